@@ -1,0 +1,41 @@
+#pragma once
+// The printer as a text destination: 80 columns, the printer wrap rule,
+// lines ending in CR LF, each line handed to the port as it ends.
+
+#include <cstdint>
+
+#include "console/output_buffer.h"
+#include "console/text_destination.h"
+#include "host/printer_port.h"
+
+namespace vigilon {
+
+class Printer : public TextDestination {
+ public:
+  explicit Printer(PrinterPort& port) : port_(port) {}
+
+  int LinePosition() const override { return linePosition_; }
+  // Sends what is waiting and closes the printer until its next output.
+  void Release();
+
+  struct Mark {
+    std::uint64_t offset;
+    int linePosition;
+  };
+  Mark GetMark() const { return Mark{buffer_.Mark(), linePosition_}; }
+  void Rollback(const Mark& mark);
+
+ protected:
+  int Width() const override { return 80; }
+  void PutChar(unsigned char c) override;
+  void PutLineEnd() override;
+
+ private:
+  void Flush();
+
+  PrinterPort& port_;
+  OutputBuffer buffer_{4096};
+  int linePosition_ = 0;  // kept for the whole run
+};
+
+}  // namespace vigilon

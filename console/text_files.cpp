@@ -1,0 +1,346 @@
+#include "console/text_files.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "console/basic_error.h"
+#include "console/output_buffer.h"
+
+namespace vigilon {
+
+namespace {
+constexpr int kEndOfFileMark = 26;
+constexpr int kNoByte = -1;
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr std::uint64_t kAppendMarkWindow = 128;
+constexpr std::uint64_t kNotPinned = std::numeric_limits<std::uint64_t>::max();
+}  // namespace
+
+// A file open for reading, with the bytes read ahead of the current place.
+class TextFiles::ReadChannel {
+ public:
+  ReadChannel(FileSystem& fs, FileHandle handle) : fs_(fs), handle_(handle) {}
+
+  FileHandle Handle() const { return handle_; }
+  std::uint64_t Position() const { return position_; }
+  void SetPosition(std::uint64_t position) { position_ = position; }
+  // Bytes before this offset may be dropped from memory (a step may still
+  // have to read again from it).
+  void Pin(std::uint64_t offset) { pinned_ = offset; }
+
+  // The byte `ahead` places after the current one, or kNoByte at the end of
+  // the file or at its end-of-file mark.
+  int Peek(size_t ahead = 0) {
+    while (position_ + ahead >= start_ + data_.size()) {
+      if (ended_) return kNoByte;
+      Refill();
+    }
+    int byte = static_cast<unsigned char>(data_[static_cast<size_t>(position_ + ahead - start_)]);
+    return byte == kEndOfFileMark ? kNoByte : byte;
+  }
+  void Advance() { ++position_; }
+
+ private:
+  void Refill() {
+    std::uint64_t keep = std::min(position_, pinned_);
+    if (keep > start_ && keep - start_ >= kReadChunk) {
+      data_.erase(0, static_cast<size_t>(keep - start_));
+      start_ = keep;
+    }
+    size_t old = data_.size();
+    data_.resize(old + kReadChunk);
+    size_t got = 0;
+    try {
+      got = fs_.Read(handle_, data_.data() + old, kReadChunk);
+    } catch (...) {
+      data_.resize(old);
+      throw;
+    }
+    data_.resize(old + got);
+    if (got == 0) ended_ = true;
+  }
+
+  FileSystem& fs_;
+  FileHandle handle_;
+  std::string data_;
+  std::uint64_t start_ = 0;     // file offset of data_[0]
+  std::uint64_t position_ = 0;  // file offset of the next byte to read
+  std::uint64_t pinned_ = kNotPinned;
+  bool ended_ = false;
+};
+
+// A file open for appending: a text destination of unlimited width whose
+// bytes collect in the 512-byte buffer.
+class TextFiles::AppendChannel : public TextDestination {
+ public:
+  AppendChannel(FileSystem& fs, FileHandle handle, std::optional<std::uint64_t> cutAt)
+      : fs_(fs), handle_(handle), cutAt_(cutAt) {}
+
+  FileHandle Handle() const { return handle_; }
+  int LinePosition() const override { return linePosition_; }
+
+  void Flush() {
+    if (cutAt_) {
+      fs_.Truncate(handle_, *cutAt_);
+      cutAt_.reset();
+    }
+    buffer_.Flush([this](const char* data, size_t size) { return fs_.Write(handle_, data, size); });
+  }
+
+  std::uint64_t Mark() const { return buffer_.Mark(); }
+  void Rollback(std::uint64_t mark, int linePosition) {
+    buffer_.Rollback(mark);
+    linePosition_ = linePosition;
+  }
+
+ protected:
+  int Width() const override { return 0; }
+  void PutChar(unsigned char c) override {
+    char byte = static_cast<char>(c);
+    Append(std::string_view(&byte, 1));
+    ++linePosition_;
+  }
+  void PutLineEnd() override {
+    Append("\r\n");
+    linePosition_ = 0;
+  }
+
+ private:
+  void Append(std::string_view bytes) {
+    buffer_.Append(bytes);
+    if (buffer_.Full()) Flush();
+  }
+
+  FileSystem& fs_;
+  FileHandle handle_;
+  // Where an end-of-file mark near the end stood: the file is cut there
+  // before the first bytes are written over it.
+  std::optional<std::uint64_t> cutAt_;
+  OutputBuffer buffer_{TextFiles::kWriteBufferSize};
+  int linePosition_ = 0;
+};
+
+struct TextFiles::Slot {
+  std::uint64_t generation = 0;  // which opening of the channel this is; 0 when free
+  std::unique_ptr<ReadChannel> reader;
+  std::unique_ptr<AppendChannel> writer;
+  bool Open() const { return reader || writer; }
+  void Free() {
+    reader.reset();
+    writer.reset();
+    generation = 0;
+  }
+};
+
+TextFiles::TextFiles(FileSystem& fileSystem, Printer& printer) : fileSystem_(fileSystem), printer_(printer) {
+  for (auto& slot : slots_) slot = std::make_unique<Slot>();
+}
+
+TextFiles::~TextFiles() = default;
+
+TextFiles::Slot& TextFiles::SlotFor(int channel) {
+  if (channel < kFirstChannel || channel > kLastChannel) throw BasicError{ErrorCode::BadFileNumber};
+  return *slots_[static_cast<size_t>(channel - kFirstChannel)];
+}
+
+const TextFiles::Slot& TextFiles::SlotFor(int channel) const {
+  if (channel < kFirstChannel || channel > kLastChannel) throw BasicError{ErrorCode::BadFileNumber};
+  return *slots_[static_cast<size_t>(channel - kFirstChannel)];
+}
+
+bool TextFiles::IsOpen(int channel) const { return SlotFor(channel).Open(); }
+
+void TextFiles::OpenForReading(const std::string& path, int channel) {
+  Slot& slot = SlotFor(channel);
+  if (slot.Open()) throw BasicError{ErrorCode::FileAlreadyOpen};
+  FileHandle handle = fileSystem_.OpenForReading(path);
+  slot.reader = std::make_unique<ReadChannel>(fileSystem_, handle);
+  if (stepDepth_ > 0) slot.reader->Pin(0);
+  slot.generation = nextGeneration_++;
+}
+
+void TextFiles::OpenForAppending(const std::string& path, int channel) {
+  Slot& slot = SlotFor(channel);
+  if (slot.Open()) throw BasicError{ErrorCode::FileAlreadyOpen};
+  FileHandle handle = fileSystem_.OpenForAppending(path);
+  std::optional<std::uint64_t> cutAt;
+  try {
+    std::uint64_t size = fileSystem_.Size(handle);
+    std::uint64_t from = size > kAppendMarkWindow ? size - kAppendMarkWindow : 0;
+    std::string tail(static_cast<size_t>(size - from), '\0');
+    size_t got = tail.empty() ? 0 : fileSystem_.ReadAt(handle, from, tail.data(), tail.size());
+    size_t mark = tail.substr(0, got).find(static_cast<char>(kEndOfFileMark));
+    if (mark != std::string::npos) cutAt = from + mark;
+  } catch (...) {
+    fileSystem_.Close(handle);
+    throw;
+  }
+  slot.writer = std::make_unique<AppendChannel>(fileSystem_, handle, cutAt);
+  slot.generation = nextGeneration_++;
+}
+
+TextFiles::ReadChannel& TextFiles::Reader(int channel) {
+  Slot& slot = SlotFor(channel);
+  if (!slot.reader) throw BasicError{ErrorCode::BadFileNumber};
+  return *slot.reader;
+}
+
+std::string TextFiles::ReadTextField(int channel) {
+  ReadChannel& in = Reader(channel);
+  while (in.Peek() == ' ') in.Advance();
+  if (in.Peek() == kNoByte) throw BasicError{ErrorCode::InputPastEnd};
+  std::string field;
+  if (in.Peek() == '"') {
+    in.Advance();
+    int c;
+    while ((c = in.Peek()) != kNoByte && c != '"') {
+      field += static_cast<char>(c);
+      in.Advance();
+    }
+    if (c == '"') in.Advance();
+    while (in.Peek() == ' ') in.Advance();
+    if (in.Peek() == ',') {
+      in.Advance();
+    } else if (in.Peek() == '\r') {
+      in.Advance();
+      if (in.Peek() == '\n') in.Advance();
+    }
+    return field;
+  }
+  bool afterLineFeed = false;
+  for (;;) {
+    int c = in.Peek();
+    if (c == kNoByte) break;
+    in.Advance();
+    if (c == ',') break;
+    if (c == '\r' && !afterLineFeed) {
+      if (in.Peek() == '\n') in.Advance();
+      break;
+    }
+    afterLineFeed = c == '\n';
+    if (c == '\n' || c == 0) continue;
+    field += static_cast<char>(c);
+  }
+  field.erase(0, field.find_first_not_of("\t "));
+  field.erase(field.find_last_not_of(' ') + 1);
+  return field;
+}
+
+double TextFiles::ReadNumberField(int channel) {
+  ReadChannel& in = Reader(channel);
+  while (in.Peek() == ' ') in.Advance();
+  if (in.Peek() == kNoByte) throw BasicError{ErrorCode::InputPastEnd};
+  std::string field;
+  for (int c; (c = in.Peek()) != kNoByte && c != ' ' && c != ',' && c != '\r';) {
+    field += static_cast<char>(c);
+    in.Advance();
+  }
+  while (in.Peek() == ' ') in.Advance();
+  if (in.Peek() == ',') {
+    in.Advance();
+  } else if (in.Peek() == '\r') {
+    in.Advance();
+    if (in.Peek() == '\n') in.Advance();
+  }
+  return TextToNumber(field);
+}
+
+bool TextFiles::AtEndOfFile(int channel) {
+  ReadChannel& in = Reader(channel);
+  // Blanks alone before the end can never be read as a field: they count as
+  // the end, or a caller waiting for the end would wait for ever.
+  size_t ahead = 0;
+  while (in.Peek(ahead) == ' ') ++ahead;
+  return in.Peek(ahead) == kNoByte;
+}
+
+TextDestination& TextFiles::Output(int channel) {
+  Slot& slot = SlotFor(channel);
+  if (!slot.writer) throw BasicError{ErrorCode::BadFileNumber};
+  return *slot.writer;
+}
+
+void TextFiles::CloseFile(int channel) {
+  Slot& slot = SlotFor(channel);
+  if (!slot.Open()) return;
+  if (slot.writer) slot.writer->Flush();  // a failure leaves the channel open, bytes kept
+  FileHandle handle = slot.reader ? slot.reader->Handle() : slot.writer->Handle();
+  slot.Free();
+  fileSystem_.Close(handle);
+}
+
+void TextFiles::CloseAllFiles() {
+  std::optional<BasicError> first;
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+    Slot& slot = SlotFor(channel);
+    if (!slot.Open()) continue;
+    try {
+      CloseFile(channel);
+    } catch (const BasicError& error) {
+      if (!first) first = error;
+      if (slot.Open()) {
+        FileHandle handle = slot.reader ? slot.reader->Handle() : slot.writer->Handle();
+        slot.Free();
+        try {
+          fileSystem_.Close(handle);
+        } catch (const BasicError&) {
+        }
+      }
+    }
+  }
+  try {
+    printer_.Release();
+  } catch (const BasicError& error) {
+    if (!first) first = error;
+  }
+  if (first) throw *first;
+}
+
+TextFiles::StepMark TextFiles::BeginStep() {
+  StepMark mark;
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+    Slot& slot = SlotFor(channel);
+    auto& m = mark.channels[static_cast<size_t>(channel - kFirstChannel)];
+    m.generation = slot.generation;
+    if (slot.reader) {
+      m.offset = slot.reader->Position();
+      if (stepDepth_ == 0) slot.reader->Pin(m.offset);
+    } else if (slot.writer) {
+      m.offset = slot.writer->Mark();
+      m.linePosition = slot.writer->LinePosition();
+    }
+  }
+  mark.printer = printer_.GetMark();
+  ++stepDepth_;
+  return mark;
+}
+
+void TextFiles::RollbackStep(const StepMark& mark) {
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+    Slot& slot = SlotFor(channel);
+    const auto& m = mark.channels[static_cast<size_t>(channel - kFirstChannel)];
+    if (!slot.Open()) continue;
+    if (slot.generation != m.generation) {
+      // Opened during the failed step: the step opens it again when repeated.
+      FileHandle handle = slot.reader ? slot.reader->Handle() : slot.writer->Handle();
+      slot.Free();
+      try {
+        fileSystem_.Close(handle);
+      } catch (const BasicError&) {
+      }
+      continue;
+    }
+    if (slot.reader) slot.reader->SetPosition(m.offset);
+    if (slot.writer) slot.writer->Rollback(m.offset, m.linePosition);
+  }
+  printer_.Rollback(mark.printer);
+}
+
+void TextFiles::EndStep() {
+  if (--stepDepth_ > 0) return;
+  for (auto& slot : slots_)
+    if (slot->reader) slot->reader->Pin(kNotPinned);
+}
+
+}  // namespace vigilon

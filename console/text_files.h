@@ -1,0 +1,82 @@
+#pragma once
+// Sequential text files on numbered channels: opening for reading or
+// appending, the field rules, the end-of-file rule, buffered line output and
+// closing. Also what a failed step undoes before it is run again.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/numbers.h"
+#include "console/printer.h"
+#include "console/text_destination.h"
+#include "host/file_system.h"
+
+namespace vigilon {
+
+namespace Channel {
+constexpr int SpecificationFile = 4;
+constexpr int DataFile = 5;
+constexpr int MergeSource = 6;
+constexpr int Output = 7;  // the report file or the new merged file
+}  // namespace Channel
+
+class TextFiles {
+ public:
+  static constexpr int kFirstChannel = 4;
+  static constexpr int kLastChannel = 7;
+  static constexpr size_t kWriteBufferSize = 512;
+
+  TextFiles(FileSystem& fileSystem, Printer& printer);
+  ~TextFiles();
+
+  void OpenForReading(const std::string& path, int channel);
+  void OpenForAppending(const std::string& path, int channel);
+  std::string ReadTextField(int channel);
+  double ReadNumberField(int channel);
+  Whole ReadWholeField(int channel) { return RoundToWhole(ReadNumberField(channel)); }
+  float ReadSingleField(int channel) { return ToSingle(ReadNumberField(channel)); }
+  bool AtEndOfFile(int channel);
+  // The text destination of a channel open for appending.
+  TextDestination& Output(int channel);
+  void CloseFile(int channel);
+  // Closes every channel and releases the printer; every one is closed even
+  // when one fails, and the first failure is thrown at the end.
+  void CloseAllFiles();
+  bool IsOpen(int channel) const;
+
+  Printer& PrinterOutput() { return printer_; }
+
+  // A guarded step: what it read and wrote is undone when it fails, so that
+  // running it again reads the same fields and writes its text exactly once.
+  struct StepMark {
+    struct ChannelMark {
+      std::uint64_t generation = 0;  // which opening of the channel
+      std::uint64_t offset = 0;      // read position, or logical write offset
+      int linePosition = 0;
+    };
+    std::array<ChannelMark, kLastChannel - kFirstChannel + 1> channels;
+    Printer::Mark printer{};
+  };
+  StepMark BeginStep();
+  void RollbackStep(const StepMark& mark);
+  void EndStep();
+
+  class ReadChannel;
+  class AppendChannel;
+
+ private:
+  struct Slot;
+  Slot& SlotFor(int channel);
+  const Slot& SlotFor(int channel) const;
+  ReadChannel& Reader(int channel);
+
+  FileSystem& fileSystem_;
+  Printer& printer_;
+  std::array<std::unique_ptr<Slot>, kLastChannel - kFirstChannel + 1> slots_;
+  std::uint64_t nextGeneration_ = 1;
+  int stepDepth_ = 0;
+};
+
+}  // namespace vigilon

@@ -1,0 +1,91 @@
+#include "host/drive_map.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <vector>
+
+#include "console/basic_error.h"
+
+namespace vigilon {
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::string Join(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+// The entry of `directory` whose name matches `name` ignoring case.
+std::string FindIgnoringCase(const std::string& directory, const std::string& name) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (!dir) return name;
+  std::string found = name;
+  while (dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+void DriveMap::Map(char letter, const std::string& directory) {
+  drives_[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = directory;
+}
+
+bool DriveMap::IsMapped(char letter) const {
+  return drives_.count(static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) > 0;
+}
+
+std::string DriveMap::Resolve(const std::string& dosPath) const {
+  std::string rest = dosPath;
+  std::string base;
+  if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
+    auto it = drives_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0]))));
+    if (it == drives_.end()) throw BasicError{ErrorCode::DiskNotReady};
+    base = it->second.empty() ? "." : it->second;
+    rest = rest.substr(2);
+  }
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  if (!rest.empty() && rest[0] == '/') {
+    if (base.empty()) base = "/";
+    rest = rest.substr(1);
+  }
+  std::string exact = Join(base, rest);
+  if (rest.empty() || Exists(exact)) return exact;
+
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= rest.size();) {
+    size_t slash = rest.find('/', start);
+    if (slash == std::string::npos) slash = rest.size();
+    if (slash > start) parts.push_back(rest.substr(start, slash - start));
+    start = slash + 1;
+  }
+  std::string path = base;
+  bool searching = true;
+  for (const std::string& part : parts) {
+    std::string next = Join(path, part);
+    if (searching && !Exists(next) && part != "." && part != "..") {
+      next = Join(path, FindIgnoringCase(path, part));
+      searching = Exists(next);
+    }
+    path = next;
+  }
+  if (!rest.empty() && rest.back() == '/') path += "/";
+  return path;
+}
+
+}  // namespace vigilon

@@ -1,0 +1,34 @@
+#pragma once
+// The file system as the system's text files see it. Paths are the DOS-style
+// names the dialogues build (an optional drive letter and colon, "\" between
+// directories). Every failure throws BasicError with the system's code.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vigilon {
+
+using FileHandle = int;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // The file must exist.
+  virtual FileHandle OpenForReading(const std::string& path) = 0;
+  // Opens for writing at the end, creating an empty file when missing.
+  virtual FileHandle OpenForAppending(const std::string& path) = 0;
+  // Up to `size` bytes from the current place; 0 at the end of the file.
+  virtual size_t Read(FileHandle file, char* data, size_t size) = 0;
+  // Appends some of the bytes (at least one) and returns how many.
+  virtual size_t Write(FileHandle file, const char* data, size_t size) = 0;
+  virtual void Close(FileHandle file) = 0;
+
+  // For appending over an end-of-file mark: the file's size, a read at an
+  // offset that leaves the current place alone, and cutting the file short.
+  virtual std::uint64_t Size(FileHandle file) = 0;
+  virtual size_t ReadAt(FileHandle file, std::uint64_t offset, char* data, size_t size) = 0;
+  virtual void Truncate(FileHandle file, std::uint64_t size) = 0;
+};
+
+}  // namespace vigilon

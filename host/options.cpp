@@ -1,0 +1,111 @@
+#include "host/options.h"
+
+#include <getopt.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace vigilon {
+
+namespace {
+
+bool ParseDrive(const std::string& text, std::pair<char, std::string>& drive) {
+  if (text.size() < 3 || !std::isalpha(static_cast<unsigned char>(text[0])) || text[1] != '=') return false;
+  drive = {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))), text.substr(2)};
+  return true;
+}
+
+}  // namespace
+
+std::string HelpText() {
+  return "Usage: vigilon-support [OPTION]...\n"
+         "Prints, converts and merges the specification and data files of the\n"
+         "VIGILON behaviour-observation programs.\n"
+         "\n"
+         "  --printer TARGET   where printed output goes: a file or device, or\n"
+         "                     |COMMAND to pipe it into a command (for example |lp)\n"
+         "  --drive X=DIR      drive letter X stands for directory DIR (repeatable)\n"
+         "  --keys FILE        take the keys from FILE (- for standard input) and run\n"
+         "                     headless: nothing is drawn, the final screen goes to\n"
+         "                     standard output\n"
+         "  --screen-log FILE  append the screen's text and colours to FILE before\n"
+         "                     every wait for the keyboard and at the end\n"
+         "  --help             show this text and exit\n"
+         "  --version          show the version and exit\n"
+         "\n"
+         "Environment:\n"
+         "  VIGILON_PRINTER    the printer target when --printer is not given\n"
+         "                     (default: the file LPT1.TXT in the current directory)\n"
+         "  VIGILON_DRIVE_X    the directory of drive X (any letter) when no --drive\n"
+         "                     option maps it\n"
+         "\n"
+         "Headless runs also happen whenever standard input is not a terminal.\n"
+         "Exit status: 0 job ended, 1 ended by a failure or a quit, 2 bad options or\n"
+         "terminal, 3 keys ran out, 130 interrupted.\n";
+}
+
+Options ParseOptions(int argc, char** argv, char** environment, std::string& error) {
+  Options options;
+  enum { kPrinter = 1, kDrive, kKeys, kScreenLog, kHelp, kVersion };
+  static const option longOptions[] = {
+      {"printer", required_argument, nullptr, kPrinter},
+      {"drive", required_argument, nullptr, kDrive},
+      {"keys", required_argument, nullptr, kKeys},
+      {"screen-log", required_argument, nullptr, kScreenLog},
+      {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},
+      {nullptr, 0, nullptr, 0}};
+  std::optional<std::string> printer;
+  opterr = 0;
+  optind = 1;
+  int choice;
+  while ((choice = getopt_long(argc, argv, ":", longOptions, nullptr)) != -1) {
+    switch (choice) {
+      case kPrinter:
+        if (!*optarg) {
+          error = "--printer needs a target";
+          return options;
+        }
+        printer = optarg;
+        break;
+      case kDrive: {
+        std::pair<char, std::string> drive;
+        if (!ParseDrive(optarg, drive)) {
+          error = std::string("bad --drive value '") + optarg + "' (expected X=DIR)";
+          return options;
+        }
+        options.drives.push_back(drive);
+        break;
+      }
+      case kKeys: options.keysFile = optarg; break;
+      case kScreenLog: options.screenLog = optarg; break;
+      case kHelp: options.help = true; break;
+      case kVersion: options.version = true; break;
+      case ':':
+        error = std::string("option '") + argv[optind - 1] + "' needs a value";
+        return options;
+      default:
+        error = std::string("unknown option '") + argv[optind - 1] + "'";
+        return options;
+    }
+  }
+  if (optind < argc) {
+    error = std::string("unexpected argument '") + argv[optind] + "'";
+    return options;
+  }
+  for (char** variable = environment; variable && *variable; ++variable) {
+    const char* entry = *variable;
+    if (!printer && std::strncmp(entry, "VIGILON_PRINTER=", 16) == 0 && entry[16]) printer = entry + 16;
+    if (std::strncmp(entry, "VIGILON_DRIVE_", 14) == 0 && std::isalpha(static_cast<unsigned char>(entry[14])) &&
+        entry[15] == '=' && entry[16]) {
+      char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[14])));
+      bool mapped = false;
+      for (const auto& drive : options.drives) mapped = mapped || drive.first == letter;
+      if (!mapped) options.drives.push_back({letter, entry + 16});
+    }
+  }
+  options.printerTarget = printer.value_or("LPT1.TXT");
+  return options;
+}
+
+}  // namespace vigilon

@@ -1,0 +1,105 @@
+#include "host/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/basic_error.h"
+#include "host/errno_codes.h"
+
+namespace vigilon {
+
+namespace {
+
+[[noreturn]] void Fail(int error, const std::string& hostPath = {}) {
+  bool missingDirectory = false;
+  if (error == ENOENT && !hostPath.empty()) {
+    size_t slash = hostPath.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+    struct stat info;
+    missingDirectory = stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+  }
+  throw BasicError{FileErrorCode(error, missingDirectory)};
+}
+
+}  // namespace
+
+FileHandle PosixFileSystem::Open(const std::string& path, int flags) {
+  if (path.empty()) throw BasicError{ErrorCode::BadFileName};
+  if (path.find('\0') != std::string::npos) throw BasicError{ErrorCode::BadFileName};
+  std::string hostPath = drives_.Resolve(path);
+  // Non-blocking, so that a FIFO without a writer cannot hang the opening.
+  int fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) Fail(errno, hostPath);
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    int error = errno;
+    close(fd);
+    Fail(error);
+  }
+  // Only regular files are files on a disk; a directory, a FIFO or a device
+  // given as a file name is refused as an access error.
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    throw BasicError{ErrorCode::PathFileAccessError};
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+FileHandle PosixFileSystem::OpenForReading(const std::string& path) { return Open(path, O_RDONLY); }
+
+FileHandle PosixFileSystem::OpenForAppending(const std::string& path) {
+  FileHandle fd = Open(path, O_RDWR | O_CREAT | O_APPEND);
+  // A file another program is writing counts as locked.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    close(fd);
+    throw BasicError{error == EWOULDBLOCK ? ErrorCode::PermissionDenied : FileErrorCode(error)};
+  }
+  return fd;
+}
+
+size_t PosixFileSystem::Read(FileHandle file, char* data, size_t size) {
+  for (;;) {
+    ssize_t got = read(file, data, size);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) Fail(errno);
+  }
+}
+
+size_t PosixFileSystem::Write(FileHandle file, const char* data, size_t size) {
+  for (;;) {
+    ssize_t put = write(file, data, size);
+    if (put > 0) return static_cast<size_t>(put);
+    if (put == 0) throw BasicError{ErrorCode::DiskFull};
+    if (errno != EINTR) Fail(errno);
+  }
+}
+
+void PosixFileSystem::Close(FileHandle file) {
+  if (close(file) != 0 && errno != EINTR) Fail(errno);
+}
+
+std::uint64_t PosixFileSystem::Size(FileHandle file) {
+  struct stat info;
+  if (fstat(file, &info) != 0) Fail(errno);
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+size_t PosixFileSystem::ReadAt(FileHandle file, std::uint64_t offset, char* data, size_t size) {
+  for (;;) {
+    ssize_t got = pread(file, data, size, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) Fail(errno);
+  }
+}
+
+void PosixFileSystem::Truncate(FileHandle file, std::uint64_t size) {
+  if (ftruncate(file, static_cast<off_t>(size)) != 0) Fail(errno);
+}
+
+}  // namespace vigilon

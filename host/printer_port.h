@@ -1,0 +1,20 @@
+#pragma once
+// The printer as a character stream. Failures throw BasicError with the
+// printer codes (68 no such device, 25 a write that fails, 24 the rest).
+
+#include <cstddef>
+#include <string>
+
+namespace vigilon {
+
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  // Opens the printer at its first output; writes some of the bytes (at least
+  // one) and returns how many.
+  virtual size_t Write(const char* data, size_t size) = 0;
+  // Closes the printer until the next output.
+  virtual void Release() = 0;
+};
+
+}  // namespace vigilon

@@ -1,0 +1,129 @@
+#include "host/run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "host/drive_map.h"
+#include "host/fd_key_source.h"
+#include "host/options.h"
+#include "host/posix_file_system.h"
+#include "host/posix_printer_port.h"
+#include "host/screen_log.h"
+#include "host/signals.h"
+#include "host/terminal_display.h"
+#include "shell/program.h"
+
+namespace vigilon {
+
+namespace {
+
+constexpr int kExitBadUse = 2;
+constexpr int kExitKeysRanOut = 3;
+constexpr int kExitInterrupted = 130;
+
+void CloseQuietly(TextFiles& files) {
+  try {
+    files.CloseAllFiles();
+  } catch (const BasicError&) {
+    // Ending anyway; every channel has been closed.
+  }
+}
+
+}  // namespace
+
+int RunMain(int argc, char** argv, char** environment) {
+  std::string error;
+  Options options = ParseOptions(argc, argv, environment, error);
+  if (!error.empty()) {
+    std::cerr << "vigilon-support: " << error << " (try --help)\n";
+    return kExitBadUse;
+  }
+  if (options.help) {
+    std::cout << HelpText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "vigilon-support 0.1.0\n";
+    return 0;
+  }
+
+  int keysFd = STDIN_FILENO;
+  bool ownKeysFd = false;
+  if (options.keysFile && *options.keysFile != "-") {
+    keysFd = open(options.keysFile->c_str(), O_RDONLY | O_CLOEXEC);
+    if (keysFd < 0) {
+      std::cerr << "vigilon-support: cannot open key file '" << *options.keysFile << "'\n";
+      return kExitBadUse;
+    }
+    ownKeysFd = true;
+  }
+  const bool headless = options.keysFile || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
+  if (!headless) {
+    if (auto problem = TerminalDisplay::CheckSize(STDOUT_FILENO)) {
+      std::cerr << "vigilon-support: " << *problem << "\n";
+      return kExitBadUse;
+    }
+  }
+
+  ScreenLog screenLog;
+  if (options.screenLog && !screenLog.Open(*options.screenLog)) {
+    std::cerr << "vigilon-support: cannot open screen log '" << *options.screenLog << "'\n";
+    return kExitBadUse;
+  }
+
+  DriveMap drives;
+  for (const auto& [letter, directory] : options.drives) drives.Map(letter, directory);
+  PosixFileSystem fileSystem(drives);
+  PosixPrinterPort printerPort(options.printerTarget);
+  Printer printer(printerPort);
+  TextFiles files(fileSystem, printer);
+  FdKeySource keys(keysFd, headless ? FdKeySource::Mode::Script : FdKeySource::Mode::Terminal);
+  Console console(keys);
+  TerminalDisplay display(STDIN_FILENO, STDOUT_FILENO);
+
+  InstallSignalHandlers();
+  if (!headless) {
+    if (!display.Enter()) {
+      std::cerr << "vigilon-support: cannot set up the terminal\n";
+      return kExitBadUse;
+    }
+    console.AddObserver(display);
+    keys.OnResize([&] {
+      display.Invalidate();
+      display.BeforeWait(console.View(), WaitKind::Key);
+    });
+  }
+  if (options.screenLog) console.AddObserver(screenLog);
+
+  Program program(console, files);
+  int status = 0;
+  std::string farewell;
+  try {
+    RunProgram(program);
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  } catch (const KeysExhausted&) {
+    CloseQuietly(files);
+    farewell = "vigilon-support: the keys ran out while the program waited for input";
+    status = kExitKeysRanOut;
+  } catch (const Interrupted&) {
+    CloseQuietly(files);
+    status = kExitInterrupted;
+  }
+  console.Finish();
+  display.Restore();
+  if (ownKeysFd) close(keysFd);
+
+  if (headless) std::cout << ScreenText(console.View()) << std::flush;
+  if (!farewell.empty()) std::cerr << farewell << "\n";
+  if (!screenLog.Healthy()) std::cerr << "vigilon-support: writing the screen log failed\n";
+  std::string printed = printerPort.OutputFile();
+  if (!printed.empty()) std::cerr << "vigilon-support: printed output went to " << printed << "\n";
+  return status;
+}
+
+}  // namespace vigilon

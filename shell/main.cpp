@@ -1,0 +1,5 @@
+#include "host/run.h"
+
+extern char** environ;
+
+int main(int argc, char** argv) { return vigilon::RunMain(argc, argv, environ); }

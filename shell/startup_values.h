@@ -1,0 +1,14 @@
+#pragma once
+// Values set once at start-up and never changed.
+
+namespace vigilon {
+
+constexpr int DialogueColumn = 20;
+constexpr int LongQuestionColumn = DialogueColumn - 8;
+constexpr int BehaviourLabelColumn = DialogueColumn - 5;
+constexpr int MaxConditions = 8;
+constexpr int KeyColumn = 52;
+constexpr int PageLinesUsed = 63;
+constexpr int MergeBufferLines = 2000;
+
+}  // namespace vigilon
