@@ -30,15 +30,16 @@ int AskJobNumber(Console& console) {
   out.TabTo(DialogueColumn);
   console.SetColour(Colour::BrightWhite);
   out.WriteText("YOUR CHOICE (1, 2 OR 3)");
-  Whole choice = console.ReadWholeLine();
+  // A real answer, so that 1.5 is refused rather than rounded to a job.
+  float choice = console.ReadRealLine();
   console.SetColour(Colour::White);
-  while (choice < 1 || choice > 3) {
+  while (choice != 1 && choice != 2 && choice != 3) {
     out.TabTo(kChoiceRetryColumn);
     console.SetColour(Colour::BrightWhite);
-    choice = console.ReadWholeLine();
+    choice = console.ReadRealLine();
     console.SetColour(Colour::White);
   }
-  return choice;
+  return static_cast<int>(choice);
 }
 
 }  // namespace vigilon

@@ -1,1 +1,178 @@
+// The real binary, headless: keys in, screen log and standard output out.
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "shell/program.h"
+#include "tests/test_support.h"
+
+namespace vigilon::testing {
+namespace {
+
+struct BinaryRun {
+  int status = -1;
+  std::string out, err, log;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+BinaryRun RunBinary(const std::string& keys, const std::string& args = "") {
+  char name[] = "/tmp/vigilon-run-XXXXXX";
+  std::string dir = mkdtemp(name);
+  std::ofstream(dir + "/keys", std::ios::binary) << keys;
+  std::string command = "cd '" + dir + "' && " VIGILON_BINARY " --keys keys --screen-log screen.log " + args +
+                        " >out 2>err </dev/null";
+  BinaryRun run;
+  int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = ReadAll(dir + "/out");
+  run.err = ReadAll(dir + "/err");
+  run.log = ReadAll(dir + "/screen.log");
+  std::system(("rm -rf '" + dir + "'").c_str());
+  return run;
+}
+
+// One screen of the log: its header line, 25 rows of text, 25 of colours.
+struct LoggedScreen {
+  std::string header;
+  std::vector<std::string> rows, colours;
+};
+
+std::vector<LoggedScreen> Screens(const std::string& log) {
+  std::vector<LoggedScreen> screens;
+  std::istringstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("@@ screen", 0) != 0) continue;
+    LoggedScreen s;
+    s.header = line;
+    for (int i = 0; i < 25 && std::getline(in, line); ++i) s.rows.push_back(line);
+    std::getline(in, line);
+    EXPECT_EQ(line, "@@ colours");
+    for (int i = 0; i < 25 && std::getline(in, line); ++i) s.colours.push_back(line);
+    screens.push_back(s);
+  }
+  return screens;
+}
+
+std::string At(int column, const std::string& text) { return std::string(column - 1, ' ') + text; }
+
+TEST(Binary, MenuLayoutRefusalsAndChoice) {
+  BinaryRun run = RunBinary("\r1.5\r0\r4\r-3\r2.0\r");
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto screens = Screens(run.log);
+  ASSERT_EQ(screens.size(), 7u);
+  const LoggedScreen& menu = screens[0];
+  EXPECT_EQ(menu.header, "@@ screen 1 wait=line cursor=15,45");
+  const std::vector<std::string> rows = {"", "", "", At(28, "VIGILON SUPPORT PROGRAM"), "", "",
+                                         At(20, "ENTER YOUR SELECTION:"), "", At(20, "1= PRINT RECORDS FROM FILE"),
+                                         "", At(20, "2= MERGE FILES"), "", At(20, "3= CREATE PRINTER FORMATTED FILE"),
+                                         "", At(20, "YOUR CHOICE (1, 2 OR 3)? ")};
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(menu.rows[i], rows[i].substr(0, rows[i].find_last_not_of(' ') + 1)) << i;
+  EXPECT_EQ(menu.colours[3], std::string(27, '.') + std::string(23, 'H'));
+  EXPECT_EQ(menu.colours[6], "");
+  EXPECT_EQ(menu.colours[14], std::string(19, '.') + std::string(25, 'H'));
+  // Each refusal shows the prompt alone at column 43 of the next row, bright white.
+  for (int i = 1; i <= 5; ++i) {
+    const LoggedScreen& retry = screens[static_cast<size_t>(i)];
+    int row = 15 + i;
+    EXPECT_EQ(retry.header, "@@ screen " + std::to_string(i + 1) + " wait=line cursor=" + std::to_string(row) + ",45");
+    EXPECT_EQ(retry.rows[static_cast<size_t>(row - 1)], At(43, "?"));
+    EXPECT_EQ(retry.colours[static_cast<size_t>(row - 1)], std::string(42, '.') + "HH");
+  }
+  EXPECT_EQ(screens[5].rows[15], At(43, "? 1.5"));
+  const LoggedScreen& banner = screens[6];
+  EXPECT_EQ(banner.header, "@@ screen 7 wait=end cursor=8,1");
+  EXPECT_EQ(banner.rows[3], At(31, "FILE MERGE SUPPORT"));
+  EXPECT_EQ(banner.rows[5], At(21, "FOR BEHAVIOR MONITORING PROGRAM FILES"));
+  EXPECT_EQ(banner.colours[3], std::string(30, '.') + std::string(18, 'H'));
+  // The final screen also goes to standard output.
+  std::string expectedOut;
+  for (const auto& row : banner.rows) expectedOut += row + "\n";
+  EXPECT_EQ(run.out, expectedOut);
+}
+
+TEST(Binary, BannersLeaveTheCursorForTheFirstQuestion) {
+  struct Case {
+    const char* keys;
+    const char* title;
+    int column;
+    const char* cursor;
+  };
+  for (const Case& c : {Case{"1\r", "RECORD PRINTING SUPPORT", 28, "cursor=9,1"},
+                        Case{"3\r", "FILE CONVERSION SUPPORT", 28, "cursor=8,1"}}) {
+    BinaryRun run = RunBinary(c.keys);
+    auto screens = Screens(run.log);
+    ASSERT_FALSE(screens.empty());
+    EXPECT_NE(screens.back().header.find(c.cursor), std::string::npos) << screens.back().header;
+    EXPECT_EQ(screens.back().rows[3], At(c.column, c.title));
+  }
+  Rig rig;
+  rig.console.SetColour(Colour::Blinking);
+  ShowBanner(rig.console, FileMerge);
+  EXPECT_EQ(rig.console.Out().CurrentColours(), Colour::White);
+}
+
+TEST(Binary, OverflowAndRedoRowsAndBlanksInsideNumbers) {
+  BinaryRun run = RunBinary("1E40\rSMITH, J\r2 3\r1\r");
+  auto screens = Screens(run.log);
+  ASSERT_EQ(screens.size(), 5u);
+  const auto& rows = screens[3].rows;  // before the last answer
+  EXPECT_EQ(rows[14], At(20, "YOUR CHOICE (1, 2 OR 3)? 1E40"));
+  EXPECT_EQ(rows[15], "");
+  EXPECT_EQ(rows[16], "Overflow");
+  EXPECT_EQ(rows[17], "Redo from start");
+  EXPECT_EQ(rows[18], "? SMITH, J");
+  EXPECT_EQ(rows[19], "");
+  EXPECT_EQ(rows[20], "Redo from start");
+  EXPECT_EQ(rows[21], "? 2 3");  // reads as 23: a number, refused by the menu
+  EXPECT_EQ(rows[22], At(43, "?"));
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(Binary, LongRunOfRefusalsScrolls) {
+  std::string keys;
+  for (int i = 0; i < 30; ++i) keys += "9\r";
+  BinaryRun run = RunBinary(keys + "1\r");
+  auto screens = Screens(run.log);
+  ASSERT_EQ(screens.size(), 32u);
+  const LoggedScreen& last = screens[30];
+  EXPECT_EQ(last.header, "@@ screen 31 wait=line cursor=24,45");
+  EXPECT_EQ(last.rows[0], At(43, "? 9"));  // the menu has scrolled away
+  EXPECT_EQ(last.rows[23], At(43, "?"));
+  EXPECT_EQ(last.rows[24], "");
+}
+
+TEST(Binary, ExitStatuses) {
+  BinaryRun ranOut = RunBinary("");
+  EXPECT_EQ(ranOut.status, 3);
+  EXPECT_NE(ranOut.err.find("keys ran out"), std::string::npos);
+  EXPECT_NE(ranOut.out.find("VIGILON SUPPORT PROGRAM"), std::string::npos);
+
+  BinaryRun bad = RunBinary("", "--bogus");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1);
+
+  BinaryRun badDrive = RunBinary("", "--drive B");
+  EXPECT_EQ(badDrive.status, 2);
+
+  BinaryRun help = RunBinary("", "--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"--printer", "--drive", "--keys", "--screen-log", "--version", "VIGILON_PRINTER",
+                           "VIGILON_DRIVE_X"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+
+  BinaryRun interrupted = RunBinary(std::string("\x03"));
+  EXPECT_EQ(interrupted.status, 130);
+}
+
+}  // namespace
+}  // namespace vigilon::testing

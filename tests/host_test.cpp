@@ -1,1 +1,183 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <fstream>
+
+#include "console/charset.h"
+#include "tests/test_support.h"
+#include "console/key_decoder.h"
+#include "host/options.h"
+#include "host/posix_file_system.h"
+#include "host/posix_printer_port.h"
+
+namespace vigilon {
+namespace {
+
+using testing::ErrorOf;
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char name[] = "/tmp/vigilon-host-XXXXXX";
+    path = mkdtemp(name);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  void Write(const std::string& name, const std::string& content) const {
+    std::ofstream(path + "/" + name, std::ios::binary) << content;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(path + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST(DriveMap, DrivesPathsAndCaseInsensitiveLookup) {
+  TempDir dir;
+  mkdir((dir.path + "/Specs").c_str(), 0755);
+  dir.Write("Specs/spec.doc", "x");
+  DriveMap drives;
+  drives.Map('b', dir.path);
+  EXPECT_EQ(drives.Resolve("B:SPECS\\SPEC.DOC"), dir.path + "/Specs/spec.doc");
+  EXPECT_EQ(drives.Resolve("b:\\Specs\\spec.doc"), dir.path + "/Specs/spec.doc");
+  EXPECT_EQ(drives.Resolve("B:SPECS\\NEW.TXT"), dir.path + "/Specs/NEW.TXT");
+  EXPECT_EQ(drives.Resolve("RATS.DAT"), "RATS.DAT");
+  EXPECT_EQ(drives.Resolve(dir.path + "/SPECS/SPEC.DOC"), dir.path + "/Specs/spec.doc");
+  EXPECT_EQ(ErrorOf([&] { drives.Resolve("A:SPEC.DOC"); }), ErrorCode::DiskNotReady);
+}
+
+TEST(PosixFileSystem, HostFailuresBecomeTheSystemsCodes) {
+  TempDir dir;
+  DriveMap drives;
+  drives.Map('B', dir.path);
+  PosixFileSystem fs(drives);
+  mkdir((dir.path + "/sub").c_str(), 0755);
+  EXPECT_EQ(ErrorOf([&] { fs.OpenForReading("B:MISSING.DAT"); }), ErrorCode::FileNotFound);
+  EXPECT_EQ(ErrorOf([&] { fs.OpenForReading("B:NODIR\\X.DAT"); }), ErrorCode::PathNotFound);
+  EXPECT_EQ(ErrorOf([&] { fs.OpenForReading("B:SUB"); }), ErrorCode::PathFileAccessError);
+  EXPECT_EQ(ErrorOf([&] { fs.OpenForReading(""); }), ErrorCode::BadFileName);
+  EXPECT_EQ(ErrorOf([&] { fs.OpenForAppending("B:" + std::string(300, 'N')); }), ErrorCode::BadFileName);
+  EXPECT_EQ(ErrorOf([&] { fs.OpenForReading("/dev/null"); }), ErrorCode::PathFileAccessError);
+  std::string fifo = dir.path + "/fifo";
+  mkfifo(fifo.c_str(), 0644);
+  EXPECT_EQ(ErrorOf([&] { fs.OpenForReading(fifo); }), ErrorCode::PathFileAccessError);
+
+  FileHandle out = fs.OpenForAppending("B:new.txt");
+  EXPECT_EQ(ErrorOf([&] { fs.OpenForAppending("B:NEW.TXT"); }), ErrorCode::PermissionDenied);  // locked
+  EXPECT_EQ(fs.Write(out, "AB", 2), 2u);
+  fs.Close(out);
+  EXPECT_EQ(dir.Read("new.txt"), "AB");
+}
+
+TEST(PrinterPort, FileTargetAndCommandTarget) {
+  TempDir dir;
+  PosixPrinterPort file(dir.path + "/LPT1.TXT");
+  EXPECT_EQ(file.OutputFile(), "");
+  file.Write("HELLO\r\n", 7);
+  file.Release();
+  EXPECT_EQ(dir.Read("LPT1.TXT"), "HELLO\r\n");
+  EXPECT_EQ(file.OutputFile(), dir.path + "/LPT1.TXT");
+
+  PosixPrinterPort missing(dir.path + "/nodir/lpt");
+  EXPECT_EQ(ErrorOf([&] { missing.Write("X", 1); }), ErrorCode::DeviceUnavailable);
+
+  PosixPrinterPort command("|cat > '" + dir.path + "/piped'");
+  command.Write("PIPED\r\n", 7);
+  command.Release();
+  EXPECT_EQ(dir.Read("piped"), "PIPED\r\n");
+  EXPECT_EQ(command.OutputFile(), "");
+
+  PosixPrinterPort failing("|exit 3");
+  EXPECT_NE(ErrorOf([&] {
+              for (int i = 0; i < 1000; ++i) failing.Write("X", 1);
+              failing.Release();
+            }),
+            0);
+}
+
+TEST(Options, CommandLineAndEnvironment) {
+  auto parse = [](std::vector<std::string> args, std::vector<std::string> env, std::string& error) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    error.clear();
+    return ParseOptions(static_cast<int>(args.size()), argv.data(), envp.data(), error);
+  };
+  std::string error;
+  Options plain = parse({"vigilon-support"}, {}, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(plain.printerTarget, "LPT1.TXT");
+  Options full = parse({"v", "--printer", "|lp", "--drive", "b=/floppy", "--keys", "-", "--screen-log", "s.log"},
+                       {"VIGILON_PRINTER=/dev/lp0", "VIGILON_DRIVE_B=/other", "VIGILON_DRIVE_c=/cdrive"}, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(full.printerTarget, "|lp");
+  ASSERT_EQ(full.drives.size(), 2u);
+  EXPECT_EQ(full.drives[0], (std::pair<char, std::string>{'B', "/floppy"}));
+  EXPECT_EQ(full.drives[1], (std::pair<char, std::string>{'C', "/cdrive"}));
+  EXPECT_EQ(full.keysFile, "-");
+  EXPECT_EQ(full.screenLog, "s.log");
+  EXPECT_EQ(parse({"v"}, {"VIGILON_PRINTER=/dev/lp0"}, error).printerTarget, "/dev/lp0");
+  for (auto bad : std::vector<std::vector<std::string>>{
+           {"v", "--bogus"}, {"v", "--drive", "B"}, {"v", "--drive", "1=/x"}, {"v", "--keys"}, {"v", "extra"}}) {
+    parse(bad, {}, error);
+    EXPECT_NE(error, "") << bad[1];
+  }
+  EXPECT_NE(HelpText().find("VIGILON_DRIVE_X"), std::string::npos);
+}
+
+TEST(KeyDecoder, SequencesBecomePcKeys) {
+  struct Case {
+    std::string bytes;
+    std::vector<Key> keys;
+  };
+  const Case cases[] = {
+      {"a\r\nb\rc\nd", {Key::Char('a'), Key::Char(13), Key::Char('b'), Key::Char(13), Key::Char('c'),
+                         Key::Char(13), Key::Char('d')}},
+      {"\x1bOP\x1bOS\x1b[11~\x1b[15~\x1b[17~\x1b[21~",
+       {Key::Extended(59), Key::Extended(62), Key::Extended(59), Key::Extended(63), Key::Extended(64),
+        Key::Extended(68)}},
+      {"\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F\x1b[3~\x1b[1~\x1b[4~",
+       {Key::Extended(72), Key::Extended(80), Key::Extended(77), Key::Extended(75), Key::Extended(71),
+        Key::Extended(79), Key::Extended(83), Key::Extended(71), Key::Extended(79)}},
+      {"\x7f\x08", {Key::Char(8), Key::Char(8)}},
+      {"\xc3\xa9\xe2\x96\x91", {Key::Char(0x82), Key::Char(0xB0)}},  // é and ░ in the PC set
+      {"\x82x", {Key::Char(0x82), Key::Char('x')}},                   // not UTF-8: a PC byte
+      {"\xe2\x82\xac!", {Key::Char('!')}},                            // the euro sign has no PC byte
+      {"\x1b", {Key::Char(27)}},
+      {"\x1b[99~z", {Key::Char('z')}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    decoder.Feed(c.bytes);
+    std::vector<Key> keys;
+    while (auto decoded = decoder.Next(false)) keys.push_back(decoded->key);
+    EXPECT_EQ(keys, c.keys) << c.bytes;
+  }
+  KeyDecoder decoder;
+  decoder.Feed("\x1bO");
+  EXPECT_FALSE(decoder.Next(true));  // waits for the rest of the sequence
+  decoder.Feed("Q\x03");
+  EXPECT_EQ(decoder.Next(true)->key, Key::Extended(60));
+  EXPECT_EQ(decoder.Next(true)->kind, DecodedKey::Kind::Interrupt);
+}
+
+TEST(Charset, PcBytesHaveGlyphs) {
+  EXPECT_EQ(PcToUnicode('A'), U'A');
+  EXPECT_EQ(PcToUnicode(0x1B), U'\u2190');
+  EXPECT_EQ(PcToUnicode(0x01), U'\u263A');
+  EXPECT_EQ(PcToUnicode(0x7F), U'\u2302');
+  EXPECT_EQ(PcToUnicode(0xB0), U'\u2591');
+  EXPECT_EQ(PcToUnicode(0xE1), U'\u00DF');
+  EXPECT_EQ(UnicodeToPc(U'\u00FC'), 0x81);
+  EXPECT_EQ(UnicodeToPc(U'\u20AC'), -1);
+  for (int b = 0; b < 256; ++b) EXPECT_GE(PcToUnicode(static_cast<std::uint8_t>(b)), 32u) << b;
+}
+
+}  // namespace
+}  // namespace vigilon

@@ -1,0 +1,122 @@
+#pragma once
+// In-memory stand-ins for the host layer, with failures on demand.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/basic_error.h"
+#include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/printer.h"
+#include "console/text_files.h"
+#include "host/file_system.h"
+#include "host/printer_port.h"
+
+namespace vigilon::testing {
+
+enum class Op { Open, Read, Write, Close, Truncate };
+
+// Counts calls per operation and fails chosen ones once each.
+class FaultPlan {
+ public:
+  // The n-th call of `op` from now on (1 = the next) fails with `code`.
+  void FailNth(Op op, int n, int code) { failures_[{op, calls_[op] + n}] = code; }
+  // Fails every call of `op` until Clear.
+  void FailAlways(Op op, int code) { always_[op] = code; }
+  void Clear() { failures_.clear(), always_.clear(); }
+  int Calls(Op op) const {
+    auto it = calls_.find(op);
+    return it == calls_.end() ? 0 : it->second;
+  }
+  void Check(Op op) {
+    int call = ++calls_[op];
+    if (auto it = always_.find(op); it != always_.end()) throw BasicError{it->second};
+    if (auto it = failures_.find({op, call}); it != failures_.end()) {
+      int code = it->second;
+      failures_.erase(it);
+      throw BasicError{code};
+    }
+  }
+
+ private:
+  std::map<Op, int> calls_;
+  std::map<std::pair<Op, int>, int> failures_;
+  std::map<Op, int> always_;
+};
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  std::map<std::string, std::string> files;  // by the path as given
+  FaultPlan faults;
+  size_t readChunk = 7;  // small reads, so that refilling is exercised
+
+  FileHandle OpenForReading(const std::string& path) override;
+  FileHandle OpenForAppending(const std::string& path) override;
+  size_t Read(FileHandle file, char* data, size_t size) override;
+  size_t Write(FileHandle file, const char* data, size_t size) override;
+  void Close(FileHandle file) override;
+  std::uint64_t Size(FileHandle file) override;
+  size_t ReadAt(FileHandle file, std::uint64_t offset, char* data, size_t size) override;
+  void Truncate(FileHandle file, std::uint64_t size) override;
+
+  int OpenHandles() const { return static_cast<int>(open_.size()); }
+
+ private:
+  struct OpenFile {
+    std::string path;
+    size_t position = 0;
+  };
+  std::map<FileHandle, OpenFile> open_;
+  FileHandle next_ = 10;
+};
+
+class MemoryPrinterPort : public PrinterPort {
+ public:
+  std::string printed;
+  FaultPlan faults;
+  int releases = 0;
+  size_t Write(const char* data, size_t size) override {
+    faults.Check(Op::Write);
+    printed.append(data, size);
+    return size;
+  }
+  void Release() override { ++releases; }
+};
+
+// Keys typed in advance; running out ends the wait like a headless run.
+class ScriptedKeys : public KeySource {
+ public:
+  // The bytes are decoded as a terminal's would be ("\r" is Enter).
+  void Type(const std::string& bytes);
+  void Press(Key key) { keys_.push_back(key); }
+  size_t Left() const { return keys_.size(); }
+
+  std::optional<Key> Poll() override;
+  void AwaitInput() override { throw KeysExhausted{}; }
+
+ private:
+  std::deque<Key> keys_;
+};
+
+// A console, text files and printer on the stand-ins.
+struct Rig {
+  ScriptedKeys keys;
+  MemoryFileSystem fs;
+  MemoryPrinterPort printerPort;
+  Printer printer{printerPort};
+  TextFiles files{fs, printer};
+  Console console{keys};
+};
+
+// The error code an action failed with, or 0 when it succeeded.
+int ErrorOf(const std::function<void()>& action);
+
+// Row `row` of the screen, trailing blanks removed.
+std::string RowText(const Screen& screen, int row);
+// One letter per cell of a row ('.', 'H', 'R', 'F', '?'), trailing '.' removed.
+std::string RowColours(const Screen& screen, int row);
+
+}  // namespace vigilon::testing
