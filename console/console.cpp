@@ -10,6 +10,7 @@ Key Console::NextKey() {
   for (;;) {
     keys_.CheckInterrupt();
     if (auto key = keys_.Poll()) return *key;
+    for (ConsoleObserver* observer : observers_) observer->WhileWaiting(screen_);
     keys_.AwaitInput();
   }
 }

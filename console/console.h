@@ -38,6 +38,8 @@ class ConsoleObserver {
   virtual ~ConsoleObserver() = default;
   virtual void BeforeWait(const Screen& screen, WaitKind kind) = 0;
   virtual void DuringWork(const Screen&) {}
+  // Inside a wait, before blocking again (typed text has been echoed).
+  virtual void WhileWaiting(const Screen&) {}
 };
 
 class Console {

@@ -15,7 +15,7 @@ constexpr int kEscapeWaitMs = 30;
 
 size_t FdKeySource::ReadAvailable(int timeoutMs) {
   if (ended_) return 0;
-  if (!WaitReadable(fd_, timeoutMs)) return 0;
+  if (WaitReadable(fd_, timeoutMs) != WaitResult::Readable) return 0;
   char buffer[256];
   ssize_t got = read(fd_, buffer, sizeof buffer);
   if (got > 0) {
@@ -49,7 +49,7 @@ void FdKeySource::AwaitInput() {
     if (mode_ == Mode::Terminal) throw Interrupted{};
     throw KeysExhausted{};
   }
-  if (!WaitReadable(fd_, -1)) {
+  if (WaitReadable(fd_, -1) == WaitResult::Signalled) {
     CheckInterrupt();
     if (TakeResize() && onResize_) onResize_();
   }

@@ -49,20 +49,21 @@ bool TakeResize() {
   return true;
 }
 
-bool WaitReadable(int fd, int timeoutMs) {
+WaitResult WaitReadable(int fd, int timeoutMs) {
   sigset_t watched = WatchedSignals();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &watched, &previous);
   if (interruptFlag || resizeFlag) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return false;
+    return WaitResult::Signalled;
   }
   pollfd entry{fd, POLLIN, 0};
   timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
   int result = ppoll(&entry, 1, timeoutMs < 0 ? nullptr : &timeout, &previous);
   int error = errno;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return !(result < 0 && error == EINTR);
+  if (result < 0) return error == EINTR ? WaitResult::Signalled : WaitResult::Readable;
+  return result == 0 ? WaitResult::TimedOut : WaitResult::Readable;
 }
 
 }  // namespace vigilon

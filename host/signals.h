@@ -11,8 +11,9 @@ void InstallSignalHandlers();
 bool InterruptRequested();
 // SIGWINCH arrived since the last call.
 bool TakeResize();
-// Waits for `fd` to be readable or for a signal, with no race between a
-// signal arriving and the wait starting. Returns false when a signal ended it.
-bool WaitReadable(int fd, int timeoutMs);
+enum class WaitResult { Readable, TimedOut, Signalled };
+// Waits for `fd` to be readable (negative timeout: no limit) or for a signal,
+// with no race between a signal arriving and the wait starting.
+WaitResult WaitReadable(int fd, int timeoutMs);
 
 }  // namespace vigilon

@@ -136,3 +136,11 @@ void TerminalDisplay::DuringWork(const Screen& screen) {
 }
 
 }  // namespace vigilon
+
+namespace vigilon {
+
+void TerminalDisplay::WhileWaiting(const Screen& screen) {
+  if (screen.Version() != presentedVersion_) Present(screen, true);
+}
+
+}  // namespace vigilon

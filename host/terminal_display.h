@@ -31,6 +31,7 @@ class TerminalDisplay : public ConsoleObserver {
 
   void BeforeWait(const Screen& screen, WaitKind kind) override;
   void DuringWork(const Screen& screen) override;
+  void WhileWaiting(const Screen& screen) override;
   // The next frame draws every cell (after a resize).
   void Invalidate() { frontValid_ = false; }
 

@@ -1,0 +1,100 @@
+#!/bin/bash
+# The binary in a real terminal: tmux at 80x25, keys typed with send-keys,
+# the screen read with capture-pane -e.
+set -u
+binary=$1
+work=$(mktemp -d /tmp/vigilon-tmux-XXXXXX)
+socket="vigilon-$$"
+failures=0
+passes=0
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+
+check() {  # description, then a command that must succeed
+  local what=$1
+  shift
+  if "$@"; then
+    passes=$((passes + 1))
+  else
+    echo "FAILED: $what"
+    failures=$((failures + 1))
+  fi
+}
+
+# Starts the program in a fresh tmux window of the given width; records the
+# terminal settings before and after and the exit status.
+start() {
+  local width=$1
+  tmux -L "$socket" kill-server 2>/dev/null
+  rm -f "$work"/status "$work"/before "$work"/after "$work"/err
+  tmux -L "$socket" -f /dev/null new-session -d -x "$width" -y 25 \
+    "cd '$work' && stty -g > before; '$binary' 2>err; echo \$? > status; stty -g > after; sleep 60"
+  wait_for_text "" 2
+}
+
+screen() { tmux -L "$socket" capture-pane -p -e; }
+plain() { tmux -L "$socket" capture-pane -p; }
+keys() { tmux -L "$socket" send-keys "$@"; sleep 0.2; }
+
+wait_for_text() {  # text, seconds
+  local i
+  for ((i = 0; i < ${2:-5} * 10; i++)); do
+    [ -n "$1" ] && plain | grep -qF -- "$1" && return 0
+    [ -z "$1" ] && [ -s "$work/before" ] && sleep 0.3 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_for_status() {
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ -s "$work/status" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+status_is() { wait_for_status && [ "$(cat "$work/status")" = "$1" ]; }
+restored() { wait_for_status && cmp -s "$work/before" "$work/after"; }
+row() { plain | sed -n "$1p"; }
+coloured_row() { screen | sed -n "$1p"; }
+
+# The menu: placement and colours.
+start 80
+check "menu title at column 28 in bright white" \
+  test "$(coloured_row 4)" = "$(printf '%27s\e[97mVIGILON SUPPORT PROGRAM\e[37m' '')"
+check "selection line at column 20" test "$(row 7)" = "$(printf '%19sENTER YOUR SELECTION:' '')"
+check "choice prompt in bright white on row 15" \
+  test "$(coloured_row 15)" = "$(printf '%19s\e[97mYOUR CHOICE (1, 2 OR 3)? \e[37m' '')"
+
+# Line entry with editing keys: 9 Backspace 2 3 Left Delete gives 2.
+keys 9 BSpace 2 3 Left Delete
+check "edited answer echoed" test "$(row 15)" = "$(printf '%19sYOUR CHOICE (1, 2 OR 3)? 2' '')"
+keys Enter
+check "job 2 banner" wait_for_text "FILE MERGE SUPPORT"
+check "normal end exits 0" status_is 0
+check "terminal restored after the end" restored
+check "final screen stays after the end" test "$(row 4)" = "$(printf '%30sFILE MERGE SUPPORT' '')"
+
+# A refused answer puts the prompt alone at column 43 of the next row.
+start 80
+keys 7 Enter
+check "refusal prompt at column 43" test "$(row 16)" = "$(printf '%42s?' '')"
+keys C-c
+check "Ctrl-C exits 130" status_is 130
+check "terminal restored after Ctrl-C" restored
+
+# SIGTERM ends the program in order too.
+start 80
+tmux -L "$socket" run-shell "pkill -TERM -f '^$binary\$'"
+check "SIGTERM exits 130" status_is 130
+check "terminal restored after SIGTERM" restored
+
+# A terminal narrower than 80 columns is refused before anything changes.
+start 79
+check "79 columns exits 2" status_is 2
+check "79 columns says why" grep -q "needs at least 80x24" "$work/err"
+check "79 columns leaves the terminal alone" restored
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
