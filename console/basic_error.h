@@ -3,6 +3,8 @@
 // printer, conversion and arithmetic failure travels as one of these until
 // the error trap takes it.
 
+#include <string>
+
 namespace vigilon {
 
 namespace ErrorCode {
@@ -31,6 +33,9 @@ constexpr int PathNotFound = 76;
 
 struct BasicError {
   int code;
+  // A message of the system's own for a failure its code alone does not
+  // explain; the retry-or-quit form shows it in place of the code's message.
+  std::string message = {};
 };
 
 }  // namespace vigilon

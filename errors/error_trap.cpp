@@ -34,22 +34,22 @@ std::string ErrorTrap::RetryMessage(int code) {
   }
 }
 
-void ErrorTrap::Handle(int code) {
+void ErrorTrap::Handle(const BasicError& failure) {
   switch (armed_) {
-    case TrapForm::None: Fatal(code);
-    case TrapForm::RetryOrQuit: RetryOrQuit(code); break;
-    case TrapForm::IncompatibleData: IncompatibleData(code);
+    case TrapForm::None: Fatal(failure.code);
+    case TrapForm::RetryOrQuit: RetryOrQuit(failure); break;
+    case TrapForm::IncompatibleData: IncompatibleData(failure.code);
     case TrapForm::PrinterStop: PrinterStop(); break;
   }
 }
 
-void ErrorTrap::RetryOrQuit(int code) {
+void ErrorTrap::RetryOrQuit(const BasicError& failure) {
   Screen& out = console_.Out();
   out.EndLine();
   out.EndLine();
   out.TabTo(kTrapColumn);
   console_.SetColour(Colour::Blinking);
-  std::string message = RetryMessage(code);
+  std::string message = failure.message.empty() ? RetryMessage(failure.code) : failure.message;
   if (!message.empty()) {
     out.WriteText(message);
     out.EndLine();

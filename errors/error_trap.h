@@ -39,7 +39,7 @@ class ErrorTrap {
         return step();
       } catch (const BasicError& failure) {
         files_.RollbackStep(mark);
-        Handle(failure.code);
+        Handle(failure);
       }
     }
   }
@@ -58,8 +58,8 @@ class ErrorTrap {
   };
 
   // Returns when the step is to be run again; otherwise ends the program.
-  void Handle(int code);
-  void RetryOrQuit(int code);
+  void Handle(const BasicError& failure);
+  void RetryOrQuit(const BasicError& failure);
   [[noreturn]] void IncompatibleData(int code);
   void PrinterStop();
   [[noreturn]] void EndProgram();

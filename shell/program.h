@@ -1,9 +1,13 @@
 #pragma once
 // The whole life of one run: the program-wide state and the three jobs.
 
+#include <string>
+
 #include "console/console.h"
 #include "console/text_files.h"
+#include "data/session_record.h"
 #include "errors/error_trap.h"
+#include "params/study_parameters.h"
 
 namespace vigilon {
 
@@ -17,6 +21,18 @@ struct Program {
   TextFiles& files;
   ErrorTrap trap;
   int jobNumber = 0;  // the accepted menu choice
+
+  StudyParameters study;
+  SessionRecord record;
+  DataFileState dataFile;
+
+  // The processing loop's answers and flags.
+  std::string dataFilePath;
+  std::string recordAnswer;
+  bool endOfFileSeen = false;
+  char printSequenceRecords = 0;  // 'Y' or 'N' once asked
+
+  std::string newFileName;  // job 3's report file, job 2's merged file
 };
 
 // Clears the screen, shows the menu, runs the chosen job. Returns when the

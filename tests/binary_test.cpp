@@ -9,66 +9,16 @@
 #include <sstream>
 
 #include "shell/program.h"
+#include "tests/binary_run.h"
 #include "tests/test_support.h"
 
 namespace vigilon::testing {
 namespace {
 
-struct BinaryRun {
-  int status = -1;
-  std::string out, err, log;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-BinaryRun RunBinary(const std::string& keys, const std::string& args = "") {
-  char name[] = "/tmp/vigilon-run-XXXXXX";
-  std::string dir = mkdtemp(name);
-  std::ofstream(dir + "/keys", std::ios::binary) << keys;
-  std::string command = "cd '" + dir + "' && " VIGILON_BINARY " --keys keys --screen-log screen.log " + args +
-                        " >out 2>err </dev/null";
-  BinaryRun run;
-  int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = ReadAll(dir + "/out");
-  run.err = ReadAll(dir + "/err");
-  run.log = ReadAll(dir + "/screen.log");
-  std::system(("rm -rf '" + dir + "'").c_str());
-  return run;
-}
-
-// One screen of the log: its header line, 25 rows of text, 25 of colours.
-struct LoggedScreen {
-  std::string header;
-  std::vector<std::string> rows, colours;
-};
-
-std::vector<LoggedScreen> Screens(const std::string& log) {
-  std::vector<LoggedScreen> screens;
-  std::istringstream in(log);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("@@ screen", 0) != 0) continue;
-    LoggedScreen s;
-    s.header = line;
-    for (int i = 0; i < 25 && std::getline(in, line); ++i) s.rows.push_back(line);
-    std::getline(in, line);
-    EXPECT_EQ(line, "@@ colours");
-    for (int i = 0; i < 25 && std::getline(in, line); ++i) s.colours.push_back(line);
-    screens.push_back(s);
-  }
-  return screens;
-}
-
-std::string At(int column, const std::string& text) { return std::string(column - 1, ' ') + text; }
-
 TEST(Binary, MenuLayoutRefusalsAndChoice) {
   BinaryRun run = RunBinary("\r1.5\r0\r4\r-3\r2.0\r");
   EXPECT_EQ(run.status, 0) << run.err;
-  auto screens = Screens(run.log);
+  auto& screens = run.screens;
   ASSERT_EQ(screens.size(), 7u);
   const LoggedScreen& menu = screens[0];
   EXPECT_EQ(menu.header, "@@ screen 1 wait=line cursor=15,45");
@@ -105,15 +55,18 @@ TEST(Binary, BannersLeaveTheCursorForTheFirstQuestion) {
     const char* keys;
     const char* title;
     int column;
-    const char* cursor;
+    const char* question;
+    int firstRow;
   };
-  for (const Case& c : {Case{"1\r", "RECORD PRINTING SUPPORT", 28, "cursor=9,1"},
-                        Case{"3\r", "FILE CONVERSION SUPPORT", 28, "cursor=8,1"}}) {
+  // The first question of jobs 1 and 3 starts on row 9 and row 8.
+  for (const Case& c : {Case{"1\r", "RECORD PRINTING SUPPORT", 28, "ARE THE PARAMETERS", 9},
+                        Case{"3\r", "FILE CONVERSION SUPPORT", 28, "ARE THE PARAMETERS", 8}}) {
     BinaryRun run = RunBinary(c.keys);
-    auto screens = Screens(run.log);
-    ASSERT_FALSE(screens.empty());
-    EXPECT_NE(screens.back().header.find(c.cursor), std::string::npos) << screens.back().header;
-    EXPECT_EQ(screens.back().rows[3], At(c.column, c.title));
+    ASSERT_EQ(run.screens.size(), 3u);
+    const LoggedScreen& question = run.screens[1];
+    EXPECT_EQ(question.rows[3], At(c.column, c.title));
+    EXPECT_EQ(question.rows[static_cast<size_t>(c.firstRow - 1)], At(12, c.question + std::string(" FOR THE FILE YOU WANT TO PRINT FROM")));
+    EXPECT_EQ(question.colours[static_cast<size_t>(c.firstRow - 1)], "");
   }
   Rig rig;
   rig.console.SetColour(Colour::Blinking);
@@ -122,8 +75,8 @@ TEST(Binary, BannersLeaveTheCursorForTheFirstQuestion) {
 }
 
 TEST(Binary, OverflowAndRedoRowsAndBlanksInsideNumbers) {
-  BinaryRun run = RunBinary("1E40\rSMITH, J\r2 3\r1\r");
-  auto screens = Screens(run.log);
+  BinaryRun run = RunBinary("1E40\rSMITH, J\r2 3\r2\r");
+  auto& screens = run.screens;
   ASSERT_EQ(screens.size(), 5u);
   const auto& rows = screens[3].rows;  // before the last answer
   EXPECT_EQ(rows[14], At(20, "YOUR CHOICE (1, 2 OR 3)? 1E40"));
@@ -141,8 +94,8 @@ TEST(Binary, OverflowAndRedoRowsAndBlanksInsideNumbers) {
 TEST(Binary, LongRunOfRefusalsScrolls) {
   std::string keys;
   for (int i = 0; i < 30; ++i) keys += "9\r";
-  BinaryRun run = RunBinary(keys + "1\r");
-  auto screens = Screens(run.log);
+  BinaryRun run = RunBinary(keys + "2\r");
+  auto& screens = run.screens;
   ASSERT_EQ(screens.size(), 32u);
   const LoggedScreen& last = screens[30];
   EXPECT_EQ(last.header, "@@ screen 31 wait=line cursor=24,45");
@@ -157,14 +110,14 @@ TEST(Binary, ExitStatuses) {
   EXPECT_NE(ranOut.err.find("keys ran out"), std::string::npos);
   EXPECT_NE(ranOut.out.find("VIGILON SUPPORT PROGRAM"), std::string::npos);
 
-  BinaryRun bad = RunBinary("", "--bogus");
+  BinaryRun bad = RunBinary("", {}, "--bogus");
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1);
 
-  BinaryRun badDrive = RunBinary("", "--drive B");
+  BinaryRun badDrive = RunBinary("", {}, "--drive B");
   EXPECT_EQ(badDrive.status, 2);
 
-  BinaryRun help = RunBinary("", "--help");
+  BinaryRun help = RunBinary("", {}, "--help");
   EXPECT_EQ(help.status, 0);
   for (const char* word : {"--printer", "--drive", "--keys", "--screen-log", "--version", "VIGILON_PRINTER",
                            "VIGILON_DRIVE_X"})

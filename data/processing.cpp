@@ -1,0 +1,118 @@
+// The data-file dialogue and the processing routine.
+
+#include "data/processing.h"
+
+#include "report/report.h"
+#include "shell/dialogue.h"
+#include "shell/startup_values.h"
+
+namespace vigilon {
+
+namespace {
+
+constexpr int kDataNameRetryColumn = 27;
+
+bool IsQuit(const std::string& answer) { return answer == "Q" || answer == "q"; }
+
+void StartEndScreenRows(Console& console) {
+  console.ClearScreen();
+  for (int i = 0; i < 3; ++i) EmptyLine(console);
+}
+
+void RecordLoop(Program& p) {
+  ErrorTrap& trap = p.trap;
+  for (;;) {
+    if (p.endOfFileSeen || IsQuit(p.recordAnswer)) return;
+    // Reading a header runs under the retry-or-quit form, so that a disk
+    // failure here always offers a way out (after a printed record the
+    // printer stop would otherwise be in force).
+    trap.Arm(TrapForm::RetryOrQuit);
+    // A file with nothing (or only blanks) left has no further records.
+    if (trap.Run([&] { return p.files.AtEndOfFile(Channel::DataFile); })) return;
+    p.record.headerLine = trap.Run([&] { return p.files.ReadTextField(Channel::DataFile); });
+    if (!IsHeader(p.record.headerLine)) return;
+    trap.Arm(TrapForm::IncompatibleData);
+    trap.Run([&] { DecodeHeader(p.record, p.dataFile, p.study); });
+    ReadRecordValues(p);
+    ReviewRecord(p);
+    trap.Arm(TrapForm::RetryOrQuit);
+    if (trap.Run([&] { return p.files.AtEndOfFile(Channel::DataFile); })) p.endOfFileSeen = true;
+    p.record.Clear();
+  }
+}
+
+void AskSequenceQuestion(Program& p) {
+  Console& console = p.console;
+  StartEndScreenRows(console);
+  WriteAt(console, DialogueColumn, "PRINT SEQUENCE RECORDS -GRVOA ONLY (");
+  WriteIn(console, Colour::BlackOnWhite, "N");
+  console.Out().WriteText("/Y)");
+  char answer = FirstCharacter(console.ReadTextLine());
+  p.printSequenceRecords = answer == 'Y' || answer == 'y' ? 'Y' : 'N';
+}
+
+void ShowEndScreen(Program& p) {
+  Console& console = p.console;
+  StartEndScreenRows(console);
+  WriteAt(console, DialogueColumn, IsQuit(p.recordAnswer) ? "PROCESSING ABORTED." : "END OF FILE.");
+  console.Out().EndLine();
+  EmptyLine(console);
+  console.Out().TabTo(DialogueColumn);
+  WriteIn(console, Colour::BlackOnWhite, "PROGRAM TERMINATED.");
+  console.Out().EndLine();
+}
+
+}  // namespace
+
+std::string AskDataFilePath(Console& console) {
+  console.ClearScreen();
+  for (int i = 0; i < 3; ++i) EmptyLine(console);
+  WriteAt(console, DialogueColumn, "NAME OF DATA FILE");
+  std::string name = console.ReadTextLine();
+  while (name.empty()) {
+    console.Out().TabTo(kDataNameRetryColumn);
+    name = console.ReadTextLine();
+  }
+  EmptyLine(console);
+  EmptyLine(console);
+  WriteAt(console, LongQuestionColumn, "DRIVE ");
+  WriteIn(console, Colour::BrightWhite, name);
+  console.Out().WriteText(" IS ON (");
+  WriteIn(console, Colour::BlackOnWhite, "ENTER");
+  console.Out().WriteText(" FOR DEFAULT)");
+  return WithDrive(console.ReadTextLine(), name);
+}
+
+void ReadRecordValues(Program& p) {
+  const int behaviours = p.study.behaviourCount;
+  auto readValue = [&] {
+    p.trap.Arm(TrapForm::IncompatibleData);
+    return p.trap.Run([&] { return p.files.ReadSingleField(Channel::DataFile); });
+  };
+  for (int b = 1; b <= behaviours; ++b) p.record.frequencies[static_cast<size_t>(b)] = readValue();
+  for (int b = 1; b <= behaviours; ++b)
+    for (int i = 1; i <= p.dataFile.intervals; ++i)
+      p.record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] = readValue() / 100.0f;
+}
+
+void RunProcessingRoutine(Program& p) {
+  ErrorTrap& trap = p.trap;
+  trap.Arm(TrapForm::RetryOrQuit);
+  trap.Run([&] { p.files.OpenForReading(p.dataFilePath, Channel::DataFile); });
+  p.dataFile = DataFileState{};
+  trap.Arm(TrapForm::RetryOrQuit);
+  if (p.jobNumber == FileConversion) trap.Run([&] { p.files.OpenForAppending(p.newFileName, Channel::Output); });
+
+  RecordLoop(p);
+  if (p.jobNumber == RecordPrinting) AskSequenceQuestion(p);
+  if (p.printSequenceRecords == 'Y') WriteSequenceSection(p);
+
+  // A failure at closing (a report file's last buffer meeting a full disk)
+  // is named by the retry-or-quit form, whichever form the report left.
+  trap.Arm(TrapForm::RetryOrQuit);
+  trap.Run([&] { p.files.CloseFile(Channel::DataFile); });
+  if (p.jobNumber == FileConversion) trap.Run([&] { p.files.CloseFile(Channel::Output); });
+  ShowEndScreen(p);
+}
+
+}  // namespace vigilon

@@ -1,0 +1,62 @@
+#pragma once
+// One decoded session of a data file, and the file-wide reading state.
+
+#include <string>
+#include <vector>
+
+#include "console/numbers.h"
+#include "params/study_parameters.h"
+
+namespace vigilon {
+
+class TextFiles;
+class ErrorTrap;
+
+struct SessionRecord {
+  std::string headerLine;
+  std::string subjectName;
+  std::string testDate;
+  std::string testTime;
+  std::string subjectWeight;
+  Whole menuSelectionNumber = -1;
+  std::string menuSelectionText;
+  float testLengthMinutes = 0;
+  float accumulationIntervalSeconds = 0;  // kept when cleared: every header sets it again
+  Whole conditionNumber = 0;
+  std::string conditionText;
+  std::string observerId;
+  // Index 0 exists and is never used: behaviour b is [b], interval i is [i].
+  std::vector<float> frequencies;                   // [1..B]
+  std::vector<std::vector<float>> intervalSeconds;  // [1..B][1..I]
+  std::vector<float> totalSeconds;                  // [1..B], filled by the summary
+
+  // Texts empty, numbers to their cleared values, every array element 0.
+  void Clear();
+};
+
+// Kept for the whole data file.
+struct DataFileState {
+  Whole recordsRead = 0;
+  float testSeconds = 0;    // test length of the first record in seconds
+  float intervalCount = 0;  // of the file, from the first record
+  Whole intervals = 0;      // RoundToWhole(intervalCount): values per behaviour
+};
+
+// A text field is a session header when it has at least 10 characters.
+inline bool IsHeader(const std::string& field) { return field.size() >= 10; }
+
+// Fills the header fields from record.headerLine; on the file's first record
+// also fixes the interval count and sizes the arrays. Fails with error 9 for
+// a menu selection or condition number without a slot, 11 for an
+// accumulation interval of 0 and 6 for an interval count that is not a
+// usable whole number.
+void DecodeHeader(SessionRecord& record, DataFileState& state, const StudyParameters& study);
+
+// The first entry of a sequence section: subject text and behaviour number.
+struct SequenceEntry {
+  std::string subject;
+  Whole behaviour = 0;
+};
+SequenceEntry SplitSequenceEntry(const std::string& field);
+
+}  // namespace vigilon

@@ -1,0 +1,113 @@
+// The specification-file question, the choice of file and drive, and the
+// reader of the file's fields.
+
+#include "params/parameters_dialogue.h"
+#include "shell/dialogue.h"
+#include "shell/startup_values.h"
+
+namespace vigilon {
+
+namespace {
+
+constexpr int kSpecQuestionRetryColumn = 63;  // right after the question's second line
+constexpr int kChoiceRetryColumn = 43;        // right after "YOUR CHOICE (1, 2 OR 3)"
+
+// A count in the file that the parameters cannot hold.
+[[noreturn]] void CountOutOfRange(const char* message) {
+  throw BasicError{ErrorCode::SubscriptOutOfRange, message};
+}
+
+Whole CountWithin(double value, int limit, const char* message) {
+  Whole count;
+  try {
+    count = RoundToWhole(value);
+  } catch (const BasicError&) {
+    CountOutOfRange(message);
+  }
+  if (count < 0 || count > limit) CountOutOfRange(message);
+  return count;
+}
+
+}  // namespace
+
+char AskSpecificationFileQuestion(Console& console) {
+  WriteAt(console, LongQuestionColumn, "ARE THE PARAMETERS FOR THE FILE YOU WANT TO PRINT FROM");
+  console.Out().EndLine();
+  WriteAt(console, LongQuestionColumn, "STILL IN A SPECIFICATIONS (SPEC.DOC/SPEC2.DOC) FILE");
+  for (;;) {
+    char answer = FirstCharacter(console.ReadTextLine());
+    if (answer == 'Y' || answer == 'y' || answer == 'N' || answer == 'n') return answer;
+    console.Out().TabTo(kSpecQuestionRetryColumn);
+  }
+}
+
+std::string AskSpecificationFilePath(Console& console) {
+  EmptyLine(console);
+  for (const char* line : {"ARE THE PARAMETERS IN:", "", "1 = SPEC.DOC (UP TO 9 BEHAVIORS WITH VIGILON2 OR",
+                           "              OR GROVA DEFAULT)", "", "2 = SPEC2.DOC (UP TO 35 BEHAVIORS WITH VIGILON2)",
+                           "", "3 = ANOTHER FILE", ""}) {
+    if (*line) WriteAt(console, DialogueColumn, line);
+    console.Out().EndLine();
+  }
+  WriteAt(console, DialogueColumn, "YOUR CHOICE (1, 2 OR 3)");
+  Whole choice = console.ReadWholeLine();
+  while (choice < 1 || choice > 3) {
+    console.Out().TabTo(kChoiceRetryColumn);
+    choice = console.ReadWholeLine();
+  }
+  std::string name = choice == 1 ? "SPEC.DOC" : "SPEC2.DOC";
+  if (choice == 3) {
+    EmptyLine(console);
+    WriteAt(console, DialogueColumn, "ENTER THE FILE NAME");
+    name = console.ReadTextLine();
+  }
+  WriteAt(console, LongQuestionColumn, "WHICH DRIVE IS THE SPEC FILE ON (");
+  WriteIn(console, Colour::BlackOnWhite, "ENTER");
+  console.Out().WriteText(" FOR DEFAULT)");
+  return WithDrive(console.ReadTextLine(), name);
+}
+
+StudyParameters ReadSpecificationFields(TextFiles& files) {
+  constexpr int channel = Channel::SpecificationFile;
+  StudyParameters study;
+  double behaviours = files.ReadNumberField(channel);
+  study.specFormat = behaviours > 9 ? 2 : 1;
+  study.behaviourCount = CountWithin(behaviours, MaxBehaviours, "SPEC FILE: BEHAVIOR COUNT IS NOT 0 TO 35.");
+  for (int k = 1; k <= study.behaviourCount; ++k)
+    study.behaviourDescriptions[static_cast<size_t>(k)] = files.ReadTextField(channel);
+  files.ReadNumberField(channel);  // test length: every session carries its own
+  files.ReadNumberField(channel);  // accumulation interval: likewise
+  Whole conditions = CountWithin(files.ReadNumberField(channel), MaxConditions,
+                                 "SPEC FILE: CONDITION COUNT IS NOT 0 TO 8.");
+  double selections = files.ReadNumberField(channel);
+  Whole selectionCount = 0;
+  if (selections > 0)
+    selectionCount = CountWithin(selections, MaxMenuSelections, "SPEC FILE: SELECTION COUNT IS NOT 0 TO 10.");
+  for (int k = 1; k <= conditions; ++k) study.conditions[static_cast<size_t>(k)] = files.ReadTextField(channel);
+  study.weightDesignation = files.ReadTextField(channel);
+  if (selections > 0) {
+    study.menuHeading = files.ReadTextField(channel);
+    for (int k = 0; k < selectionCount; ++k) study.MenuSelectionSlot(k) = files.ReadTextField(channel);
+  }
+  return study;
+}
+
+void LoadSpecificationFile(const std::string& path, StudyParameters& study, TextFiles& files, ErrorTrap& trap) {
+  trap.Arm(TrapForm::RetryOrQuit);
+  trap.Run([&] {
+    files.OpenForReading(path, Channel::SpecificationFile);
+    StudyParameters read;
+    try {
+      read = ReadSpecificationFields(files);
+    } catch (const BasicError& failure) {
+      if (failure.code != ErrorCode::InputPastEnd) throw;
+      throw BasicError{failure.code, "SPEC FILE ENDS BEFORE ALL ITS ENTRIES."};
+    }
+    files.CloseFile(Channel::SpecificationFile);
+    read.conditionHidden = study.conditionHidden;
+    read.stopForPrompting = study.stopForPrompting;
+    study = read;
+  });
+}
+
+}  // namespace vigilon

@@ -1,0 +1,32 @@
+#include "shell/dialogue.h"
+
+namespace vigilon {
+
+void WriteAt(Console& console, int column, std::string_view text) {
+  console.Out().TabTo(column);
+  console.Out().WriteText(text);
+}
+
+void WriteIn(Console& console, Colours colours, std::string_view text) {
+  console.SetColour(colours);
+  console.Out().WriteText(text);
+  console.SetColour(Colour::White);
+}
+
+void EmptyLine(Console& console) { console.Out().EndLine(); }
+
+void WritePressEnterTwice(Console& console, int column) {
+  WriteAt(console, column, "PRESS ");
+  WriteIn(console, Colour::BlackOnWhite, "ENTER");
+  console.Out().WriteText(" A SECOND TIME AFTER LAST ENTRY.");
+  console.Out().EndLine();
+}
+
+char FirstCharacter(const std::string& answer) { return answer.empty() ? '\0' : answer[0]; }
+
+std::string WithDrive(std::string drive, const std::string& name) {
+  if (drive.size() == 1) drive += ":";
+  return drive + name;
+}
+
+}  // namespace vigilon

@@ -1,0 +1,29 @@
+#pragma once
+// Small pieces every dialogue is made of.
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace vigilon {
+
+// Moves to a column (the tab rule) and writes the text.
+void WriteAt(Console& console, int column, std::string_view text);
+// Writes the text in the given colours, then goes back to white on black.
+void WriteIn(Console& console, Colours colours, std::string_view text);
+// An empty line.
+void EmptyLine(Console& console);
+
+// "PRESS ENTER A SECOND TIME AFTER LAST ENTRY." at a column, with ENTER in
+// black on white, and the line ended.
+void WritePressEnterTwice(Console& console, int column);
+
+// The first character of an answer, or 0 for an empty answer.
+char FirstCharacter(const std::string& answer);
+
+// A drive answer of one character gets ":" appended; a non-empty answer is
+// put directly in front of the name.
+std::string WithDrive(std::string drive, const std::string& name);
+
+}  // namespace vigilon
