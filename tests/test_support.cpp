@@ -58,14 +58,46 @@ void MemoryFileSystem::Truncate(FileHandle file, std::uint64_t size) {
 void ScriptedKeys::Type(const std::string& bytes) {
   KeyDecoder decoder;
   decoder.Feed(bytes);
-  while (auto decoded = decoder.Next(false)) keys_.push_back(decoded->key);
+  while (auto decoded = decoder.Next(false)) {
+    keys_.push_back(Typed{decoded->key, std::move(pendingAction_)});
+    pendingAction_ = nullptr;
+  }
 }
 
 std::optional<Key> ScriptedKeys::Poll() {
   if (keys_.empty()) return std::nullopt;
-  Key key = keys_.front();
+  Typed typed = keys_.front();
   keys_.pop_front();
-  return key;
+  if (typed.before) typed.before();
+  return typed.key;
+}
+
+void ScreenRecorder::BeforeWait(const Screen& screen, WaitKind) { screens.push_back(ScreenText(screen)); }
+
+std::string ScreenRecorder::Row(int index, int row) const {
+  const std::string& text = screens.at(index < 0 ? screens.size() + static_cast<size_t>(index) : static_cast<size_t>(index));
+  size_t start = 0;
+  for (int i = 1; i < row; ++i) start = text.find('\n', start) + 1;
+  return text.substr(start, text.find('\n', start) - start);
+}
+
+bool ScreenRecorder::AnyShows(const std::string& text) const {
+  for (const auto& screen : screens)
+    if (screen.find(text) != std::string::npos) return true;
+  return false;
+}
+
+int ProgramRig::Run() {
+  try {
+    RunProgram(program);
+  } catch (const ProgramEnd& end) {
+    console.Finish();
+    return end.status;
+  } catch (const KeysExhausted&) {
+    return 3;
+  }
+  console.Finish();
+  return 0;
 }
 
 namespace {

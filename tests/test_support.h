@@ -14,6 +14,7 @@
 #include "console/text_files.h"
 #include "host/file_system.h"
 #include "host/printer_port.h"
+#include "shell/program.h"
 
 namespace vigilon::testing {
 
@@ -91,14 +92,21 @@ class ScriptedKeys : public KeySource {
  public:
   // The bytes are decoded as a terminal's would be ("\r" is Enter).
   void Type(const std::string& bytes);
-  void Press(Key key) { keys_.push_back(key); }
+  // Runs the action just before the next key typed after it is taken (a
+  // person supplying a file before pressing Y, say).
+  void Then(std::function<void()> action) { pendingAction_ = std::move(action); }
   size_t Left() const { return keys_.size(); }
 
   std::optional<Key> Poll() override;
   void AwaitInput() override { throw KeysExhausted{}; }
 
  private:
-  std::deque<Key> keys_;
+  struct Typed {
+    Key key;
+    std::function<void()> before;
+  };
+  std::deque<Typed> keys_;
+  std::function<void()> pendingAction_;
 };
 
 // A console, text files and printer on the stand-ins.
@@ -109,6 +117,26 @@ struct Rig {
   Printer printer{printerPort};
   TextFiles files{fs, printer};
   Console console{keys};
+};
+
+// The screen's text at every wait, as the screen log would show it.
+class ScreenRecorder : public ConsoleObserver {
+ public:
+  std::vector<std::string> screens;
+  void BeforeWait(const Screen& screen, WaitKind) override;
+  // Row `row` (from 1) of the screen recorded at wait `index` (from 0; -1 the last).
+  std::string Row(int index, int row) const;
+  bool AnyShows(const std::string& text) const;
+};
+
+// A whole program on the stand-ins.
+struct ProgramRig : Rig {
+  ScreenRecorder recorder;
+  Program program{console, files};
+  ProgramRig() { console.AddObserver(recorder); }
+  // Runs the program: 0 when the job ended, the ProgramEnd status, or 3 when
+  // the keys ran out.
+  int Run();
 };
 
 // The error code an action failed with, or 0 when it succeeded.
