@@ -72,7 +72,7 @@ void DecodeHeader(SessionRecord& record, DataFileState& state, const StudyParame
 }
 
 SequenceEntry SplitSequenceEntry(const std::string& field) {
-  return SequenceEntry{Positions(field, 1, 2), RoundToWhole(TextToNumber(field.size() > 2 ? field.substr(2) : ""))};
+  return SequenceEntry{Positions(field, 1, 2), TextToNumber(field.size() > 2 ? field.substr(2) : "")};
 }
 
 }  // namespace vigilon

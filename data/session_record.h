@@ -52,10 +52,12 @@ inline bool IsHeader(const std::string& field) { return field.size() >= 10; }
 // usable whole number.
 void DecodeHeader(SessionRecord& record, DataFileState& state, const StudyParameters& study);
 
-// The first entry of a sequence section: subject text and behaviour number.
+// The first entry of a sequence section: the subject text (positions 1-2)
+// and the behaviour number (from position 3 on, by the text-to-number rule;
+// the report rounds it and names the description).
 struct SequenceEntry {
   std::string subject;
-  Whole behaviour = 0;
+  double behaviour = 0;
 };
 SequenceEntry SplitSequenceEntry(const std::string& field);
 

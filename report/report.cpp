@@ -1,9 +1,13 @@
 #include "report/report.h"
 
+#include "report/report_sink.h"
+
 namespace vigilon {
 
-// The report's sections arrive with the report subsystem.
-void ReportSession(Program&) {}
-void WriteSequenceSection(Program&) {}
+void ReportSession(Program& program) {
+  ReportWriter writer(program, JobSink(program));
+  WriteIntervalSection(writer);
+  WriteSummarySection(writer);
+}
 
 }  // namespace vigilon

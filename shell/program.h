@@ -13,6 +13,12 @@ namespace vigilon {
 
 enum Job { RecordPrinting = 1, FileMerge = 2, FileConversion = 3 };
 
+// Report state that lives for the whole run.
+struct ReportState {
+  int extendedKeyRows = 0;    // rows of the extended key, set by every page header that writes one
+  int lastPageRemainder = 0;  // rows on the last page of a block, set by every inter-block fill
+};
+
 // Everything the run holds, for the whole run.
 struct Program {
   Program(Console& console, TextFiles& files) : console(console), files(files), trap(console, files) {}
@@ -33,6 +39,7 @@ struct Program {
   char printSequenceRecords = 0;  // 'Y' or 'N' once asked
 
   std::string newFileName;  // job 3's report file, job 2's merged file
+  ReportState report;
 };
 
 // Clears the screen, shows the menu, runs the chosen job. Returns when the

@@ -1,0 +1,85 @@
+// The interval data tables: blocks of at most nine behaviours, 66-line forms.
+
+#include "report/report_sink.h"
+
+namespace vigilon {
+
+namespace {
+
+constexpr int kBlockWidth = 9;
+constexpr int kTitleColumn = 35;
+
+void WriteIntervalHeading(ReportWriter& writer, int offset, int width) {
+  writer.EmptyLines(1);
+  writer.Line([](TextDestination& out) {
+    out.TabTo(kTitleColumn);
+    out.WriteText("INTERVAL DATA");
+  });
+  writer.Line([&](TextDestination& out) {
+    out.WriteText("  INT");
+    for (int k = 1; k <= width; ++k) {
+      out.WriteText(" BEHAV");
+      out.WriteText(std::string(" ") + BehaviourCode(offset + k));
+    }
+  });
+}
+
+void WriteBlockRows(ReportWriter& writer, int offset, int width) {
+  Program& p = writer.program();
+  const int rowCount = p.dataFile.intervals;
+  int pageBreakRow = 0;
+  int pageLimit = RowsPerPage(p);
+  for (int row = 1; row <= rowCount; ++row) {
+    writer.Line([&](TextDestination& out) {
+      out.WriteText("  ");
+      out.WriteFixed(FixedFormat::Whole3, static_cast<float>(row));
+      for (int j = 1; j <= width; ++j) {
+        out.WriteText("  ");
+        out.WriteFixed(FixedFormat::Decimal3_2,
+                       p.record.intervalSeconds[static_cast<size_t>(offset + j)][static_cast<size_t>(row)]);
+      }
+    });
+    if (row == pageLimit && row != rowCount) {
+      writer.EmptyLines(BottomMargin);
+      WritePageHeader(writer);
+      pageLimit += row - pageBreakRow;
+      pageBreakRow = row;
+      WriteIntervalHeading(writer, offset, width);
+    }
+  }
+}
+
+// Fills the last page of a block so that the next block starts on a new form.
+void WriteInterBlockFill(ReportWriter& writer) {
+  Program& p = writer.program();
+  const int rowCount = p.dataFile.intervals;
+  const int rowsPerPage = RowsPerPage(p);
+  p.report.lastPageRemainder = rowCount % rowsPerPage;
+  int lines = BottomMargin;
+  if (p.report.lastPageRemainder != 0) {
+    lines = rowsPerPage - p.report.lastPageRemainder + BottomMargin;
+  } else if (rowCount == 0) {
+    lines = rowsPerPage + BottomMargin;  // the empty last page is not full
+  }
+  writer.EmptyLines(lines);
+  WritePageHeader(writer);
+}
+
+}  // namespace
+
+void WriteIntervalSection(ReportWriter& writer) {
+  const int behaviours = writer.program().study.behaviourCount;
+  int remaining = behaviours;
+  int offset = 0;
+  while (remaining > 0) {
+    const int width = std::min(remaining, kBlockWidth);
+    if (remaining == behaviours) WritePageHeader(writer);
+    WriteIntervalHeading(writer, offset, width);
+    WriteBlockRows(writer, offset, width);
+    remaining -= width;
+    offset += kBlockWidth;
+    if (remaining != behaviours && remaining > 0) WriteInterBlockFill(writer);
+  }
+}
+
+}  // namespace vigilon

@@ -1,0 +1,65 @@
+#pragma once
+// Where a session report goes, and the page model every report section
+// follows.
+
+#include <functional>
+
+#include "console/text_destination.h"
+#include "errors/error_trap.h"
+#include "shell/program.h"
+
+namespace vigilon {
+
+constexpr int FormLines = 66;
+constexpr int BottomMargin = FormLines - PageLinesUsed;  // 3
+constexpr int HeadingLines = 3;
+
+// The printer (job 1) or the report file on channel 7 (job 3).
+struct ReportSink {
+  TextDestination& destination;
+  const char* notice;  // the progress notice shown for every page
+  TrapForm form;       // the error trap form every page arms
+};
+
+ReportSink PrinterSink(Program& program);
+ReportSink FileSink(Program& program);
+// The sink of the running job.
+ReportSink JobSink(Program& program);
+
+// Writes report lines through a sink, each line one guarded step: a failed
+// line is written again whole, once, after the trap has dealt with the
+// failure.
+class ReportWriter {
+ public:
+  ReportWriter(Program& program, const ReportSink& sink) : program_(program), sink_(sink) {}
+
+  // One line: the body writes its items, then the line is ended.
+  void Line(const std::function<void(TextDestination&)>& body);
+  void EmptyLines(int count);
+  // Arms the sink's form (a page header does this before it writes).
+  void ArmSinkForm() { program_.trap.Arm(sink_.form); }
+
+  Program& program() { return program_; }
+  const ReportSink& sink() const { return sink_; }
+
+ private:
+  Program& program_;
+  ReportSink sink_;
+};
+
+// The page header: progress notice, the sink's trap form, the ten header
+// lines and, for more than nine behaviours, the extended key. Gives the
+// number of lines written as the page arithmetic counts them.
+int WritePageHeader(ReportWriter& writer);
+
+// Rows of interval data on a full page.
+int RowsPerPage(const Program& program);
+
+void WriteIntervalSection(ReportWriter& writer);
+void WriteSummarySection(ReportWriter& writer);
+
+// A number of any size in the free number format, single precision where it
+// fits (used for values read from a sequence section).
+void WriteAnyNumber(TextDestination& out, double value);
+
+}  // namespace vigilon

@@ -1,0 +1,112 @@
+// The behaviour sequence section of a GROVA data file, on the printer.
+
+#include <cmath>
+
+#include "report/report.h"
+#include "report/report_sink.h"
+
+namespace vigilon {
+
+namespace {
+
+constexpr int kPairLimit = 1000;
+constexpr int kTitleColumn = 4;
+
+class SequenceWriter {
+ public:
+  explicit SequenceWriter(Program& p) : p_(p), writer_(p, PrinterSink(p)) {}
+
+  void Write() {
+    WriteHeading();
+    SequenceEntry first = SplitSequenceEntry(p_.record.headerLine);
+    Entry([&](TextDestination& out) {
+      out.WriteText("      ");
+      out.WriteText(first.subject);
+    }, first.behaviour);
+    if (!AtEnd()) {
+      double subject = 0, behaviour = 0;
+      for (int pair = 0; pair < kPairLimit; ++pair) {
+        if (!AtEnd()) subject = Read();
+        if (!AtEnd()) behaviour = Read();
+        Entry([&](TextDestination& out) {
+          out.WriteText("     ");
+          WriteAnyNumber(out, subject);
+        }, behaviour);
+        if (AtEnd()) break;
+      }
+    }
+    if (lineCount_ > 0) PageFill();
+    // Pairs beyond the limit leave a heading without entries: its form is
+    // filled too, so the printer stands at the top of a form.
+    if (lineCount_ > 0) {
+      writer_.ArmSinkForm();
+      writer_.EmptyLines(FormLines - lineCount_);
+    }
+  }
+
+ private:
+  // The data file is read under the retry-or-quit form, so that a disk
+  // failure is named and can be left; the printed lines under the printer stop.
+  bool AtEnd() {
+    p_.trap.Arm(TrapForm::RetryOrQuit);
+    return p_.trap.Run([&] { return p_.files.AtEndOfFile(Channel::DataFile); });
+  }
+  double Read() {
+    p_.trap.Arm(TrapForm::RetryOrQuit);
+    return p_.trap.Run([&] { return p_.files.ReadNumberField(Channel::DataFile); });
+  }
+
+  void WriteHeading() {
+    writer_.ArmSinkForm();
+    writer_.Line([](TextDestination& out) {
+      out.TabTo(kTitleColumn);
+      out.WriteText("BEHAVIOR SEQUENCE DATA");
+    });
+    writer_.EmptyLines(1);
+    writer_.Line([](TextDestination& out) {
+      out.WriteText("   SUBJECT");
+      out.NextZone();
+      out.WriteText("BEHAVIOR");
+    });
+    writer_.EmptyLines(1);
+    lineCount_ = 4;
+  }
+
+  // One entry: the subject part, then the description of the behaviour in
+  // the next zone, or the number itself when it names no description.
+  void Entry(const std::function<void(TextDestination&)>& subject, double behaviour) {
+    writer_.ArmSinkForm();
+    const double rounded = std::nearbyint(behaviour);
+    const bool named = rounded >= 0 && rounded <= MaxBehaviours;
+    writer_.Line([&](TextDestination& out) {
+      subject(out);
+      out.NextZone();
+      if (named) {
+        out.WriteText(p_.study.behaviourDescriptions[static_cast<size_t>(rounded)]);
+      } else {
+        WriteAnyNumber(out, behaviour);
+      }
+    });
+    if (++lineCount_ == PageLinesUsed) PageFill();
+  }
+
+  void PageFill() {
+    writer_.ArmSinkForm();
+    writer_.EmptyLines(FormLines - lineCount_);
+    if (!AtEnd()) {
+      WriteHeading();
+    } else {
+      lineCount_ = 0;
+    }
+  }
+
+  Program& p_;
+  ReportWriter writer_;
+  int lineCount_ = 0;
+};
+
+}  // namespace
+
+void WriteSequenceSection(Program& program) { SequenceWriter(program).Write(); }
+
+}  // namespace vigilon

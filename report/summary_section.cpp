@@ -1,0 +1,82 @@
+// The summary: each behaviour's total time and frequency, then the fill that
+// brings the next report to the top of a form.
+
+#include "report/report_sink.h"
+
+namespace vigilon {
+
+namespace {
+
+void WriteSummaryTitle(ReportWriter& writer) {
+  writer.EmptyLines(1);
+  writer.Line([](TextDestination& out) {
+    out.TabTo(DialogueColumn);
+    out.WriteText("SUMMARY DATA");
+  });
+}
+
+}  // namespace
+
+void WriteSummarySection(ReportWriter& writer) {
+  Program& p = writer.program();
+  SessionRecord& record = p.record;
+  const StudyParameters& study = p.study;
+  const int behaviours = study.behaviourCount;
+  const int rowCount = p.dataFile.intervals;
+  const int rowsPerPage = RowsPerPage(p);
+
+  const int remainder = rowCount % rowsPerPage;
+  const int freeRows = remainder == 0 && rowCount != 0 ? 0 : rowsPerPage - remainder;
+  const int roomNeeded = 3 * behaviours + 3;
+  // Whether the summary shares the form of the last interval rows.
+  bool onIntervalPage = freeRows >= roomNeeded;
+  int headerLines = study.specFormat == 2 ? 12 + p.report.extendedKeyRows : 10;
+  if (behaviours == 0) {
+    // A study without behaviours has no interval table: the summary opens
+    // the report's only form.
+    onIntervalPage = false;
+    headerLines = WritePageHeader(writer);
+  } else if (!onIntervalPage) {
+    writer.EmptyLines(freeRows + BottomMargin);
+    headerLines = WritePageHeader(writer);
+  }
+  WriteSummaryTitle(writer);
+
+  const int lineBudget = PageLinesUsed - (p.report.extendedKeyRows + 15);
+  const int entriesPerPageLess1 = WholePart(lineBudget / 3.0) - 1;
+  int entries = 0;
+  for (int b = 1; b <= behaviours; ++b) {
+    const std::string& description = study.behaviourDescriptions[static_cast<size_t>(b)];
+    float total = 0;
+    for (int i = 1; i <= rowCount; ++i) total += record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)];
+    record.totalSeconds[static_cast<size_t>(b)] = total;
+    writer.EmptyLines(1);
+    writer.Line([&](TextDestination& out) {
+      out.WriteText("   TOTAL TIME SPENT ");
+      out.WriteText(description);
+      out.WriteText(" =");
+      out.WriteNumber(total);
+      out.WriteText(" SECONDS");
+    });
+    writer.Line([&](TextDestination& out) {
+      out.WriteText("   FREQUENCY OF ");
+      out.WriteText(description);
+      out.WriteText(" =");
+      out.WriteNumber(record.frequencies[static_cast<size_t>(b)]);
+    });
+    ++entries;
+    if (entries > entriesPerPageLess1) {
+      writer.EmptyLines(67 - (3 * entries + 15 + p.report.extendedKeyRows));
+      headerLines = WritePageHeader(writer);
+      entries = 0;
+      onIntervalPage = false;
+      WriteSummaryTitle(writer);
+    }
+  }
+  // The closing fill: the rest of the form as the page arithmetic counts it.
+  int used = headerLines + 2 + 3 * entries;
+  if (onIntervalPage) used += HeadingLines + (rowsPerPage - freeRows);
+  writer.EmptyLines(FormLines - used);
+}
+
+}  // namespace vigilon

@@ -1,0 +1,340 @@
+// The session report, byte for byte, on the printer and in the file.
+
+#include <gtest/gtest.h>
+
+#include "report/report.h"
+#include "report/report_sink.h"
+#include "tests/binary_run.h"
+#include "tests/study_files.h"
+#include "tests/test_support.h"
+
+namespace vigilon::testing {
+namespace {
+
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(bytes.substr(start, end - start));
+  EXPECT_EQ(start, bytes.size()) << "every line ends in CR LF";
+  return lines;
+}
+
+std::string Pad(const std::string& text, int column) {  // text, then blanks up to column - 1
+  return text + std::string(static_cast<size_t>(column - 1) - text.size(), ' ');
+}
+
+// A program ready to report one session of a study with the given number of
+// behaviours and intervals; interval values come from `value`.
+struct ReportRig : ProgramRig {
+  explicit ReportRig(int behaviours, int intervals = 30, int job = RecordPrinting) {
+    program.jobNumber = job;
+    StudyParameters& study = program.study;
+    study.behaviourCount = static_cast<Whole>(behaviours);
+    study.specFormat = behaviours > 9 ? 2 : 1;
+    for (int b = 1; b <= behaviours; ++b) study.behaviourDescriptions[static_cast<size_t>(b)] = "DESC" + std::to_string(b);
+    study.weightDesignation = "GRAMS";
+    study.menuHeading = "DOSE";
+    SessionRecord& r = program.record;
+    r.subjectName = "RAT01";
+    r.testDate = "06-15-87";
+    r.testTime = "09:30:00";
+    r.subjectWeight = " 25.5";
+    r.menuSelectionText = "10 MG";
+    r.conditionText = "XXXXX";
+    r.observerId = "ABC";
+    r.testLengthMinutes = 30;
+    r.accumulationIntervalSeconds = 60;
+    program.dataFile.intervals = static_cast<Whole>(intervals);
+    r.frequencies.assign(static_cast<size_t>(behaviours) + 1, 0.0f);
+    r.totalSeconds.assign(static_cast<size_t>(behaviours) + 1, 0.0f);
+    r.intervalSeconds.assign(static_cast<size_t>(behaviours) + 1,
+                             std::vector<float>(static_cast<size_t>(intervals) + 1, 0.0f));
+    if (job == FileConversion) files.OpenForAppending("REPORT.TXT", Channel::Output);
+  }
+  std::vector<std::string> Report() {
+    ReportSession(program);
+    return Printed();
+  }
+  std::vector<std::string> Printed() {
+    if (program.jobNumber == FileConversion) {
+      files.CloseFile(Channel::Output);
+      return Lines(fs.files["REPORT.TXT"]);
+    }
+    return Lines(printerPort.printed);
+  }
+};
+
+TEST(PageHeader, FirstLinesAndSixBehaviourKey) {
+  ReportRig rig(6);
+  rig.program.study.behaviourDescriptions[1] = "GROOMING";
+  rig.program.study.behaviourDescriptions[2] = "EATING";
+  rig.program.study.behaviourDescriptions[3] = "RESTING";
+  rig.program.study.behaviourDescriptions[4] = "WALKING";
+  auto lines = rig.Report();
+  const std::vector<std::string> header = {
+      Pad("   SUBJECT NAME: RAT01", 50) + "KEY:",
+      Pad("   SUBJECT WEIGHT:  25.5 GRAMS", 52) + "1= GROOMING",
+      Pad("   SUBJECT DOSE: 10 MG", 52) + "2= EATING",
+      Pad("   EXPR CONDITION: XXXXX", 52) + "3= RESTING",
+      std::string(51, ' ') + "4= WALKING",
+      Pad("   MONITORING DATE: 06-15-87", 52) + "5= DESC5",
+      Pad("   MONITORING BEGUN: 09:30:00", 52) + "6= DESC6",
+      Pad("   LENGTH OF TEST:  30  MIN", 52) + "7= ",
+      Pad("   ACCUMULATION INTERVAL:  60  SEC", 52) + "8= ",
+      Pad("   OBSERVER I.D.: ABC", 52) + "9= ",
+  };
+  for (size_t i = 0; i < header.size(); ++i) EXPECT_EQ(lines[i], header[i]) << i;
+  EXPECT_EQ(lines[10], "");
+  EXPECT_EQ(lines[11], std::string(34, ' ') + "INTERVAL DATA");
+  EXPECT_EQ(lines[12], "  INT BEHAV 1 BEHAV 2 BEHAV 3 BEHAV 4 BEHAV 5 BEHAV 6");
+  // The progress notice blinks on the screen below what it showed.
+  EXPECT_EQ(RowText(rig.console.View(), 2), std::string(19, ' ') + "PRINTING DATA...");
+  EXPECT_EQ(RowColours(rig.console.View(), 2), std::string(19, '.') + std::string(16, 'F'));
+}
+
+TEST(PageHeader, ExtendedKeys) {
+  ReportRig ten(10);
+  auto lines = ten.Report();
+  EXPECT_EQ(lines[10], "");
+  EXPECT_EQ(lines[11], "   EXTENDED KEY:");
+  EXPECT_EQ(lines[12], Pad("   A= DESC10", 52) + "B= ");
+  EXPECT_EQ(lines[13], "");
+  EXPECT_EQ(lines[14], std::string(34, ' ') + "INTERVAL DATA");
+  EXPECT_EQ(ten.program.report.extendedKeyRows, 1);
+
+  ReportRig all(35);
+  lines = all.Report();
+  EXPECT_EQ(all.program.report.extendedKeyRows, 13);
+  EXPECT_EQ(lines[12], Pad("   A= DESC10", 52) + "N= DESC23");
+  EXPECT_EQ(lines[24], Pad("   M= DESC22", 52) + "Z= DESC35");
+  EXPECT_EQ(lines[27], "  INT BEHAV 1 BEHAV 2 BEHAV 3 BEHAV 4 BEHAV 5 BEHAV 6 BEHAV 7 BEHAV 8 BEHAV 9");
+}
+
+TEST(PageHeader, LongLeftPartAndLongDescriptions) {
+  ReportRig rig(3);
+  rig.program.record.conditionText = std::string(40, 'C');  // left part of 59 characters
+  rig.program.study.behaviourDescriptions[1] = std::string(26, 'X');
+  rig.program.study.behaviourDescriptions[2] = std::string(30, 'Y');
+  auto lines = rig.Report();
+  EXPECT_EQ(lines[1], Pad("   SUBJECT WEIGHT:  25.5 GRAMS", 52) + "1= " + std::string(26, 'X'));
+  EXPECT_EQ(lines[2], "");  // the printer wrapped at column 80, then the line end
+  EXPECT_EQ(lines[3], Pad("   SUBJECT DOSE: 10 MG", 52) + "2= ");
+  EXPECT_EQ(lines[4], std::string(30, 'Y'));
+  EXPECT_EQ(lines[5], "   EXPR CONDITION: " + std::string(40, 'C'));
+  EXPECT_EQ(lines[6], std::string(51, ' ') + "3= DESC3");
+
+  ReportRig file(3, 30, FileConversion);
+  file.program.record.conditionText = std::string(40, 'C');
+  file.program.study.behaviourDescriptions[1] = std::string(26, 'X');
+  file.program.study.behaviourDescriptions[2] = std::string(30, 'Y');
+  lines = file.Report();
+  EXPECT_EQ(lines[1], Pad("   SUBJECT WEIGHT:  25.5 GRAMS", 52) + "1= " + std::string(26, 'X'));
+  EXPECT_EQ(lines[2], Pad("   SUBJECT DOSE: 10 MG", 52) + "2= " + std::string(30, 'Y'));
+  EXPECT_EQ(lines[3], "   EXPR CONDITION: " + std::string(40, 'C'));
+  EXPECT_EQ(lines[4], std::string(51, ' ') + "3= DESC3");
+  EXPECT_EQ(RowText(file.console.View(), 2), std::string(19, ' ') + "WRITING DATA...");
+}
+
+TEST(IntervalSection, TopOfAThreeBehaviourTable) {
+  ReportRig rig(3, 2);
+  auto& v = rig.program.record.intervalSeconds;
+  v[1][1] = 12.5f, v[2][1] = 0, v[3][1] = 47.5f;
+  v[1][2] = 3.25f, v[2][2] = 56.75f, v[3][2] = 0;
+  auto lines = rig.Report();
+  EXPECT_EQ(lines[12], "  INT BEHAV 1 BEHAV 2 BEHAV 3");
+  EXPECT_EQ(lines[13], "    1   12.50    0.00   47.50");
+  EXPECT_EQ(lines[14], "    2    3.25   56.75    0.00");
+}
+
+// The shape of one report: which lines hold what, as counts.
+struct Shape {
+  int behaviours, intervals;
+  int fillBeforeSummaryHeader;  // -1 when the summary stays on the interval page
+  int closingFill;
+};
+
+TEST(SummarySection, PlacementAndFills) {
+  for (const Shape& s : {Shape{9, 30, 23, 27}, Shape{3, 30, -1, 12}, Shape{3, 50, 3, 45}, Shape{9, 50, 3, 27}}) {
+    for (int job : {RecordPrinting, FileConversion}) {
+      ReportRig rig(s.behaviours, s.intervals, job);
+      for (int b = 1; b <= s.behaviours; ++b) {
+        rig.program.record.frequencies[static_cast<size_t>(b)] = static_cast<float>(b);
+        for (int i = 1; i <= s.intervals; ++i)
+          rig.program.record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] = 0.25f * i;
+      }
+      auto lines = rig.Report();
+      ASSERT_EQ(lines.size() % 66, 0u) << s.behaviours << "x" << s.intervals;
+      const size_t lastRow = 13 + static_cast<size_t>(s.intervals) - 1 + (s.intervals > 50 ? 16 : 0);
+      EXPECT_EQ(lines[lastRow].substr(0, 5), "   " + std::to_string(s.intervals).substr(0, 2));
+      size_t title = lastRow + 2;
+      if (s.fillBeforeSummaryHeader >= 0) {
+        for (int k = 1; k <= s.fillBeforeSummaryHeader; ++k) EXPECT_EQ(lines[lastRow + static_cast<size_t>(k)], "");
+        size_t header = lastRow + 1 + static_cast<size_t>(s.fillBeforeSummaryHeader);
+        EXPECT_EQ(header % 66, 0u);
+        EXPECT_EQ(lines[header], Pad("   SUBJECT NAME: RAT01", 50) + "KEY:");
+        title = header + 11;
+      }
+      EXPECT_EQ(lines[title - 1], "");
+      EXPECT_EQ(lines[title], std::string(19, ' ') + "SUMMARY DATA");
+      EXPECT_EQ(lines[title + 1], "");
+      float total = 0;
+      for (int i = 1; i <= s.intervals; ++i) total += 0.25f * i;
+      EXPECT_EQ(lines[title + 2], "   TOTAL TIME SPENT DESC1 =" + NumberToText(total) + "  SECONDS");
+      EXPECT_EQ(lines[title + 3], "   FREQUENCY OF DESC1 = 1 ");
+      const size_t lastEntry = title + 3 * static_cast<size_t>(s.behaviours);
+      EXPECT_EQ(lines[lastEntry], "   FREQUENCY OF DESC" + std::to_string(s.behaviours) + " = " +
+                                      std::to_string(s.behaviours) + " ");
+      EXPECT_EQ(lines.size() - 1 - lastEntry, static_cast<size_t>(s.closingFill));
+      for (size_t k = lastEntry + 1; k < lines.size(); ++k) EXPECT_EQ(lines[k], "");
+      EXPECT_FLOAT_EQ(rig.program.record.totalSeconds[1], total);
+    }
+  }
+}
+
+TEST(IntervalSection, RowCountsAndOverflowForms) {
+  ReportRig rig(1, 86);  // 10 minutes at 7-second intervals
+  auto lines = rig.Report();
+  EXPECT_EQ(lines[13 + 49], "   50    0.00");
+  EXPECT_EQ(lines[63], "");
+  EXPECT_EQ(lines[65], "");
+  EXPECT_EQ(lines[66], Pad("   SUBJECT NAME: RAT01", 50) + "KEY:");
+  EXPECT_EQ(lines[66 + 13], "   51    0.00");
+  EXPECT_EQ(lines[66 + 13 + 35], "   86    0.00");
+  EXPECT_EQ(lines.size(), 132u);
+
+  ReportRig many(1, 1200);
+  many.program.record.intervalSeconds[1][1] = 1000;
+  many.program.record.intervalSeconds[1][2] = 999.999f;
+  lines = many.Report();
+  EXPECT_EQ(lines[13], "    1  %1000.00");
+  EXPECT_EQ(lines[14], "    2  %1000.00");
+  bool sawRow1000 = false;
+  for (const auto& line : lines) sawRow1000 = sawRow1000 || line == "  %1000    0.00";
+  EXPECT_TRUE(sawRow1000);
+  EXPECT_EQ(lines.size() % 66, 0u);
+}
+
+TEST(IntervalSection, ZeroRowsStillFillsTheForm) {
+  ReportRig rig(12, 0);
+  auto lines = rig.Report();
+  // Header (14 lines with a two-row extended key), heading, no rows, a fill
+  // of rowsPerPage + 3 lines, then the second block on a new form.
+  EXPECT_EQ(lines[13], Pad("   B= DESC11", 52) + "D= ");
+  EXPECT_EQ(lines[14], "");
+  EXPECT_EQ(lines[16], "  INT BEHAV 1 BEHAV 2 BEHAV 3 BEHAV 4 BEHAV 5 BEHAV 6 BEHAV 7 BEHAV 8 BEHAV 9");
+  for (size_t i = 17; i < 66; ++i) EXPECT_EQ(lines[i], "") << i;
+  EXPECT_EQ(lines[66], Pad("   SUBJECT NAME: RAT01", 50) + "KEY:");
+  EXPECT_EQ(lines[66 + 16], "  INT BEHAV A BEHAV B BEHAV C");
+  EXPECT_EQ(lines.size() % 66, 0u);
+}
+
+TEST(Report, ThirtyFiveBehavioursOverSessionsKeepEveryHeaderAtTheTopOfAForm) {
+  std::string spec = "35\r\n";
+  for (int b = 1; b <= 35; ++b) spec += "BEHAVIOUR " + std::to_string(b) + "\r\n";
+  spec += "30\r\n60\r\n0\r\n0\r\nG\r\n";
+  std::string data;
+  const int intervals[] = {30, 35, 70, 1};
+  const char* lengths[] = {"030", "035", "070", "001"};
+  for (int s = 0; s < 4; ++s) data += Header("RAT0" + std::to_string(s), lengths[s]) + "\r\n" + Values(35, intervals[0], s + 1);
+  // Every record of a file is read with the first record's 30 intervals.
+  for (const char* job : {"3", "1"}) {
+    std::string keys = std::string(job) + "\rY\r3\rS35.DOC\rB\r\rN\rD.DAT\rB\r" + (job[0] == '3' ? "R.TXT\rB\r" : "") + "\r";
+    BinaryRun run = RunBinary(keys, {{"S35.DOC", spec}, {"D.DAT", data}}, "--printer LPT1.TXT");
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto lines = Lines(run.files[job[0] == '3' ? "R.TXT" : "LPT1.TXT"]);
+    ASSERT_EQ(lines.size() % 66, 0u) << job;
+    int headers = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind("   SUBJECT NAME:", 0) == 0) {
+        EXPECT_EQ(i % 66, 0u) << job << " line " << i;
+        ++headers;
+      }
+    }
+    // Per session: 4 blocks of one page each, and the summary's 35 entries on 4 pages.
+    EXPECT_EQ(headers, 4 * 8) << job;
+    EXPECT_EQ(lines.size(), 66u * 4 * 8) << job;
+  }
+}
+
+TEST(Report, PrinterAndFileGetTheSameBytes) {
+  ReportRig printer(5, 40);
+  ReportRig file(5, 40, FileConversion);
+  for (ReportRig* rig : {&printer, &file})
+    for (int b = 1; b <= 5; ++b) {
+      rig->program.record.frequencies[static_cast<size_t>(b)] = 3.0f * b;
+      for (int i = 1; i <= 40; ++i)
+        rig->program.record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] = static_cast<float>(b * i) / 7;
+    }
+  EXPECT_EQ(printer.Report(), file.Report());
+  EXPECT_EQ(printer.printerPort.printed.find('\f'), std::string::npos);
+}
+
+// The sequence section: keys for job 1 with SPEC.DOC, printing no record and
+// answering Y to the sequence question.
+BinaryRun RunSequence(const std::string& data) {
+  return RunBinary("1\rY\r1\rB\r\r\rD.DAT\rB\rN\rY\r", {{"SPEC.DOC", kSpec2}, {"D.DAT", data}},
+                   "--printer LPT1.TXT");
+}
+
+TEST(SequenceSection, OneEntryAndItsFill) {
+  BinaryRun run = RunSequence(Record(kHeader40) + "01 1\r\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto lines = Lines(run.files["LPT1.TXT"]);
+  ASSERT_EQ(lines.size(), 66u);
+  EXPECT_EQ(lines[0], "   BEHAVIOR SEQUENCE DATA");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], Pad("   SUBJECT", 15) + "BEHAVIOR");
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4], Pad("      01", 15) + "GROOMING");
+  for (size_t i = 5; i < 66; ++i) EXPECT_EQ(lines[i], "");
+  EXPECT_NE(run.err.find("printed output went to"), std::string::npos);
+}
+
+TEST(SequenceSection, EntriesFormsAndLimits) {
+  // The first entry, then pairs: subject 2 behaviour 2, subject 12 behaviour
+  // 0, a seven-digit subject, a behaviour without a slot, and a last subject
+  // without a behaviour.
+  BinaryRun run = RunSequence(Record(kHeader40) + "01 1\r\n2 2\r\n12 0\r\n1234567 1\r\n5 99\r\n7\r\n");
+  auto lines = Lines(run.files["LPT1.TXT"]);
+  ASSERT_EQ(lines.size(), 66u);
+  EXPECT_EQ(lines[5], Pad("      2", 15) + "REARING");
+  EXPECT_EQ(lines[6], Pad("      12", 15));
+  EXPECT_EQ(lines[7], Pad("      1234567", 29) + "GROOMING");
+  EXPECT_EQ(lines[8], Pad("      5", 15) + " 99 ");
+  EXPECT_EQ(lines[9], Pad("      7", 15) + " 99 ");
+  EXPECT_EQ(lines[10], "");
+
+  // 59 entries fill a form to 63 lines: closed with 3 lines, nothing after.
+  std::string pairs;
+  for (int i = 1; i < 59; ++i) pairs += std::to_string(i) + " 1\r\n";
+  run = RunSequence(Record(kHeader40) + "01 1\r\n" + pairs);
+  lines = Lines(run.files["LPT1.TXT"]);
+  ASSERT_EQ(lines.size(), 66u);
+  EXPECT_EQ(lines[62], Pad("      58", 15) + "GROOMING");
+  EXPECT_EQ(lines[63], "");
+
+  // More than 1000 pairs: 1000 are printed, then a heading with no entries,
+  // on a form of its own.
+  pairs.clear();
+  for (int i = 1; i <= 1005; ++i) pairs += std::to_string(i) + " 2\r\n";
+  run = RunSequence(Record(kHeader40) + "01 1\r\n" + pairs);
+  lines = Lines(run.files["LPT1.TXT"]);
+  ASSERT_EQ(lines.size() % 66, 0u);
+  int entries = 0;
+  for (const auto& line : lines) entries += line.find("REARING") != std::string::npos;
+  EXPECT_EQ(entries, 1000);
+  const size_t lastForm = lines.size() - 66;
+  EXPECT_EQ(lines[lastForm], "   BEHAVIOR SEQUENCE DATA");
+  for (size_t i = lastForm + 4; i < lines.size(); ++i) EXPECT_EQ(lines[i], "");
+}
+
+TEST(SequenceSection, EmptyStartLineAtTheEndOfTheFile) {
+  BinaryRun run = RunSequence(Record(kHeader40));
+  auto lines = Lines(run.files["LPT1.TXT"]);
+  ASSERT_EQ(lines.size(), 66u);
+  EXPECT_EQ(lines[4], std::string(14, ' '));
+}
+
+}  // namespace
+}  // namespace vigilon::testing
