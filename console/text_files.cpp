@@ -5,13 +5,12 @@
 #include <optional>
 
 #include "console/basic_error.h"
+#include "console/field_rules.h"
 #include "console/output_buffer.h"
 
 namespace vigilon {
 
 namespace {
-constexpr int kEndOfFileMark = 26;
-constexpr int kNoByte = -1;
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr std::uint64_t kAppendMarkWindow = 128;
 constexpr std::uint64_t kNotPinned = std::numeric_limits<std::uint64_t>::max();
@@ -40,6 +39,24 @@ class TextFiles::ReadChannel {
     return byte == kEndOfFileMark ? kNoByte : byte;
   }
   void Advance() { ++position_; }
+  // Everything from the current place to the end-of-file mark or the end,
+  // handed over without a copy; the channel is at its end afterwards.
+  std::string TakeRest() {
+    try {
+      std::uint64_t size = fs_.Size(handle_);
+      if (size > start_) data_.reserve(static_cast<size_t>(size - start_) + kReadChunk);
+    } catch (const BasicError&) {
+      // The size is only a hint for memory; reading tells the truth.
+    }
+    while (!ended_) Refill();
+    std::string rest = std::move(data_);
+    rest.erase(0, static_cast<size_t>(position_ - start_));
+    rest.erase(std::min(rest.size(), rest.find(static_cast<char>(kEndOfFileMark))));
+    data_.clear();
+    position_ += rest.size();
+    start_ = position_;
+    return rest;
+  }
 
  private:
   void Refill() {
@@ -86,6 +103,12 @@ class TextFiles::AppendChannel : public TextDestination {
       cutAt_.reset();
     }
     buffer_.Flush([this](const char* data, size_t size) { return fs_.Write(handle_, data, size); });
+  }
+
+  void AppendLine(std::string_view text) {
+    Append(text);
+    Append("\r\n");
+    linePosition_ = 0;
   }
 
   std::uint64_t Mark() const { return buffer_.Mark(); }
@@ -186,73 +209,18 @@ TextFiles::ReadChannel& TextFiles::Reader(int channel) {
   return *slot.reader;
 }
 
-std::string TextFiles::ReadTextField(int channel) {
-  ReadChannel& in = Reader(channel);
-  while (in.Peek() == ' ') in.Advance();
-  if (in.Peek() == kNoByte) throw BasicError{ErrorCode::InputPastEnd};
-  std::string field;
-  if (in.Peek() == '"') {
-    in.Advance();
-    int c;
-    while ((c = in.Peek()) != kNoByte && c != '"') {
-      field += static_cast<char>(c);
-      in.Advance();
-    }
-    if (c == '"') in.Advance();
-    while (in.Peek() == ' ') in.Advance();
-    if (in.Peek() == ',') {
-      in.Advance();
-    } else if (in.Peek() == '\r') {
-      in.Advance();
-      if (in.Peek() == '\n') in.Advance();
-    }
-    return field;
-  }
-  bool afterLineFeed = false;
-  for (;;) {
-    int c = in.Peek();
-    if (c == kNoByte) break;
-    in.Advance();
-    if (c == ',') break;
-    if (c == '\r' && !afterLineFeed) {
-      if (in.Peek() == '\n') in.Advance();
-      break;
-    }
-    afterLineFeed = c == '\n';
-    if (c == '\n' || c == 0) continue;
-    field += static_cast<char>(c);
-  }
-  field.erase(0, field.find_first_not_of("\t "));
-  field.erase(field.find_last_not_of(' ') + 1);
-  return field;
-}
+std::string TextFiles::ReadTextField(int channel) { return ReadTextFieldFrom(Reader(channel)); }
 
-double TextFiles::ReadNumberField(int channel) {
-  ReadChannel& in = Reader(channel);
-  while (in.Peek() == ' ') in.Advance();
-  if (in.Peek() == kNoByte) throw BasicError{ErrorCode::InputPastEnd};
-  std::string field;
-  for (int c; (c = in.Peek()) != kNoByte && c != ' ' && c != ',' && c != '\r';) {
-    field += static_cast<char>(c);
-    in.Advance();
-  }
-  while (in.Peek() == ' ') in.Advance();
-  if (in.Peek() == ',') {
-    in.Advance();
-  } else if (in.Peek() == '\r') {
-    in.Advance();
-    if (in.Peek() == '\n') in.Advance();
-  }
-  return TextToNumber(field);
-}
+double TextFiles::ReadNumberField(int channel) { return ReadNumberFieldFrom(Reader(channel)); }
 
-bool TextFiles::AtEndOfFile(int channel) {
-  ReadChannel& in = Reader(channel);
-  // Blanks alone before the end can never be read as a field: they count as
-  // the end, or a caller waiting for the end would wait for ever.
-  size_t ahead = 0;
-  while (in.Peek(ahead) == ' ') ++ahead;
-  return in.Peek(ahead) == kNoByte;
+bool TextFiles::AtEndOfFile(int channel) { return AtEndFrom(Reader(channel)); }
+
+std::string TextFiles::ReadRemainingBytes(int channel) { return Reader(channel).TakeRest(); }
+
+void TextFiles::WriteLine(int channel, std::string_view text) {
+  Slot& slot = SlotFor(channel);
+  if (!slot.writer) throw BasicError{ErrorCode::BadFileNumber};
+  slot.writer->AppendLine(text);
 }
 
 TextDestination& TextFiles::Output(int channel) {

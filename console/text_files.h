@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/numbers.h"
 #include "console/printer.h"
@@ -38,6 +39,10 @@ class TextFiles {
   Whole ReadWholeField(int channel) { return RoundToWhole(ReadNumberField(channel)); }
   float ReadSingleField(int channel) { return ToSingle(ReadNumberField(channel)); }
   bool AtEndOfFile(int channel);
+  // Everything left on a reading channel, up to its end-of-file mark.
+  std::string ReadRemainingBytes(int channel);
+  // A whole line to a channel open for appending: the text and a line end.
+  void WriteLine(int channel, std::string_view text);
   // The text destination of a channel open for appending.
   TextDestination& Output(int channel);
   void CloseFile(int channel);

@@ -31,7 +31,14 @@ void RunProgram(Program& program) {
   program.console.ClearScreen();
   program.jobNumber = AskJobNumber(program.console);
   ShowBanner(program.console, program.jobNumber);
-  if (program.jobNumber == RecordPrinting || program.jobNumber == FileConversion) RunRecordJob(program);
+  if (program.jobNumber == FileMerge) {
+    AskMergeFileNames(program);
+    program.newFileName = AskNewFileName(program.console);
+    CopyMergeFiles(program);
+    ShowMergeCompleted(program.console);
+  } else {
+    RunRecordJob(program);
+  }
   program.trap.Run([&] { program.files.CloseAllFiles(); });
 }
 

@@ -2,6 +2,7 @@
 // The whole life of one run: the program-wide state and the three jobs.
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/text_files.h"
@@ -39,6 +40,8 @@ struct Program {
   char printSequenceRecords = 0;  // 'Y' or 'N' once asked
 
   std::string newFileName;  // job 3's report file, job 2's merged file
+  std::vector<std::string> mergeFileNames;  // slots 1 to 20; slot 0 unused
+  int mergeFileCount = 0;
   ReportState report;
 };
 

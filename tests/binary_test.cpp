@@ -16,10 +16,11 @@ namespace vigilon::testing {
 namespace {
 
 TEST(Binary, MenuLayoutRefusalsAndChoice) {
-  BinaryRun run = RunBinary("\r1.5\r0\r4\r-3\r2.0\r");
+  // Job 2 with no files to merge ends at once after its questions.
+  BinaryRun run = RunBinary("\r1.5\r0\r4\r-3\r2.0\r\rNEW.DAT\r\r");
   EXPECT_EQ(run.status, 0) << run.err;
   auto& screens = run.screens;
-  ASSERT_EQ(screens.size(), 7u);
+  ASSERT_EQ(screens.size(), 10u);
   const LoggedScreen& menu = screens[0];
   EXPECT_EQ(menu.header, "@@ screen 1 wait=line cursor=15,45");
   const std::vector<std::string> rows = {"", "", "", At(28, "VIGILON SUPPORT PROGRAM"), "", "",
@@ -39,15 +40,19 @@ TEST(Binary, MenuLayoutRefusalsAndChoice) {
     EXPECT_EQ(retry.colours[static_cast<size_t>(row - 1)], std::string(42, '.') + "HH");
   }
   EXPECT_EQ(screens[5].rows[15], At(43, "? 1.5"));
-  const LoggedScreen& banner = screens[6];
-  EXPECT_EQ(banner.header, "@@ screen 7 wait=end cursor=8,1");
-  EXPECT_EQ(banner.rows[3], At(31, "FILE MERGE SUPPORT"));
-  EXPECT_EQ(banner.rows[5], At(21, "FOR BEHAVIOR MONITORING PROGRAM FILES"));
-  EXPECT_EQ(banner.colours[3], std::string(30, '.') + std::string(18, 'H'));
+  // Job 2's names dialogue (it clears the banner's screen).
+  const LoggedScreen& names = screens[6];
+  EXPECT_EQ(names.header, "@@ screen 7 wait=line cursor=7,30");
+  EXPECT_EQ(names.rows[3], At(20, "PROVIDE THE NAMES OF THE FILES TO BE MERGED."));
+  EXPECT_EQ(names.rows[4], At(20, "PRESS ENTER A SECOND TIME AFTER LAST ENTRY."));
+  EXPECT_EQ(names.rows[6], At(20, "FILE 1 =?"));
   // The final screen also goes to standard output.
+  const LoggedScreen& last = screens.back();
+  EXPECT_EQ(last.rows[3], At(20, "FILE MERGE COMPLETED."));
   std::string expectedOut;
-  for (const auto& row : banner.rows) expectedOut += row + "\n";
+  for (const auto& row : last.rows) expectedOut += row + "\n";
   EXPECT_EQ(run.out, expectedOut);
+  EXPECT_EQ(run.files.count("NEW.DAT"), 0u);
 }
 
 TEST(Binary, BannersLeaveTheCursorForTheFirstQuestion) {
@@ -69,15 +74,20 @@ TEST(Binary, BannersLeaveTheCursorForTheFirstQuestion) {
     EXPECT_EQ(question.colours[static_cast<size_t>(c.firstRow - 1)], "");
   }
   Rig rig;
-  rig.console.SetColour(Colour::Blinking);
   ShowBanner(rig.console, FileMerge);
+  EXPECT_EQ(RowText(rig.console.View(), 4), At(31, "FILE MERGE SUPPORT"));
+  EXPECT_EQ(RowColours(rig.console.View(), 4), std::string(30, '.') + std::string(18, 'H'));
+  EXPECT_EQ(RowText(rig.console.View(), 6), At(21, "FOR BEHAVIOR MONITORING PROGRAM FILES"));
+  EXPECT_EQ(rig.console.View().CursorRow(), 8);
+  rig.console.SetColour(Colour::Blinking);
+  ShowBanner(rig.console, RecordPrinting);
   EXPECT_EQ(rig.console.Out().CurrentColours(), Colour::White);
 }
 
 TEST(Binary, OverflowAndRedoRowsAndBlanksInsideNumbers) {
-  BinaryRun run = RunBinary("1E40\rSMITH, J\r2 3\r2\r");
+  BinaryRun run = RunBinary("1E40\rSMITH, J\r2 3\r2\r\rNEW\r\r");
   auto& screens = run.screens;
-  ASSERT_EQ(screens.size(), 5u);
+  ASSERT_EQ(screens.size(), 8u);
   const auto& rows = screens[3].rows;  // before the last answer
   EXPECT_EQ(rows[14], At(20, "YOUR CHOICE (1, 2 OR 3)? 1E40"));
   EXPECT_EQ(rows[15], "");
@@ -96,7 +106,7 @@ TEST(Binary, LongRunOfRefusalsScrolls) {
   for (int i = 0; i < 30; ++i) keys += "9\r";
   BinaryRun run = RunBinary(keys + "2\r");
   auto& screens = run.screens;
-  ASSERT_EQ(screens.size(), 32u);
+  ASSERT_EQ(screens.size(), 33u);
   const LoggedScreen& last = screens[30];
   EXPECT_EQ(last.header, "@@ screen 31 wait=line cursor=24,45");
   EXPECT_EQ(last.rows[0], At(43, "? 9"));  // the menu has scrolled away

@@ -2,7 +2,7 @@
 # The binary in a real terminal: tmux at 80x25, keys typed with send-keys,
 # the screen read with capture-pane -e.
 set -u
-binary=$1
+binary=$(realpath "$1")
 work=$(mktemp -d /tmp/vigilon-tmux-XXXXXX)
 socket="vigilon-$$"
 failures=0
@@ -71,10 +71,16 @@ check "choice prompt in bright white on row 15" \
 keys 9 BSpace 2 3 Left Delete
 check "edited answer echoed" test "$(row 15)" = "$(printf '%19sYOUR CHOICE (1, 2 OR 3)? 2' '')"
 keys Enter
-check "job 2 banner" wait_for_text "FILE MERGE SUPPORT"
+check "job 2 names dialogue" wait_for_text "PROVIDE THE NAMES OF THE FILES TO BE MERGED."
+check "first name question at column 20" test "$(row 7)" = "$(printf '%19sFILE 1 =?' '')"
+# No files to merge, a new file's name, the default drive.
+keys Enter
+keys N E W Enter
+keys Enter
+check "merge completed" wait_for_text "FILE MERGE COMPLETED."
 check "normal end exits 0" status_is 0
 check "terminal restored after the end" restored
-check "final screen stays after the end" test "$(row 4)" = "$(printf '%30sFILE MERGE SUPPORT' '')"
+check "final screen stays after the end" test "$(row 4)" = "$(printf '%19sFILE MERGE COMPLETED.' '')"
 
 # A refused answer puts the prompt alone at column 43 of the next row.
 start 80

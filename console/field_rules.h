@@ -1,0 +1,107 @@
+#pragma once
+// The field rules of text files, written once for any byte source: a file
+// channel, or a file already held in memory. A source gives Peek(ahead),
+// the byte `ahead` places on or kNoByte at the end (or at the end-of-file
+// mark), and Advance().
+
+#include <string>
+#include <string_view>
+
+#include "console/basic_error.h"
+#include "console/numbers.h"
+
+namespace vigilon {
+
+constexpr int kEndOfFileMark = 26;
+constexpr int kNoByte = -1;
+
+// Bytes in memory as a field source.
+class MemoryBytes {
+ public:
+  explicit MemoryBytes(std::string_view bytes) : bytes_(bytes.substr(0, bytes.find(static_cast<char>(kEndOfFileMark)))) {}
+  int Peek(size_t ahead = 0) const {
+    return position_ + ahead < bytes_.size() ? static_cast<unsigned char>(bytes_[position_ + ahead]) : kNoByte;
+  }
+  void Advance() { ++position_; }
+
+ private:
+  std::string_view bytes_;
+  size_t position_ = 0;
+};
+
+namespace field_rules {
+
+template <typename Source>
+void EndSeparator(Source& in) {
+  while (in.Peek() == ' ') in.Advance();
+  if (in.Peek() == ',') {
+    in.Advance();
+  } else if (in.Peek() == '\r') {
+    in.Advance();
+    if (in.Peek() == '\n') in.Advance();
+  }
+}
+
+}  // namespace field_rules
+
+// The text-field rule. Error 62 when nothing but blanks is left.
+template <typename Source>
+std::string ReadTextFieldFrom(Source& in) {
+  while (in.Peek() == ' ') in.Advance();
+  if (in.Peek() == kNoByte) throw BasicError{ErrorCode::InputPastEnd};
+  std::string field;
+  if (in.Peek() == '"') {
+    in.Advance();
+    int c;
+    while ((c = in.Peek()) != kNoByte && c != '"') {
+      field += static_cast<char>(c);
+      in.Advance();
+    }
+    if (c == '"') in.Advance();
+    field_rules::EndSeparator(in);
+    return field;
+  }
+  bool afterLineFeed = false;
+  for (;;) {
+    int c = in.Peek();
+    if (c == kNoByte) break;
+    in.Advance();
+    if (c == ',') break;
+    if (c == '\r' && !afterLineFeed) {
+      if (in.Peek() == '\n') in.Advance();
+      break;
+    }
+    afterLineFeed = c == '\n';
+    if (c == '\n' || c == 0) continue;
+    field += static_cast<char>(c);
+  }
+  field.erase(0, field.find_first_not_of("\t "));
+  field.erase(field.find_last_not_of(' ') + 1);
+  return field;
+}
+
+// The number-field rule, by the text-to-number rule. Error 62 at the end.
+template <typename Source>
+double ReadNumberFieldFrom(Source& in) {
+  while (in.Peek() == ' ') in.Advance();
+  if (in.Peek() == kNoByte) throw BasicError{ErrorCode::InputPastEnd};
+  std::string field;
+  for (int c; (c = in.Peek()) != kNoByte && c != ' ' && c != ',' && c != '\r';) {
+    field += static_cast<char>(c);
+    in.Advance();
+  }
+  field_rules::EndSeparator(in);
+  return TextToNumber(field);
+}
+
+// At the end when the next byte is the end-of-file mark or there is none,
+// or when only blanks are left before that: blanks alone can never be read
+// as a field, and a caller waiting for the end would wait for ever.
+template <typename Source>
+bool AtEndFrom(Source& in) {
+  size_t ahead = 0;
+  while (in.Peek(ahead) == ' ') ++ahead;
+  return in.Peek(ahead) == kNoByte;
+}
+
+}  // namespace vigilon
