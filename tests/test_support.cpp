@@ -64,6 +64,14 @@ void ScriptedKeys::Type(const std::string& bytes) {
   }
 }
 
+void ScriptedKeys::TypeFirst(const std::string& bytes) {
+  KeyDecoder decoder;
+  decoder.Feed(bytes);
+  std::vector<Typed> typed;
+  while (auto decoded = decoder.Next(false)) typed.push_back(Typed{decoded->key, nullptr});
+  keys_.insert(keys_.begin(), typed.begin(), typed.end());
+}
+
 std::optional<Key> ScriptedKeys::Poll() {
   if (keys_.empty()) return std::nullopt;
   Typed typed = keys_.front();

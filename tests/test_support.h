@@ -96,6 +96,8 @@ class ScriptedKeys : public KeySource {
   // person supplying a file before pressing Y, say).
   void Then(std::function<void()> action) { pendingAction_ = std::move(action); }
   size_t Left() const { return keys_.size(); }
+  // Keys typed ahead of all the others.
+  void TypeFirst(const std::string& bytes);
 
   std::optional<Key> Poll() override;
   void AwaitInput() override { throw KeysExhausted{}; }
@@ -127,6 +129,20 @@ class ScreenRecorder : public ConsoleObserver {
   // Row `row` (from 1) of the screen recorded at wait `index` (from 0; -1 the last).
   std::string Row(int index, int row) const;
   bool AnyShows(const std::string& text) const;
+};
+
+// Answers every question of the error trap with the given keys, as a
+// person would once the trap's lines appear.
+class TrapAnswerer : public ConsoleObserver {
+ public:
+  TrapAnswerer(ScriptedKeys& keys, std::string answer) : keys_(keys), answer_(std::move(answer)) {}
+  void BeforeWait(const Screen&, WaitKind kind) override {
+    if (kind == WaitKind::Poll) keys_.TypeFirst(answer_);
+  }
+
+ private:
+  ScriptedKeys& keys_;
+  std::string answer_;
 };
 
 // A whole program on the stand-ins.
