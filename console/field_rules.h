@@ -4,6 +4,7 @@
 // the byte `ahead` places on or kNoByte at the end (or at the end-of-file
 // mark), and Advance().
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ class MemoryBytes {
     return position_ + ahead < bytes_.size() ? static_cast<unsigned char>(bytes_[position_ + ahead]) : kNoByte;
   }
   void Advance() { ++position_; }
+  // The bytes from the current place on, for the fast path of a field.
+  std::string_view Rest() const { return bytes_.substr(position_); }
+  void Skip(size_t count) { position_ += count; }
 
  private:
   std::string_view bytes_;
@@ -45,10 +49,39 @@ void EndSeparator(Source& in) {
 }  // namespace field_rules
 
 // The text-field rule. Error 62 when nothing but blanks is left.
+// Removes leading tabs and blanks and trailing blanks of an unquoted field.
+inline std::string_view TrimmedField(std::string_view field) {
+  size_t first = 0;
+  while (first < field.size() && (field[first] == '\t' || field[first] == ' ')) ++first;
+  size_t last = field.size();
+  while (last > first && field[last - 1] == ' ') --last;
+  return field.substr(first, last - first);
+}
+
+// Bytes in memory: an unquoted field without line feeds or NULs inside (the
+// common case by far) is taken whole, as a view. Otherwise nothing is taken.
+inline std::optional<std::string_view> TakeWholeField(MemoryBytes& in) {
+  std::string_view rest = in.Rest();
+  if (rest.empty() || rest[0] == '"') return std::nullopt;
+  size_t end = 0;
+  while (end < rest.size() && rest[end] != ',' && rest[end] != '\r' && rest[end] != '\n' && rest[end] != 0) ++end;
+  if (end < rest.size() && rest[end] != ',' && rest[end] != '\r') return std::nullopt;
+  size_t used = end;
+  if (end < rest.size()) {
+    ++used;
+    if (rest[end] == '\r' && used < rest.size() && rest[used] == '\n') ++used;
+  }
+  in.Skip(used);
+  return TrimmedField(rest.substr(0, end));
+}
+
 template <typename Source>
 std::string ReadTextFieldFrom(Source& in) {
   while (in.Peek() == ' ') in.Advance();
   if (in.Peek() == kNoByte) throw BasicError{ErrorCode::InputPastEnd};
+  if constexpr (requires { in.Rest(); }) {
+    if (auto whole = TakeWholeField(in)) return std::string(*whole);
+  }
   std::string field;
   if (in.Peek() == '"') {
     in.Advance();
@@ -75,9 +108,7 @@ std::string ReadTextFieldFrom(Source& in) {
     if (c == '\n' || c == 0) continue;
     field += static_cast<char>(c);
   }
-  field.erase(0, field.find_first_not_of("\t "));
-  field.erase(field.find_last_not_of(' ') + 1);
-  return field;
+  return std::string(TrimmedField(field));
 }
 
 // The number-field rule, by the text-to-number rule. Error 62 at the end.
@@ -102,6 +133,20 @@ bool AtEndFrom(Source& in) {
   size_t ahead = 0;
   while (in.Peek(ahead) == ' ') ++ahead;
   return in.Peek(ahead) == kNoByte;
+}
+
+}  // namespace vigilon
+
+namespace vigilon {
+
+// The next text field of bytes in memory, without a copy where it can be
+// taken whole; otherwise it is built in `scratch`.
+inline std::string_view ReadTextFieldView(MemoryBytes& in, std::string& scratch) {
+  while (in.Peek() == ' ') in.Advance();
+  if (in.Peek() == kNoByte) throw BasicError{ErrorCode::InputPastEnd};
+  if (auto whole = TakeWholeField(in)) return *whole;
+  scratch = ReadTextFieldFrom(in);
+  return scratch;
 }
 
 }  // namespace vigilon

@@ -6,7 +6,7 @@ namespace vigilon {
 
 void OutputBuffer::Append(std::string_view bytes) {
   const std::uint64_t held = delivered_ + pending_.size();
-  if (produced_ < held) {
+  if (produced_ < held) [[unlikely]] {
     const std::uint64_t skip = std::min<std::uint64_t>(held - produced_, bytes.size());
     produced_ += skip;
     bytes.remove_prefix(static_cast<size_t>(skip));

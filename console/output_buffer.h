@@ -23,7 +23,7 @@ using ByteWriter = std::function<size_t(const char* data, size_t size)>;
 
 class OutputBuffer {
  public:
-  explicit OutputBuffer(size_t capacity) : capacity_(capacity) {}
+  explicit OutputBuffer(size_t capacity) : capacity_(capacity) { pending_.reserve(capacity * 2); }
 
   void Append(std::string_view bytes);
   bool Full() const { return pending_.size() >= capacity_; }

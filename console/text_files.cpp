@@ -105,9 +105,16 @@ class TextFiles::AppendChannel : public TextDestination {
     buffer_.Flush([this](const char* data, size_t size) { return fs_.Write(handle_, data, size); });
   }
 
-  void AppendLine(std::string_view text) {
-    Append(text);
-    Append("\r\n");
+  // Whole lines, each ending in CR LF, in pieces that fill the buffer
+  // exactly, so that the disk sees the same 512-byte writes as for lines
+  // written one by one.
+  void AppendLines(std::string_view lines) {
+    while (!lines.empty()) {
+      size_t room = TextFiles::kWriteBufferSize - std::min(buffer_.Waiting(), TextFiles::kWriteBufferSize);
+      std::string_view piece = lines.substr(0, std::max<size_t>(room, 1));
+      Append(piece);
+      lines.remove_prefix(piece.size());
+    }
     linePosition_ = 0;
   }
 
@@ -217,10 +224,10 @@ bool TextFiles::AtEndOfFile(int channel) { return AtEndFrom(Reader(channel)); }
 
 std::string TextFiles::ReadRemainingBytes(int channel) { return Reader(channel).TakeRest(); }
 
-void TextFiles::WriteLine(int channel, std::string_view text) {
+void TextFiles::WriteLines(int channel, std::string_view lines) {
   Slot& slot = SlotFor(channel);
   if (!slot.writer) throw BasicError{ErrorCode::BadFileNumber};
-  slot.writer->AppendLine(text);
+  slot.writer->AppendLines(lines);
 }
 
 TextDestination& TextFiles::Output(int channel) {

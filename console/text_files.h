@@ -41,8 +41,8 @@ class TextFiles {
   bool AtEndOfFile(int channel);
   // Everything left on a reading channel, up to its end-of-file mark.
   std::string ReadRemainingBytes(int channel);
-  // A whole line to a channel open for appending: the text and a line end.
-  void WriteLine(int channel, std::string_view text);
+  // Whole lines, each with its CR LF, to a channel open for appending.
+  void WriteLines(int channel, std::string_view lines);
   // The text destination of a channel open for appending.
   TextDestination& Output(int channel);
   void CloseFile(int channel);

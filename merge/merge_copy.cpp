@@ -1,5 +1,7 @@
 // The copy of the files to merge into the new file.
 
+#include <array>
+
 #include "merge/merge_dialogue.h"
 #include "console/field_rules.h"
 #include "shell/dialogue.h"
@@ -9,6 +11,47 @@
 namespace vigilon {
 
 namespace {
+
+constexpr size_t kLineBatch = 64 * 1024;
+
+// The length of the whole lines at the start of `bytes` that the text-field
+// rule reads as one field each, equal to the line: lines ending in CR LF
+// with no comma, double quote, tab, line feed, NUL or other CR in them, and
+// no blank at either end. Copied as they stand, they give the same bytes as
+// field by field, much faster.
+size_t CleanLinesLength(std::string_view bytes) {
+  enum : unsigned char { Plain, LineEnd, Blank, Stop };
+  static const auto kinds = [] {
+    std::array<unsigned char, 256> table{};
+    table[static_cast<unsigned char>('\r')] = LineEnd;
+    table[static_cast<unsigned char>(' ')] = Blank;
+    for (char c : {',', '"', '\t', '\n', '\0'}) table[static_cast<unsigned char>(c)] = Stop;
+    return table;
+  }();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t cleanEnd = 0;
+  size_t lineStart = 0;
+  size_t i = 0;
+  for (;;) {
+    while (i < size && kinds[data[i]] == Plain) ++i;
+    if (i >= size) return cleanEnd;
+    switch (kinds[data[i]]) {
+      case LineEnd:
+        if (i + 1 >= size || data[i + 1] != '\n') return cleanEnd;
+        if (i > lineStart && data[i - 1] == ' ') return cleanEnd;
+        cleanEnd = lineStart = i + 2;
+        i += 2;
+        break;
+      case Blank:
+        if (i == lineStart) return cleanEnd;
+        ++i;
+        break;
+      default:
+        return cleanEnd;
+    }
+  }
+}
 
 void ReadingStep(Program& p, const std::string& name, std::string& source) {
   Console& console = p.console;
@@ -42,18 +85,49 @@ void WritingStep(Program& p, const std::string& name, const std::string& source)
   console.Out().EndLine();
   p.trap.Run([&] {
     MemoryBytes in(source);
-    while (!AtEndFrom(in)) p.files.WriteLine(Channel::Output, MergedLine(ReadTextFieldFrom(in)));
+    std::string scratch;
+    std::string lines;  // lines built from fields, handed over in batches
+    auto flushLines = [&] {
+      p.files.WriteLines(Channel::Output, lines);
+      lines.clear();
+    };
+    while (!AtEndFrom(in)) {
+      // Lines that are their own single field go over as they stand.
+      std::string_view rest = in.Rest();
+      if (size_t clean = CleanLinesLength(rest)) {
+        flushLines();
+        p.files.WriteLines(Channel::Output, rest.substr(0, clean));
+        in.Skip(clean);
+        continue;
+      }
+      std::string_view field = ReadTextFieldView(in, scratch);
+      if (NeedsQuotes(field)) {
+        lines += MergedLine(field);
+      } else {
+        lines += field;
+      }
+      lines += "\r\n";
+      if (lines.size() >= kLineBatch) flushLines();
+    }
+    flushLines();
   });
 }
 
 }  // namespace
 
+bool NeedsQuotes(std::string_view field) {
+  if (field.empty()) return false;
+  bool changedWhenBare = field.front() == ' ' || field.front() == '\t' || field.back() == ' ';
+  for (char c : field) {
+    // A field holding a double quote cannot be quoted in this format.
+    if (c == '"') return false;
+    changedWhenBare = changedWhenBare || c == ',' || c == '\r' || c == '\n' || c == 0;
+  }
+  return changedWhenBare;
+}
+
 std::string MergedLine(std::string_view field) {
-  const bool needsQuotes = field.find_first_of(std::string_view(",\r\n\0", 4)) != std::string_view::npos ||
-                           (!field.empty() && (field.front() == ' ' || field.front() == '\t' || field.back() == ' '));
-  // A field holding a double quote cannot be quoted in this format.
-  if (!needsQuotes || field.find('"') != std::string_view::npos) return std::string(field);
-  return "\"" + std::string(field) + "\"";
+  return NeedsQuotes(field) ? "\"" + std::string(field) + "\"" : std::string(field);
 }
 
 void CopyMergeFiles(Program& p) {

@@ -22,6 +22,7 @@ void ShowMergeCompleted(Console& console);
 
 // A field as one line of the merged file: bare, or inside double quotes when
 // written bare it would not read back as the same single field.
+bool NeedsQuotes(std::string_view field);
 std::string MergedLine(std::string_view field);
 
 }  // namespace vigilon
