@@ -20,14 +20,16 @@ check() {  # description, then a command that must succeed
   fi
 }
 
-# Starts the program in a fresh tmux window of the given width; records the
-# terminal settings before and after and the exit status.
+# Starts the program in a fresh tmux window of the given width, with any
+# further arguments; records the terminal settings before and after and the
+# exit status.
 start() {
   local width=$1
+  shift
   tmux -L "$socket" kill-server 2>/dev/null
   rm -f "$work"/status "$work"/before "$work"/after "$work"/err
   tmux -L "$socket" -f /dev/null new-session -d -x "$width" -y 25 \
-    "cd '$work' && stty -g > before; '$binary' 2>err; echo \$? > status; stty -g > after; sleep 60"
+    "cd '$work' && stty -g > before; '$binary' $* 2>err; echo \$? > status; stty -g > after; sleep 60"
   wait_for_text "" 2
 }
 
@@ -95,6 +97,31 @@ start 80
 tmux -L "$socket" run-shell "pkill -TERM -f '^$binary\$'"
 check "SIGTERM exits 130" status_is 130
 check "terminal restored after SIGTERM" restored
+
+# A missing data file: the retry question blinks its message and ignores a
+# function key; Q ends the program.
+printf '1\r\nA\r\n30\r\n60\r\n0\r\n0\r\nG\r\n' > "$work/SPEC.DOC"
+start 80
+keys 1 Enter Y Enter 1 Enter Enter Enter Enter M I S S I N G Enter Enter
+check "missing file message" wait_for_text "CAN'T FIND FILE ON DISK."
+check "message blinks" sh -c "tmux -L '$socket' capture-pane -p -e | grep -q \"$(printf '\e')\\[5m.*CAN'T FIND FILE ON DISK.\""
+keys F1
+check "function key ignored by the retry question" test ! -s "$work/status"
+keys q
+check "Q ends with status 1" status_is 1
+check "terminal restored after Q" restored
+
+# The printer stop has no way out but Ctrl-C, which restores the terminal.
+printf 'RAT01 061587 093000 0253 0 001 060 0 ABC\r\n5\r\n100\r\n' > "$work/D.DAT"
+start 80 --printer /nonexistent/lpt
+keys 1 Enter Y Enter 1 Enter Enter Enter N Enter D . D A T Enter Enter
+check "printer stop shown" wait_for_text "PRINTER NOT READY."
+check "printer stop on row 3" test "$(row 3)" = "$(printf '%19sPRINTER NOT READY.' '')"
+keys y
+check "printer stop ignores other keys" test ! -s "$work/status"
+keys C-c
+check "Ctrl-C in the printer stop exits 130" status_is 130
+check "terminal restored after Ctrl-C in the printer stop" restored
 
 # A terminal narrower than 80 columns is refused before anything changes.
 start 79
