@@ -1,0 +1,127 @@
+#include "fuzz/fuzz_targets.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "console/field_rules.h"
+#include "data/session_record.h"
+#include "params/parameters_dialogue.h"
+#include "tests/test_support.h"
+
+namespace vigilon::fuzz {
+
+namespace {
+
+using testing::MemoryFileSystem;
+using testing::ProgramRig;
+using testing::Rig;
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Reads every field, choosing text or number by the bytes themselves.
+template <typename ReadText, typename ReadNumber, typename AtEnd>
+std::vector<std::string> AllFields(ReadText readText, ReadNumber readNumber, AtEnd atEnd, std::string_view choices) {
+  std::vector<std::string> fields;
+  for (size_t i = 0; !atEnd(); ++i) {
+    bool asNumber = !choices.empty() && (static_cast<unsigned char>(choices[i % choices.size()]) & 1);
+    try {
+      fields.push_back(asNumber ? NumberToText(readNumber(), Precision::Double) : "T" + readText());
+    } catch (const BasicError& failure) {
+      Require(failure.code == ErrorCode::InputPastEnd);
+      fields.push_back("E");
+      break;
+    }
+  }
+  return fields;
+}
+
+}  // namespace
+
+void FieldReaders(std::string_view input) {
+  MemoryBytes memory(input);
+  auto inMemory = AllFields([&] { return ReadTextFieldFrom(memory); }, [&] { return ReadNumberFieldFrom(memory); },
+                            [&] { return AtEndFrom(memory); }, input);
+  Rig rig;
+  rig.fs.readChunk = input.empty() ? 1 : 1 + static_cast<unsigned char>(input[0]) % 17;
+  rig.fs.files["F"] = std::string(input);
+  rig.files.OpenForReading("F", Channel::DataFile);
+  auto throughChannel = AllFields([&] { return rig.files.ReadTextField(Channel::DataFile); },
+                                  [&] { return rig.files.ReadNumberField(Channel::DataFile); },
+                                  [&] { return rig.files.AtEndOfFile(Channel::DataFile); }, input);
+  Require(inMemory == throughChannel);
+  // The whole rest read at once is the file up to its end-of-file mark.
+  Rig whole;
+  whole.fs.files["F"] = std::string(input);
+  whole.files.OpenForReading("F", Channel::DataFile);
+  Require(whole.files.ReadRemainingBytes(Channel::DataFile) == input.substr(0, input.find('\x1a')));
+}
+
+void SpecificationFile(std::string_view input) {
+  Rig rig;
+  rig.fs.files["S"] = std::string(input);
+  rig.files.OpenForReading("S", Channel::SpecificationFile);
+  try {
+    StudyParameters study = ReadSpecificationFields(rig.files);
+    Require(study.behaviourCount >= 0 && study.behaviourCount <= MaxBehaviours);
+    Require(study.specFormat == 1 || study.specFormat == 2);
+  } catch (const BasicError&) {
+    // Any failure is a numbered error for the trap: nothing else may escape.
+  }
+}
+
+void DataFile(std::string_view input) {
+  if (input.empty()) return;
+  StudyParameters study;
+  study.behaviourCount = static_cast<Whole>(static_cast<unsigned char>(input[0]) % (MaxBehaviours + 1));
+  study.specFormat = study.behaviourCount > 9 ? 2 : 1;
+  Rig rig;
+  rig.fs.files["D"] = std::string(input.substr(1));
+  rig.files.OpenForReading("D", Channel::DataFile);
+  SessionRecord record;
+  DataFileState state;
+  try {
+    while (!rig.files.AtEndOfFile(Channel::DataFile)) {
+      record.headerLine = rig.files.ReadTextField(Channel::DataFile);
+      if (!IsHeader(record.headerLine)) break;
+      DecodeHeader(record, state, study);
+      Require(record.observerId.size() == 3 && record.subjectName.size() <= 5);
+      for (int b = 1; b <= study.behaviourCount; ++b)
+        record.frequencies.at(static_cast<size_t>(b)) = rig.files.ReadSingleField(Channel::DataFile);
+      for (int b = 1; b <= study.behaviourCount; ++b)
+        for (int i = 1; i <= state.intervals; ++i)
+          record.intervalSeconds.at(static_cast<size_t>(b)).at(static_cast<size_t>(i)) =
+              rig.files.ReadSingleField(Channel::DataFile) / 100.0f;
+      record.Clear();
+    }
+  } catch (const BasicError&) {
+    // Incompatible data: the trap ends the program with its message.
+  }
+}
+
+void WholeJob3(std::string_view input) {
+  if (input.size() < 3) return;
+  const unsigned char options = static_cast<unsigned char>(input[0]);
+  const size_t specLength = std::min<size_t>(input.size() - 3, static_cast<unsigned char>(input[1]) |
+                                                                    static_cast<unsigned char>(input[2]) << 8);
+  ProgramRig rig;
+  rig.fs.files["SPEC.DOC"] = std::string(input.substr(3, specLength));
+  rig.fs.files["DATA.DAT"] = std::string(input.substr(3 + specLength));
+  // Options: hide the condition, stop for prompting, and what to answer
+  // (print or not) at each record.
+  std::string keys = "3\rY\r1\r\r";
+  keys += (options & 1) ? "Y\r" : "N\r";
+  keys += (options & 2) ? "Y\r" : "N\r";
+  keys += "DATA.DAT\r\rR.TXT\r\r";
+  for (int i = 0; i < 8; ++i) keys += (options & 4) ? "Y\r" : "\r";
+  keys += "Q";
+  rig.keys.Type(keys);
+  int status = rig.Run();
+  Require(status == 0 || status == 1 || status == 3);
+  Require(rig.fs.OpenHandles() == 0 || status == 3);
+  const std::string& report = rig.fs.files["R.TXT"];
+  Require(report.empty() || report.size() >= 2);
+}
+
+}  // namespace vigilon::fuzz

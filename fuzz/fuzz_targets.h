@@ -1,0 +1,21 @@
+#pragma once
+// What the fuzzers drive: each takes any bytes and must never crash, hang,
+// leak or break an invariant (an invariant broken aborts the run).
+
+#include <string_view>
+
+namespace vigilon::fuzz {
+
+// The text and number field readers, in memory and through a file channel
+// with small reads; both must give the same fields.
+void FieldReaders(std::string_view input);
+// The specification file reader.
+void SpecificationFile(std::string_view input);
+// The data file reader with header decoding; the first byte picks the
+// study's behaviour count.
+void DataFile(std::string_view input);
+// A whole job 3 run: the first byte holds the options, the next two the
+// length of the specification file, the rest is the data file.
+void WholeJob3(std::string_view input);
+
+}  // namespace vigilon::fuzz
