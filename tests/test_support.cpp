@@ -37,8 +37,8 @@ size_t MemoryFileSystem::Write(FileHandle file, const char* data, size_t size) {
 }
 
 void MemoryFileSystem::Close(FileHandle file) {
+  open_.erase(file);  // as on the host: the handle is gone even when closing fails
   faults.Check(Op::Close);
-  open_.erase(file);
 }
 
 std::uint64_t MemoryFileSystem::Size(FileHandle file) { return files.at(open_.at(file).path).size(); }
@@ -123,6 +123,10 @@ int ErrorOf(const std::function<void()>& action) {
     return e.code;
   }
   return 0;
+}
+
+bool ScreenTextHas(const Screen& screen, const std::string& text) {
+  return ScreenText(screen).find(text) != std::string::npos;
 }
 
 std::string RowText(const Screen& screen, int row) { return Line(ScreenText(screen), row); }

@@ -158,6 +158,8 @@ struct ProgramRig : Rig {
 // The error code an action failed with, or 0 when it succeeded.
 int ErrorOf(const std::function<void()>& action);
 
+// Whether any row of the screen holds the text.
+bool ScreenTextHas(const Screen& screen, const std::string& text);
 // Row `row` of the screen, trailing blanks removed.
 std::string RowText(const Screen& screen, int row);
 // One letter per cell of a row ('.', 'H', 'R', 'F', '?'), trailing '.' removed.
