@@ -78,9 +78,7 @@ std::string AskDataFilePath(Console& console) {
   WriteAt(console, LongQuestionColumn, "DRIVE ");
   WriteIn(console, Colour::BrightWhite, name);
   console.Out().WriteText(" IS ON (");
-  WriteIn(console, Colour::BlackOnWhite, "ENTER");
-  console.Out().WriteText(" FOR DEFAULT)");
-  return WithDrive(console.ReadTextLine(), name);
+  return FinishDriveQuestion(console, name);
 }
 
 void ReadRecordValues(Program& p) {

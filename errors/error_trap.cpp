@@ -45,10 +45,7 @@ void ErrorTrap::Handle(const BasicError& failure) {
 
 void ErrorTrap::RetryOrQuit(const BasicError& failure) {
   Screen& out = console_.Out();
-  out.EndLine();
-  out.EndLine();
-  out.TabTo(kTrapColumn);
-  console_.SetColour(Colour::Blinking);
+  StartMessageRow();
   std::string message = failure.message.empty() ? RetryMessage(failure.code) : failure.message;
   if (!message.empty()) {
     out.WriteText(message);
@@ -73,20 +70,12 @@ void ErrorTrap::RetryOrQuit(const BasicError& failure) {
     return key.Is('Y') || key.Is('y') || key.Is('Q') || key.Is('q');
   });
   if (answer.Is('Y') || answer.Is('y')) return;
-  try {
-    files_.CloseAllFiles();
-  } catch (const BasicError& failure) {
-    Fatal(failure.code);
-  }
-  throw ProgramEnd{1};
+  EndProgram();
 }
 
 void ErrorTrap::IncompatibleData(int code) {
   Screen& out = console_.Out();
-  out.EndLine();
-  out.EndLine();
-  out.TabTo(kTrapColumn);
-  console_.SetColour(Colour::Blinking);
+  StartMessageRow();
   if (code == ErrorCode::InputPastEnd) {
     out.WriteText("INPUT PAST END OF FILE.");
     out.EndLine();
@@ -101,10 +90,7 @@ void ErrorTrap::IncompatibleData(int code) {
 void ErrorTrap::PrinterStop() {
   Screen& out = console_.Out();
   console_.ClearScreen();
-  out.EndLine();
-  out.EndLine();
-  out.TabTo(kTrapColumn);
-  console_.SetColour(Colour::Blinking);
+  StartMessageRow();
   out.WriteText("PRINTER NOT READY.");
   out.EndLine();
   console_.SetColour(Colour::White);
@@ -118,6 +104,16 @@ void ErrorTrap::PrinterStop() {
   out.EndLine();
   out.EndLine();
   console_.PollUntil([](const Key& key) { return key.Is(KeyChar::Enter); });
+}
+
+// Below what the screen shows: the end of the line, an empty line, then
+// column 20 in blinking bright white for the failure's message.
+void ErrorTrap::StartMessageRow() {
+  Screen& out = console_.Out();
+  out.EndLine();
+  out.EndLine();
+  out.TabTo(kTrapColumn);
+  console_.SetColour(Colour::Blinking);
 }
 
 void ErrorTrap::EndProgram() {

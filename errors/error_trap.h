@@ -62,6 +62,7 @@ class ErrorTrap {
   void RetryOrQuit(const BasicError& failure);
   [[noreturn]] void IncompatibleData(int code);
   void PrinterStop();
+  void StartMessageRow();
   [[noreturn]] void EndProgram();
 
   Console& console_;

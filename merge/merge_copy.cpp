@@ -143,9 +143,7 @@ void CopyMergeFiles(Program& p) {
     console.Out().EndLine();
     EmptyLine(console);
     WriteAt(console, LongQuestionColumn, "WHICH DRIVE IS IT ON (");
-    WriteIn(console, Colour::BlackOnWhite, "ENTER");
-    console.Out().WriteText(" FOR DEFAULT)");
-    name = WithDrive(console.ReadTextLine(), name);
+    name = FinishDriveQuestion(console, name);
 
     trap.Arm(TrapForm::RetryOrQuit);
     trap.Run([&] { p.files.OpenForReading(name, Channel::MergeSource); });

@@ -29,9 +29,7 @@ std::string AskNewFileName(Console& console) {
   WriteAt(console, LongQuestionColumn, "DRIVE TO SAVE ");
   WriteIn(console, Colour::BrightWhite, name);
   console.Out().WriteText(" TO (");
-  WriteIn(console, Colour::BlackOnWhite, "ENTER");
-  console.Out().WriteText(" FOR DEFAULT)");
-  return WithDrive(console.ReadTextLine(), name);
+  return FinishDriveQuestion(console, name);
 }
 
 }  // namespace vigilon

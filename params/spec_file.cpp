@@ -62,9 +62,7 @@ std::string AskSpecificationFilePath(Console& console) {
     name = console.ReadTextLine();
   }
   WriteAt(console, LongQuestionColumn, "WHICH DRIVE IS THE SPEC FILE ON (");
-  WriteIn(console, Colour::BlackOnWhite, "ENTER");
-  console.Out().WriteText(" FOR DEFAULT)");
-  return WithDrive(console.ReadTextLine(), name);
+  return FinishDriveQuestion(console, name);
 }
 
 StudyParameters ReadSpecificationFields(TextFiles& files) {

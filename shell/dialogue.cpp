@@ -29,4 +29,10 @@ std::string WithDrive(std::string drive, const std::string& name) {
   return drive + name;
 }
 
+std::string FinishDriveQuestion(Console& console, const std::string& name) {
+  WriteIn(console, Colour::BlackOnWhite, "ENTER");
+  console.Out().WriteText(" FOR DEFAULT)");
+  return WithDrive(console.ReadTextLine(), name);
+}
+
 }  // namespace vigilon

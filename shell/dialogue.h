@@ -26,4 +26,8 @@ char FirstCharacter(const std::string& answer);
 // put directly in front of the name.
 std::string WithDrive(std::string drive, const std::string& name);
 
+// The end of every drive question: "ENTER" in black on white, " FOR
+// DEFAULT)", the answer; gives the name with the drive put before it.
+std::string FinishDriveQuestion(Console& console, const std::string& name);
+
 }  // namespace vigilon
