@@ -338,3 +338,31 @@ TEST(SequenceSection, EmptyStartLineAtTheEndOfTheFile) {
 
 }  // namespace
 }  // namespace vigilon::testing
+
+namespace vigilon::testing {
+namespace {
+
+TEST(PrinterTargets, PipeFileAndMissingDevice) {
+  const std::string keys = "1\rY\r1\rB\r\rN\rD.DAT\rB\r\r";
+  const std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"D.DAT", Record(kHeader40)}};
+  BinaryRun toFile = RunBinary(keys, files);  // the default: LPT1.TXT here
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_EQ(std::count(toFile.files["LPT1.TXT"].begin(), toFile.files["LPT1.TXT"].end(), '\n'), 66);
+
+  BinaryRun piped = RunBinary(keys, files, "--printer '|cat > piped.txt'");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.files["piped.txt"], toFile.files["LPT1.TXT"]);
+  EXPECT_EQ(piped.err.find("printed output went to"), std::string::npos);
+
+  BinaryRun missing = RunBinary(keys, files, "--printer /nonexistent/lpt");
+  EXPECT_EQ(missing.status, 3);  // waits at the printer stop until the keys run out
+  const LoggedScreen& stop = missing.screens.back();
+  EXPECT_NE(stop.header.find("wait=end"), std::string::npos);
+  EXPECT_EQ(stop.rows[2], At(20, "PRINTER NOT READY."));
+  EXPECT_EQ(stop.colours[2], std::string(19, '.') + std::string(18, 'F'));
+  EXPECT_EQ(stop.rows[4], At(20, "PRESS ENTER TO RESUME WHEN READY."));
+  EXPECT_NE(missing.screens[missing.screens.size() - 2].header.find("wait=poll"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vigilon::testing
