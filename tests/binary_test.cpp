@@ -139,3 +139,20 @@ TEST(Binary, ExitStatuses) {
 
 }  // namespace
 }  // namespace vigilon::testing
+
+namespace vigilon::testing {
+namespace {
+
+TEST(Binary, QuotedAnswerKeepsItsComma) {
+  // "ANOTHER FILE" named with a comma, typed inside double quotes.
+  BinaryRun run = RunBinary("1\rY\r3\r\"A,B.DOC\"\r\r\r\rNONE.DAT\r\rQ",
+                            {{"A,B.DOC", "0,30,60,0,0\r\nGRAMS\r\n"}});
+  EXPECT_EQ(run.status, 1);
+  bool loaded = false;
+  for (const auto& s : run.screens) loaded = loaded || s.Shows("STOP FOR PROMPTING");
+  EXPECT_TRUE(loaded);
+  EXPECT_TRUE(run.screens.back().Shows("CAN'T FIND FILE ON DISK."));  // NONE.DAT, after the study loaded
+}
+
+}  // namespace
+}  // namespace vigilon::testing
