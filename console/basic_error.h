@@ -10,6 +10,7 @@ namespace vigilon {
 namespace ErrorCode {
 constexpr int IllegalFunctionCall = 5;
 constexpr int Overflow = 6;
+constexpr int OutOfMemory = 7;
 constexpr int SubscriptOutOfRange = 9;
 constexpr int DivisionByZero = 11;
 constexpr int DeviceTimeout = 24;

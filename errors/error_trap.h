@@ -4,6 +4,7 @@
 // its code, handles it with the form armed last and, where the form allows,
 // runs the whole step again.
 
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -40,6 +41,10 @@ class ErrorTrap {
       } catch (const BasicError& failure) {
         files_.RollbackStep(mark);
         Handle(failure);
+      } catch (const std::bad_alloc&) {
+        // A file too large for memory is the system's "Out of memory".
+        files_.RollbackStep(mark);
+        Handle(BasicError{ErrorCode::OutOfMemory});
       }
     }
   }

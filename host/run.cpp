@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <memory>
 
@@ -113,6 +114,11 @@ int RunMain(int argc, char** argv, char** environment) {
   } catch (const Interrupted&) {
     CloseQuietly(files);
     status = kExitInterrupted;
+  } catch (const std::exception& unexpected) {
+    // Not a failure the system knows: end in order all the same.
+    CloseQuietly(files);
+    farewell = std::string("vigilon-support: unexpected failure: ") + unexpected.what();
+    status = 1;
   }
   console.Finish();
   display.Restore();

@@ -141,6 +141,18 @@ TEST_F(Trap, NoFormWritesTheStandardTextAndEnds) {
   EXPECT_EQ(ErrorTrap::StandardText(ErrorCode::DiskMediaError), "Disk-media error");
 }
 
+TEST_F(Trap, RunningOutOfMemoryIsAFailureLikeAnyOther) {
+  EXPECT_EQ(EndStatus([&] { trap.Run([] { throw std::bad_alloc(); }); }), 1);
+  EXPECT_EQ(RowText(screen, 1), "Out of memory");
+  trap.Arm(TrapForm::RetryOrQuit);
+  rig.keys.Type("Y");
+  int attempts = 0;
+  trap.Run([&] {
+    if (++attempts == 1) throw std::bad_alloc();
+  });
+  EXPECT_EQ(attempts, 2);
+}
+
 TEST_F(Trap, FailureWhileQuittingIsFatal) {
   rig.files.OpenForAppending("OUT.TXT", Channel::Output);
   rig.files.Output(Channel::Output).WriteText("WAITING");
