@@ -124,4 +124,27 @@ void WholeJob3(std::string_view input) {
   Require(report.empty() || report.size() >= 2);
 }
 
+void Typing(std::string_view input) {
+  testing::ScriptedKeys keys;
+  keys.Type(std::string(input));
+  Console console(keys);
+  Screen& screen = console.Out();
+  try {
+    for (int i = 0;; ++i) {
+      screen.WriteText(std::string(static_cast<size_t>(i * 7 % 90), 'Q'));
+      if (i % 3 == 0) {
+        Require(console.ReadTextLine().size() <= 255);
+      } else if (i % 3 == 1) {
+        console.ReadWholeLine();
+      } else {
+        console.ReadRealLine();
+      }
+      Require(screen.CursorRow() >= 1 && screen.CursorRow() <= Screen::kScrollRows);
+      for (int column = 1; column <= Screen::kColumns; ++column) Require(screen.At(Screen::kRows, column).character == ' ');
+    }
+  } catch (const KeysExhausted&) {
+  } catch (const Interrupted&) {
+  }
+}
+
 }  // namespace vigilon::fuzz

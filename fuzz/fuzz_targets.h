@@ -18,4 +18,8 @@ void DataFile(std::string_view input);
 // length of the specification file, the rest is the data file.
 void WholeJob3(std::string_view input);
 
+// Typing: any bytes as keys into line entry and the menu; answers stay
+// within 255 characters and row 25 is never written.
+void Typing(std::string_view input);
+
 }  // namespace vigilon::fuzz

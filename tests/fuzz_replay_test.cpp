@@ -19,7 +19,8 @@ TEST(FuzzCorpus, EveryKeptInputRunsCleanly) {
       {"fields", fuzz::FieldReaders},
       {"spec_file", fuzz::SpecificationFile},
       {"data_file", fuzz::DataFile},
-      {"job3", fuzz::WholeJob3}};
+      {"job3", fuzz::WholeJob3},
+      {"typing", fuzz::Typing}};
   int inputs = 0;
   for (const auto& [name, target] : targets) {
     const std::string dir = std::string(VIGILON_SOURCE_DIR) + "/tests/fuzz_corpus/" + name;
@@ -35,7 +36,7 @@ TEST(FuzzCorpus, EveryKeptInputRunsCleanly) {
     }
     closedir(d);
   }
-  EXPECT_GE(inputs, 11);
+  EXPECT_GE(inputs, 13);
 }
 
 }  // namespace
