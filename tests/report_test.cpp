@@ -215,6 +215,17 @@ TEST(IntervalSection, RowCountsAndOverflowForms) {
   EXPECT_EQ(lines.size() % 66, 0u);
 }
 
+TEST(SummarySection, HugeTotalsStayAtTheLargestValue) {
+  ReportRig rig(1, 3);
+  for (int i = 1; i <= 3; ++i) rig.program.record.intervalSeconds[1][static_cast<size_t>(i)] = 3e38f;
+  auto lines = rig.Report();
+  EXPECT_EQ(lines[13].substr(0, 7), "    1  ");
+  EXPECT_EQ(lines[13][7], '%');
+  bool found = false;
+  for (const auto& line : lines) found = found || line == "   TOTAL TIME SPENT DESC1 = 3.402823E+38  SECONDS";
+  EXPECT_TRUE(found);
+}
+
 TEST(IntervalSection, ZeroRowsStillFillsTheForm) {
   ReportRig rig(12, 0);
   auto lines = rig.Report();
