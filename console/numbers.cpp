@@ -152,6 +152,9 @@ size_t ScanNumber(const std::string& text, double& value) {
     }
   }
   value = std::strtod(number.c_str(), nullptr);
+  // Beyond double precision the value stays at the largest one (and fails
+  // wherever a single-precision or whole number is needed).
+  if (std::isinf(value)) value = std::copysign(DBL_MAX, value);
   return i;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 
@@ -87,6 +88,7 @@ TEST(TextToNumber, Examples) {
       {"+7", 7},      {"1E3", 1000},  {"1D2", 100},   {"2.5e-1", 0.25}, {"12E", 12},
       {".5", 0.5},    {"&H1F", 31},   {"&hff", 255},  {"&O17", 15},    {"&HFFFF", -1},
       {"&H8000", -32768}, {"\t3\r\n", 3}, {"1 2 3.5", 123.5}, {"99999999999", 99999999999.0},
+      {"1E400", DBL_MAX}, {"-1D999", -DBL_MAX},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(TextToNumber(c.text), c.value) << c.text;
 }
