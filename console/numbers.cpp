@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/basic_error.h"
 
@@ -41,23 +42,24 @@ struct RoundedDecimal {
   int exponent = 0;
 };
 
-RoundedDecimal RoundSignificant(double value, int significant) {
+RoundedDecimal RoundSignificant(double value, int significant, int exactDigits) {
   RoundedDecimal result;
   if (value == 0.0 || !std::isfinite(value)) return result;
-  // 770 digits after the point hold the exact expansion of every double.
+  // With `exactDigits` after the point the expansion is exact: 112 hold any
+  // single-precision value, 770 any double. Only the first significant + 1
+  // digits matter for rounding halves upwards.
   static thread_local char buffer[800];
-  std::snprintf(buffer, sizeof buffer, "%.*e", 770, value);
+  std::snprintf(buffer, sizeof buffer, "%.*e", exactDigits, value);
   const char* p = buffer;
   if (*p == '-') {
     result.negative = true;
     ++p;
   }
-  std::string mantissa;
-  while (*p != 'e') {
-    if (*p != '.') mantissa += *p;
-    ++p;
-  }
-  int scientific = std::atoi(p + 1);
+  std::string mantissa(1, *p);
+  for (const char* digit = p + 2; mantissa.size() <= static_cast<size_t>(significant) && *digit != 'e'; ++digit)
+    mantissa += *digit;
+  mantissa.resize(static_cast<size_t>(significant) + 1, '0');
+  int scientific = std::atoi(std::strchr(p, 'e') + 1);
   bool roundUp = mantissa[static_cast<size_t>(significant)] >= '5';
   mantissa.resize(static_cast<size_t>(significant));
   if (roundUp && IncrementDigits(mantissa)) {
@@ -71,8 +73,8 @@ RoundedDecimal RoundSignificant(double value, int significant) {
   return result;
 }
 
-std::string FreeFormat(double value, int limit, char exponentLetter) {
-  RoundedDecimal d = RoundSignificant(value, limit);
+std::string FreeFormat(double value, int limit, char exponentLetter, int exactDigits) {
+  RoundedDecimal d = RoundSignificant(value, limit, exactDigits);
   std::string out = d.negative ? "-" : " ";
   if (d.digits.empty()) return out + "0";
   const int n = static_cast<int>(d.digits.size());
@@ -224,11 +226,11 @@ std::string NumberToText(Whole value) {
   return (value < 0 ? "-" : " ") + std::to_string(std::abs(int{value}));
 }
 
-std::string NumberToText(float value) { return FreeFormat(value, 7, 'E'); }
+std::string NumberToText(float value) { return FreeFormat(value, 7, 'E', 112); }
 
 std::string NumberToText(double value, Precision precision) {
   if (precision == Precision::Single) return NumberToText(static_cast<float>(value));
-  return FreeFormat(value, 16, 'D');
+  return FreeFormat(value, 16, 'D', 770);
 }
 
 std::string FormatFixed(FixedFormat format, float value) {
