@@ -105,7 +105,7 @@ void WholeJob3(std::string_view input) {
   const unsigned char options = static_cast<unsigned char>(input[0]);
   const size_t specLength = std::min<size_t>(input.size() - 3, static_cast<unsigned char>(input[1]) |
                                                                     static_cast<unsigned char>(input[2]) << 8);
-  ProgramRig rig;
+  ProgramRig rig(false);
   rig.fs.readChunk = 1 + options * 8;  // from single bytes to whole kilobytes
   rig.fs.files["SPEC.DOC"] = std::string(input.substr(3, specLength));
   rig.fs.files["DATA.DAT"] = std::string(input.substr(3 + specLength));

@@ -149,7 +149,10 @@ class TrapAnswerer : public ConsoleObserver {
 struct ProgramRig : Rig {
   ScreenRecorder recorder;
   Program program{console, files};
-  ProgramRig() { console.AddObserver(recorder); }
+  // Recording every screen is for tests that look at them; fuzzing skips it.
+  explicit ProgramRig(bool recordScreens = true) {
+    if (recordScreens) console.AddObserver(recorder);
+  }
   // Runs the program: 0 when the job ended, the ProgramEnd status, or 3 when
   // the keys ran out.
   int Run();
