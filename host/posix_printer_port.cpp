@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,8 @@ PosixPrinterPort::~PosixPrinterPort() { CloseQuietly(); }
 
 void PosixPrinterPort::Open() {
   if (IsCommand()) {
+    // A command that has ended must show as a failed write, not end us.
+    signal(SIGPIPE, SIG_IGN);
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw BasicError{ErrorCode::DeviceTimeout};
     pid_t child = fork();
@@ -32,6 +35,7 @@ void PosixPrinterPort::Open() {
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
       }
+      signal(SIGPIPE, SIG_DFL);  // the command gets the usual behaviour back
       execl("/bin/sh", "sh", "-c", target_.c_str() + 1, static_cast<char*>(nullptr));
       _exit(127);
     }
