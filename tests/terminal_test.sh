@@ -61,20 +61,39 @@ restored() { wait_for_status && cmp -s "$work/before" "$work/after"; }
 row() { plain | sed -n "$1p"; }
 coloured_row() { screen | sed -n "$1p"; }
 
+# A row (plain, or with colours) equal to the expected text within 5 s.
+row_is() {
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ "$(row "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  echo "row $1: [$(row "$1")]"
+  return 1
+}
+coloured_row_is() {
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ "$(coloured_row "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # The menu: placement and colours.
 start 80
 check "menu title at column 28 in bright white" \
-  test "$(coloured_row 4)" = "$(printf '%27s\e[97mVIGILON SUPPORT PROGRAM\e[37m' '')"
-check "selection line at column 20" test "$(row 7)" = "$(printf '%19sENTER YOUR SELECTION:' '')"
+  coloured_row_is 4 "$(printf '%27s\e[97mVIGILON SUPPORT PROGRAM\e[37m' '')"
+check "selection line at column 20" row_is 7 "$(printf '%19sENTER YOUR SELECTION:' '')"
 check "choice prompt in bright white on row 15" \
-  test "$(coloured_row 15)" = "$(printf '%19s\e[97mYOUR CHOICE (1, 2 OR 3)? \e[37m' '')"
+  coloured_row_is 15 "$(printf '%19s\e[97mYOUR CHOICE (1, 2 OR 3)? \e[37m' '')"
 
 # Line entry with editing keys: 9 Backspace 2 3 Left Delete gives 2.
 keys 9 BSpace 2 3 Left Delete
-check "edited answer echoed" test "$(row 15)" = "$(printf '%19sYOUR CHOICE (1, 2 OR 3)? 2' '')"
+check "edited answer echoed" row_is 15 "$(printf '%19sYOUR CHOICE (1, 2 OR 3)? 2' '')"
 keys Enter
 check "job 2 names dialogue" wait_for_text "PROVIDE THE NAMES OF THE FILES TO BE MERGED."
-check "first name question at column 20" test "$(row 7)" = "$(printf '%19sFILE 1 =?' '')"
+check "first name question at column 20" row_is 7 "$(printf '%19sFILE 1 =?' '')"
 # No files to merge, a new file's name, the default drive.
 keys Enter
 keys N E W Enter
@@ -82,12 +101,12 @@ keys Enter
 check "merge completed" wait_for_text "FILE MERGE COMPLETED."
 check "normal end exits 0" status_is 0
 check "terminal restored after the end" restored
-check "final screen stays after the end" test "$(row 4)" = "$(printf '%19sFILE MERGE COMPLETED.' '')"
+check "final screen stays after the end" row_is 4 "$(printf '%19sFILE MERGE COMPLETED.' '')"
 
 # A refused answer puts the prompt alone at column 43 of the next row.
 start 80
 keys 7 Enter
-check "refusal prompt at column 43" test "$(row 16)" = "$(printf '%42s?' '')"
+check "refusal prompt at column 43" row_is 16 "$(printf '%42s?' '')"
 keys C-c
 check "Ctrl-C exits 130" status_is 130
 check "terminal restored after Ctrl-C" restored
@@ -116,7 +135,7 @@ printf 'RAT01 061587 093000 0253 0 001 060 0 ABC\r\n5\r\n100\r\n' > "$work/D.DAT
 start 80 --printer /nonexistent/lpt
 keys 1 Enter Y Enter 1 Enter Enter Enter N Enter D . D A T Enter Enter
 check "printer stop shown" wait_for_text "PRINTER NOT READY."
-check "printer stop on row 3" test "$(row 3)" = "$(printf '%19sPRINTER NOT READY.' '')"
+check "printer stop on row 3" row_is 3 "$(printf '%19sPRINTER NOT READY.' '')"
 keys y
 check "printer stop ignores other keys" test ! -s "$work/status"
 keys C-c
