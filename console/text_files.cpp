@@ -156,10 +156,13 @@ struct TextFiles::Slot {
   std::unique_ptr<ReadChannel> reader;
   std::unique_ptr<AppendChannel> writer;
   bool Open() const { return reader || writer; }
-  void Free() {
+  // Frees the channel and gives the handle it held, for closing.
+  FileHandle Release() {
+    FileHandle handle = reader ? reader->Handle() : writer->Handle();
     reader.reset();
     writer.reset();
     generation = 0;
+    return handle;
   }
 };
 
@@ -240,9 +243,16 @@ void TextFiles::CloseFile(int channel) {
   Slot& slot = SlotFor(channel);
   if (!slot.Open()) return;
   if (slot.writer) slot.writer->Flush();  // a failure leaves the channel open, bytes kept
-  FileHandle handle = slot.reader ? slot.reader->Handle() : slot.writer->Handle();
-  slot.Free();
-  fileSystem_.Close(handle);
+  fileSystem_.Close(slot.Release());
+}
+
+// Frees a channel whose bytes cannot or need not reach the file any more.
+void TextFiles::Abandon(Slot& slot) {
+  try {
+    fileSystem_.Close(slot.Release());
+  } catch (const BasicError&) {
+    // The channel is freed all the same; nothing more can be done for it.
+  }
 }
 
 void TextFiles::CloseAllFiles() {
@@ -254,14 +264,7 @@ void TextFiles::CloseAllFiles() {
       CloseFile(channel);
     } catch (const BasicError& error) {
       if (!first) first = error;
-      if (slot.Open()) {
-        FileHandle handle = slot.reader ? slot.reader->Handle() : slot.writer->Handle();
-        slot.Free();
-        try {
-          fileSystem_.Close(handle);
-        } catch (const BasicError&) {
-        }
-      }
+      if (slot.Open()) Abandon(slot);
     }
   }
   try {
@@ -298,12 +301,7 @@ void TextFiles::RollbackStep(const StepMark& mark) {
     if (!slot.Open()) continue;
     if (slot.generation != m.generation) {
       // Opened during the failed step: the step opens it again when repeated.
-      FileHandle handle = slot.reader ? slot.reader->Handle() : slot.writer->Handle();
-      slot.Free();
-      try {
-        fileSystem_.Close(handle);
-      } catch (const BasicError&) {
-      }
+      Abandon(slot);
       continue;
     }
     if (slot.reader) slot.reader->SetPosition(m.offset);

@@ -76,6 +76,7 @@ class TextFiles {
   Slot& SlotFor(int channel);
   const Slot& SlotFor(int channel) const;
   ReadChannel& Reader(int channel);
+  void Abandon(Slot& slot);
 
   FileSystem& fileSystem_;
   Printer& printer_;

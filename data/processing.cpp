@@ -10,8 +10,6 @@ namespace vigilon {
 
 namespace {
 
-constexpr int kDataNameRetryColumn = 27;
-
 bool IsQuit(const std::string& answer) { return answer == "Q" || answer == "q"; }
 
 void StartEndScreenRows(Console& console) {
@@ -21,22 +19,23 @@ void StartEndScreenRows(Console& console) {
 
 void RecordLoop(Program& p) {
   ErrorTrap& trap = p.trap;
-  for (;;) {
-    if (p.endOfFileSeen || IsQuit(p.recordAnswer)) return;
-    // Reading a header runs under the retry-or-quit form, so that a disk
-    // failure here always offers a way out (after a printed record the
-    // printer stop would otherwise be in force).
+  // The end-of-file test arms the retry-or-quit form, which the header read
+  // after it keeps, so that a disk failure there always offers a way out
+  // (after a printed record the printer stop would otherwise be in force).
+  auto atEnd = [&] {
     trap.Arm(TrapForm::RetryOrQuit);
-    // A file with nothing (or only blanks) left has no further records.
-    if (trap.Run([&] { return p.files.AtEndOfFile(Channel::DataFile); })) return;
+    return trap.Run([&] { return p.files.AtEndOfFile(Channel::DataFile); });
+  };
+  // A file with nothing (or only blanks) in it has no records.
+  p.endOfFileSeen = atEnd();
+  while (!p.endOfFileSeen && !IsQuit(p.recordAnswer)) {
     p.record.headerLine = trap.Run([&] { return p.files.ReadTextField(Channel::DataFile); });
     if (!IsHeader(p.record.headerLine)) return;
     trap.Arm(TrapForm::IncompatibleData);
     trap.Run([&] { DecodeHeader(p.record, p.dataFile, p.study); });
     ReadRecordValues(p);
     ReviewRecord(p);
-    trap.Arm(TrapForm::RetryOrQuit);
-    if (trap.Run([&] { return p.files.AtEndOfFile(Channel::DataFile); })) p.endOfFileSeen = true;
+    p.endOfFileSeen = atEnd();
     p.record.Clear();
   }
 }
@@ -65,20 +64,7 @@ void ShowEndScreen(Program& p) {
 }  // namespace
 
 std::string AskDataFilePath(Console& console) {
-  console.ClearScreen();
-  for (int i = 0; i < 3; ++i) EmptyLine(console);
-  WriteAt(console, DialogueColumn, "NAME OF DATA FILE");
-  std::string name = console.ReadTextLine();
-  while (name.empty()) {
-    console.Out().TabTo(kDataNameRetryColumn);
-    name = console.ReadTextLine();
-  }
-  EmptyLine(console);
-  EmptyLine(console);
-  WriteAt(console, LongQuestionColumn, "DRIVE ");
-  WriteIn(console, Colour::BrightWhite, name);
-  console.Out().WriteText(" IS ON (");
-  return FinishDriveQuestion(console, name);
+  return AskNameAndDrive(console, "NAME OF DATA FILE", Colour::White, "DRIVE ", " IS ON (");
 }
 
 void ReadRecordValues(Program& p) {

@@ -5,6 +5,7 @@
 
 #include "console/field_rules.h"
 #include "data/session_record.h"
+#include "merge/merge_dialogue.h"
 #include "params/parameters_dialogue.h"
 #include "tests/test_support.h"
 
@@ -56,6 +57,12 @@ void FieldReaders(std::string_view input) {
   whole.fs.files["F"] = std::string(input);
   whole.files.OpenForReading("F", Channel::DataFile);
   Require(whole.files.ReadRemainingBytes(Channel::DataFile) == input.substr(0, input.find('\x1a')));
+  // The merge's fast copy of whole lines gives the bytes of the field-by-field copy.
+  std::string merged, fieldByField;
+  ForEachMergedBatch(input, [&](std::string_view lines) { merged += lines; });
+  MemoryBytes again(input);
+  while (!AtEndFrom(again)) fieldByField += MergedLine(ReadTextFieldFrom(again)) + "\r\n";
+  Require(merged == fieldByField);
 }
 
 void SpecificationFile(std::string_view input) {

@@ -66,29 +66,27 @@ size_t PosixPrinterPort::Write(const char* data, size_t size) {
   }
 }
 
-void PosixPrinterPort::CloseQuietly() {
-  if (fd_ >= 0) close(fd_);
+// Closes the stream and waits for a command to end; false when the close
+// failed or the command did not end successfully.
+bool PosixPrinterPort::CloseStream() {
+  bool fine = true;
+  if (fd_ >= 0) fine = close(fd_) == 0 || errno == EINTR;
   fd_ = -1;
   if (child_ > 0) {
-    int status;
+    int status = 0;
     while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
     }
+    fine = fine && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   child_ = -1;
+  return fine;
 }
+
+void PosixPrinterPort::CloseQuietly() { CloseStream(); }
 
 void PosixPrinterPort::Release() {
   if (fd_ < 0) return;
-  int closed = close(fd_);
-  fd_ = -1;
-  int status = 0;
-  if (child_ > 0) {
-    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
-    child_ = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw BasicError{ErrorCode::DeviceFault};
-  }
-  if (closed != 0 && errno != EINTR) throw BasicError{ErrorCode::DeviceFault};
+  if (!CloseStream()) throw BasicError{ErrorCode::DeviceFault};
 }
 
 std::string PosixPrinterPort::OutputFile() const {

@@ -25,6 +25,7 @@ class PosixPrinterPort : public PrinterPort {
  private:
   bool IsCommand() const { return !target_.empty() && target_[0] == '|'; }
   void Open();
+  bool CloseStream();
   void CloseQuietly();
 
   std::string target_;

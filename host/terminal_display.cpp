@@ -119,13 +119,10 @@ void TerminalDisplay::Present(const Screen& screen, bool showCursor) {
 }
 
 void TerminalDisplay::BeforeWait(const Screen& screen, WaitKind kind) {
-  if (kind == WaitKind::End) {
-    Present(screen, true);
-    // The shell's prompt goes below the last text of the final screen.
-    lastRow_ = std::min(screen.CursorRow() + (screen.CursorColumn() > 1 ? 1 : 0), terminalRows_);
-    return;
-  }
   Present(screen, true);
+  // At the end the shell's prompt goes below the last text of the screen.
+  if (kind == WaitKind::End)
+    lastRow_ = std::min(screen.CursorRow() + (screen.CursorColumn() > 1 ? 1 : 0), terminalRows_);
 }
 
 void TerminalDisplay::DuringWork(const Screen& screen) {

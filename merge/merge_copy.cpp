@@ -84,32 +84,7 @@ void WritingStep(Program& p, const std::string& name, const std::string& source)
   WriteAt(console, LongQuestionColumn, "WRITING " + name + " TO " + p.newFileName + "...");
   console.Out().EndLine();
   p.trap.Run([&] {
-    MemoryBytes in(source);
-    std::string scratch;
-    std::string lines;  // lines built from fields, handed over in batches
-    auto flushLines = [&] {
-      p.files.WriteLines(Channel::Output, lines);
-      lines.clear();
-    };
-    while (!AtEndFrom(in)) {
-      // Lines that are their own single field go over as they stand.
-      std::string_view rest = in.Rest();
-      if (size_t clean = CleanLinesLength(rest)) {
-        flushLines();
-        p.files.WriteLines(Channel::Output, rest.substr(0, clean));
-        in.Skip(clean);
-        continue;
-      }
-      std::string_view field = ReadTextFieldView(in, scratch);
-      if (NeedsQuotes(field)) {
-        lines += MergedLine(field);
-      } else {
-        lines += field;
-      }
-      lines += "\r\n";
-      if (lines.size() >= kLineBatch) flushLines();
-    }
-    flushLines();
+    ForEachMergedBatch(source, [&](std::string_view lines) { p.files.WriteLines(Channel::Output, lines); });
   });
 }
 
@@ -126,8 +101,42 @@ bool NeedsQuotes(std::string_view field) {
   return changedWhenBare;
 }
 
+void AppendMergedLine(std::string& lines, std::string_view field) {
+  const bool quoted = NeedsQuotes(field);
+  if (quoted) lines += '"';
+  lines += field;
+  if (quoted) lines += '"';
+  lines += "\r\n";
+}
+
 std::string MergedLine(std::string_view field) {
-  return NeedsQuotes(field) ? "\"" + std::string(field) + "\"" : std::string(field);
+  std::string line;
+  AppendMergedLine(line, field);
+  line.resize(line.size() - 2);
+  return line;
+}
+
+void ForEachMergedBatch(std::string_view source, const std::function<void(std::string_view)>& write) {
+  MemoryBytes in(source);
+  std::string scratch;
+  std::string lines;  // lines built from fields, handed over in batches
+  auto flushLines = [&] {
+    if (!lines.empty()) write(lines);
+    lines.clear();
+  };
+  while (!AtEndFrom(in)) {
+    // Lines that are their own single field go over as they stand.
+    std::string_view rest = in.Rest();
+    if (size_t clean = CleanLinesLength(rest)) {
+      flushLines();
+      write(rest.substr(0, clean));
+      in.Skip(clean);
+      continue;
+    }
+    AppendMergedLine(lines, ReadTextFieldView(in, scratch));
+    if (lines.size() >= kLineBatch) flushLines();
+  }
+  flushLines();
 }
 
 void CopyMergeFiles(Program& p) {

@@ -1,6 +1,7 @@
 #pragma once
 // The merge job: the names of the files, the new file, the copy.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,9 @@ void ShowMergeCompleted(Console& console);
 // written bare it would not read back as the same single field.
 bool NeedsQuotes(std::string_view field);
 std::string MergedLine(std::string_view field);
+
+// Every field of a source's bytes as its line of the merged file, handed to
+// `write` in batches of whole lines.
+void ForEachMergedBatch(std::string_view source, const std::function<void(std::string_view)>& write);
 
 }  // namespace vigilon

@@ -1,5 +1,7 @@
 #include "shell/dialogue.h"
 
+#include "shell/startup_values.h"
+
 namespace vigilon {
 
 void WriteAt(Console& console, int column, std::string_view text) {
@@ -33,6 +35,30 @@ std::string FinishDriveQuestion(Console& console, const std::string& name) {
   WriteIn(console, Colour::BlackOnWhite, "ENTER");
   console.Out().WriteText(" FOR DEFAULT)");
   return WithDrive(console.ReadTextLine(), name);
+}
+
+std::string AskNameAndDrive(Console& console, std::string_view question, Colours colours,
+                            std::string_view drivePrefix, std::string_view driveMiddle) {
+  constexpr int kNameRetryColumn = 27;
+  console.ClearScreen();
+  for (int i = 0; i < 3; ++i) EmptyLine(console);
+  console.Out().TabTo(DialogueColumn);
+  console.SetColour(colours);
+  console.Out().WriteText(question);
+  std::string name = console.ReadTextLine();
+  console.SetColour(Colour::White);
+  while (name.empty()) {
+    console.Out().TabTo(kNameRetryColumn);
+    console.SetColour(colours);
+    name = console.ReadTextLine();
+    console.SetColour(Colour::White);
+  }
+  EmptyLine(console);
+  EmptyLine(console);
+  WriteAt(console, LongQuestionColumn, drivePrefix);
+  WriteIn(console, Colour::BrightWhite, name);
+  console.Out().WriteText(driveMiddle);
+  return FinishDriveQuestion(console, name);
 }
 
 }  // namespace vigilon

@@ -30,4 +30,12 @@ std::string WithDrive(std::string drive, const std::string& name);
 // DEFAULT)", the answer; gives the name with the drive put before it.
 std::string FinishDriveQuestion(Console& console, const std::string& name);
 
+// A file's name and drive, on a cleared screen: the question on row 4 at
+// column 20, asked again with the prompt alone at column 27 while the answer
+// is empty (question, prompt and answer in `colours`); then on row 7 at
+// column 12 `drivePrefix`, the name in bright white, `driveMiddle` and the
+// end of the drive question. Gives the name with its drive prefix.
+std::string AskNameAndDrive(Console& console, std::string_view question, Colours colours,
+                            std::string_view drivePrefix, std::string_view driveMiddle);
+
 }  // namespace vigilon

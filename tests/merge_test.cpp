@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "console/field_rules.h"
 #include "merge/merge_dialogue.h"
 #include "tests/binary_run.h"
@@ -61,7 +63,8 @@ TEST(Merge, MergedDataFilesGiveTheSessionsOfBothInOrder) {
   ASSERT_NE(rat03, std::string::npos);
   EXPECT_LT(rat01, rat02);
   EXPECT_LT(rat02, rat03);
-  EXPECT_EQ(text.size() % 1, 0u);
+  // Three sessions of one page each, each filling its form.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 * 66);
   EXPECT_EQ(report.screens.back().rows[3], At(20, "END OF FILE."));
 }
 

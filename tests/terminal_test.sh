@@ -62,21 +62,15 @@ row() { plain | sed -n "$1p"; }
 coloured_row() { screen | sed -n "$1p"; }
 
 # A row (plain, or with colours) equal to the expected text within 5 s.
-row_is() {
+row_is() { text_becomes row "$@"; }
+coloured_row_is() { text_becomes coloured_row "$@"; }
+text_becomes() {  # reader, row, expected
   local i
   for ((i = 0; i < 50; i++)); do
-    [ "$(row "$1")" = "$2" ] && return 0
+    [ "$("$1" "$2")" = "$3" ] && return 0
     sleep 0.1
   done
-  echo "row $1: [$(row "$1")]"
-  return 1
-}
-coloured_row_is() {
-  local i
-  for ((i = 0; i < 50; i++)); do
-    [ "$(coloured_row "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
+  echo "row $2: [$("$1" "$2")]"
   return 1
 }
 

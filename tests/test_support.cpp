@@ -80,13 +80,18 @@ std::optional<Key> ScriptedKeys::Poll() {
   return typed.key;
 }
 
-void ScreenRecorder::BeforeWait(const Screen& screen, WaitKind) { screens.push_back(ScreenText(screen)); }
-
-std::string ScreenRecorder::Row(int index, int row) const {
-  const std::string& text = screens.at(index < 0 ? screens.size() + static_cast<size_t>(index) : static_cast<size_t>(index));
+namespace {
+std::string Line(const std::string& text, int row) {
   size_t start = 0;
   for (int i = 1; i < row; ++i) start = text.find('\n', start) + 1;
   return text.substr(start, text.find('\n', start) - start);
+}
+}  // namespace
+
+void ScreenRecorder::BeforeWait(const Screen& screen, WaitKind) { screens.push_back(ScreenText(screen)); }
+
+std::string ScreenRecorder::Row(int index, int row) const {
+  return Line(screens.at(index < 0 ? screens.size() + static_cast<size_t>(index) : static_cast<size_t>(index)), row);
 }
 
 bool ScreenRecorder::AnyShows(const std::string& text) const {
@@ -108,13 +113,6 @@ int ProgramRig::Run() {
   return 0;
 }
 
-namespace {
-std::string Line(const std::string& text, int row) {
-  size_t start = 0;
-  for (int i = 1; i < row; ++i) start = text.find('\n', start) + 1;
-  return text.substr(start, text.find('\n', start) - start);
-}
-}  // namespace
 
 int ErrorOf(const std::function<void()>& action) {
   try {
