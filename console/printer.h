@@ -6,7 +6,7 @@
 
 #include "console/output_buffer.h"
 #include "console/text_destination.h"
-#include "host/printer_port.h"
+#include "console/printer_port.h"
 
 namespace vigilon {
 

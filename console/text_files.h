@@ -12,7 +12,7 @@
 #include "console/numbers.h"
 #include "console/printer.h"
 #include "console/text_destination.h"
-#include "host/file_system.h"
+#include "console/file_system.h"
 
 namespace vigilon {
 

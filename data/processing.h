@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/program.h"
+#include "data/program_state.h"
 
 namespace vigilon {
 

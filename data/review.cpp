@@ -2,8 +2,8 @@
 
 #include "data/processing.h"
 #include "report/report.h"
-#include "shell/dialogue.h"
-#include "shell/startup_values.h"
+#include "console/dialogue.h"
+#include "console/startup_values.h"
 
 namespace vigilon {
 

@@ -2,7 +2,7 @@
 // The file system of the host, with drive letters mapped to directories.
 
 #include "host/drive_map.h"
-#include "host/file_system.h"
+#include "console/file_system.h"
 
 namespace vigilon {
 

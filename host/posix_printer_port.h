@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/printer_port.h"
+#include "console/printer_port.h"
 
 namespace vigilon {
 

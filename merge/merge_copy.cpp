@@ -4,9 +4,9 @@
 
 #include "merge/merge_dialogue.h"
 #include "console/field_rules.h"
-#include "shell/dialogue.h"
-#include "shell/program.h"
-#include "shell/startup_values.h"
+#include "console/dialogue.h"
+#include "data/program_state.h"
+#include "console/startup_values.h"
 
 namespace vigilon {
 

@@ -1,9 +1,9 @@
 // The names of the files to merge.
 
 #include "merge/merge_dialogue.h"
-#include "shell/dialogue.h"
-#include "shell/program.h"
-#include "shell/startup_values.h"
+#include "console/dialogue.h"
+#include "data/program_state.h"
+#include "console/startup_values.h"
 
 namespace vigilon {
 

@@ -1,8 +1,8 @@
 // The new-file questions of the merge and the conversion.
 
 #include "merge/merge_dialogue.h"
-#include "shell/dialogue.h"
-#include "shell/startup_values.h"
+#include "console/dialogue.h"
+#include "console/startup_values.h"
 
 namespace vigilon {
 

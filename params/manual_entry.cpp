@@ -1,8 +1,8 @@
 // Keyboard entry of the study's parameters.
 
 #include "params/parameters_dialogue.h"
-#include "shell/dialogue.h"
-#include "shell/startup_values.h"
+#include "console/dialogue.h"
+#include "console/startup_values.h"
 
 namespace vigilon {
 

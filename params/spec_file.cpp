@@ -2,8 +2,8 @@
 // reader of the file's fields.
 
 #include "params/parameters_dialogue.h"
-#include "shell/dialogue.h"
-#include "shell/startup_values.h"
+#include "console/dialogue.h"
+#include "console/startup_values.h"
 
 namespace vigilon {
 

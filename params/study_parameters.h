@@ -7,7 +7,7 @@
 
 #include "console/basic_error.h"
 #include "console/numbers.h"
-#include "shell/startup_values.h"
+#include "console/startup_values.h"
 
 namespace vigilon {
 

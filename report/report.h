@@ -1,7 +1,7 @@
 #pragma once
 // The session report and the behaviour sequence section.
 
-#include "shell/program.h"
+#include "data/program_state.h"
 
 namespace vigilon {
 

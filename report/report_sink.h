@@ -6,7 +6,7 @@
 
 #include "console/text_destination.h"
 #include "errors/error_trap.h"
-#include "shell/program.h"
+#include "data/program_state.h"
 
 namespace vigilon {
 

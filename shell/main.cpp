@@ -1,4 +1,4 @@
-#include "host/run.h"
+#include "shell/run.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 // The main menu and its choice.
 
 #include "shell/program.h"
-#include "shell/startup_values.h"
+#include "console/startup_values.h"
 
 namespace vigilon {
 

@@ -12,8 +12,8 @@
 #include "console/key_decoder.h"
 #include "console/printer.h"
 #include "console/text_files.h"
-#include "host/file_system.h"
-#include "host/printer_port.h"
+#include "console/file_system.h"
+#include "console/printer_port.h"
 #include "shell/program.h"
 
 namespace vigilon::testing {

@@ -1,4 +1,4 @@
-#include "host/run.h"
+#include "shell/run.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "host/signals.h"
 #include "host/terminal_display.h"
 #include "shell/program.h"
+#include "version.h"
 
 namespace vigilon {
 
@@ -48,7 +49,7 @@ int RunMain(int argc, char** argv, char** environment) {
     return 0;
   }
   if (options.version) {
-    std::cout << "vigilon-support 0.1.0\n";
+    std::cout << "vigilon-support " << kVersion << "\n";
     return 0;
   }
 

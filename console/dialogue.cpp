@@ -1,6 +1,6 @@
-#include "shell/dialogue.h"
+#include "console/dialogue.h"
 
-#include "shell/startup_values.h"
+#include "console/startup_values.h"
 
 namespace vigilon {
 
