@@ -37,6 +37,9 @@ struct BasicError {
   // A message of the system's own for a failure its code alone does not
   // explain; the retry-or-quit form shows it in place of the code's message.
   std::string message = {};
+  // The host's own error number behind the code, when there is one (0 when
+  // none): a command names the failure in the operating system's words.
+  int osError = 0;
 };
 
 }  // namespace vigilon

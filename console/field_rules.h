@@ -111,9 +111,9 @@ std::string ReadTextFieldFrom(Source& in) {
   return std::string(TrimmedField(field));
 }
 
-// The number-field rule, by the text-to-number rule. Error 62 at the end.
+// The number-field rule: the field's text as it stands. Error 62 at the end.
 template <typename Source>
-double ReadNumberFieldFrom(Source& in) {
+std::string ReadNumberTextFrom(Source& in) {
   while (in.Peek() == ' ') in.Advance();
   if (in.Peek() == kNoByte) throw BasicError{ErrorCode::InputPastEnd};
   std::string field;
@@ -122,7 +122,13 @@ double ReadNumberFieldFrom(Source& in) {
     in.Advance();
   }
   field_rules::EndSeparator(in);
-  return TextToNumber(field);
+  return field;
+}
+
+// The number-field rule, by the text-to-number rule. Error 62 at the end.
+template <typename Source>
+double ReadNumberFieldFrom(Source& in) {
+  return TextToNumber(ReadNumberTextFrom(in));
 }
 
 // At the end when the next byte is the end-of-file mark or there is none,

@@ -199,18 +199,23 @@ void TextFiles::OpenForAppending(const std::string& path, int channel) {
   FileHandle handle = fileSystem_.OpenForAppending(path);
   std::optional<std::uint64_t> cutAt;
   try {
-    std::uint64_t size = fileSystem_.Size(handle);
-    std::uint64_t from = size > kAppendMarkWindow ? size - kAppendMarkWindow : 0;
-    std::string tail(static_cast<size_t>(size - from), '\0');
-    size_t got = tail.empty() ? 0 : fileSystem_.ReadAt(handle, from, tail.data(), tail.size());
-    size_t mark = tail.substr(0, got).find(static_cast<char>(kEndOfFileMark));
-    if (mark != std::string::npos) cutAt = from + mark;
+    cutAt = AppendingStart(fileSystem_, handle);
   } catch (...) {
     fileSystem_.Close(handle);
     throw;
   }
   slot.writer = std::make_unique<AppendChannel>(fileSystem_, handle, cutAt);
   slot.generation = nextGeneration_++;
+}
+
+std::optional<std::uint64_t> AppendingStart(FileSystem& fileSystem, FileHandle handle) {
+  std::uint64_t size = fileSystem.Size(handle);
+  std::uint64_t from = size > kAppendMarkWindow ? size - kAppendMarkWindow : 0;
+  std::string tail(static_cast<size_t>(size - from), '\0');
+  size_t got = tail.empty() ? 0 : fileSystem.ReadAt(handle, from, tail.data(), tail.size());
+  size_t mark = tail.substr(0, got).find(static_cast<char>(kEndOfFileMark));
+  if (mark == std::string::npos) return std::nullopt;
+  return from + mark;
 }
 
 TextFiles::ReadChannel& TextFiles::Reader(int channel) {
@@ -222,6 +227,10 @@ TextFiles::ReadChannel& TextFiles::Reader(int channel) {
 std::string TextFiles::ReadTextField(int channel) { return ReadTextFieldFrom(Reader(channel)); }
 
 double TextFiles::ReadNumberField(int channel) { return ReadNumberFieldFrom(Reader(channel)); }
+
+std::string TextFiles::ReadNumberText(int channel) { return ReadNumberTextFrom(Reader(channel)); }
+
+std::uint64_t TextFiles::Position(int channel) { return Reader(channel).Position(); }
 
 bool TextFiles::AtEndOfFile(int channel) { return AtEndFrom(Reader(channel)); }
 

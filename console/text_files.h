@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ constexpr int MergeSource = 6;
 constexpr int Output = 7;  // the report file or the new merged file
 }  // namespace Channel
 
+// Where appending to an open file starts when it is not its end: the first
+// end-of-file mark among its last 128 bytes, which the new text replaces.
+std::optional<std::uint64_t> AppendingStart(FileSystem& fileSystem, FileHandle handle);
+
 class TextFiles {
  public:
   static constexpr int kFirstChannel = 4;
@@ -36,9 +41,13 @@ class TextFiles {
   void OpenForAppending(const std::string& path, int channel);
   std::string ReadTextField(int channel);
   double ReadNumberField(int channel);
+  // A number field's text as it stands, before the text-to-number rule.
+  std::string ReadNumberText(int channel);
   Whole ReadWholeField(int channel) { return RoundToWhole(ReadNumberField(channel)); }
   float ReadSingleField(int channel) { return ToSingle(ReadNumberField(channel)); }
   bool AtEndOfFile(int channel);
+  // The byte offset of a reading channel's next byte, from 0.
+  std::uint64_t Position(int channel);
   // Everything left on a reading channel, up to its end-of-file mark.
   std::string ReadRemainingBytes(int channel);
   // Whole lines, each with its CR LF, to a channel open for appending.

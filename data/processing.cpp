@@ -2,6 +2,7 @@
 
 #include "data/processing.h"
 
+#include "data/data_file_reader.h"
 #include "report/report.h"
 #include "console/dialogue.h"
 #include "console/startup_values.h"
@@ -17,25 +18,17 @@ void StartEndScreenRows(Console& console) {
   for (int i = 0; i < 3; ++i) EmptyLine(console);
 }
 
-void RecordLoop(Program& p) {
-  ErrorTrap& trap = p.trap;
+void RecordLoop(Program& p, DataFileReader& reader) {
   // The end-of-file test arms the retry-or-quit form, which the header read
   // after it keeps, so that a disk failure there always offers a way out
   // (after a printed record the printer stop would otherwise be in force).
-  auto atEnd = [&] {
-    trap.Arm(TrapForm::RetryOrQuit);
-    return trap.Run([&] { return p.files.AtEndOfFile(Channel::DataFile); });
-  };
   // A file with nothing (or only blanks) in it has no records.
-  p.endOfFileSeen = atEnd();
+  p.endOfFileSeen = reader.AtEnd();
   while (!p.endOfFileSeen && !IsQuit(p.recordAnswer)) {
-    p.record.headerLine = trap.Run([&] { return p.files.ReadTextField(Channel::DataFile); });
-    if (!IsHeader(p.record.headerLine)) return;
-    trap.Arm(TrapForm::IncompatibleData);
-    trap.Run([&] { DecodeHeader(p.record, p.dataFile, p.study); });
-    ReadRecordValues(p);
+    if (!reader.ReadHeader()) return;
+    reader.ReadValues();
     ReviewRecord(p);
-    p.endOfFileSeen = atEnd();
+    p.endOfFileSeen = reader.AtEnd();
     p.record.Clear();
   }
 }
@@ -67,18 +60,6 @@ std::string AskDataFilePath(Console& console) {
   return AskNameAndDrive(console, "NAME OF DATA FILE", Colour::White, "DRIVE ", " IS ON (");
 }
 
-void ReadRecordValues(Program& p) {
-  const int behaviours = p.study.behaviourCount;
-  auto readValue = [&] {
-    p.trap.Arm(TrapForm::IncompatibleData);
-    return p.trap.Run([&] { return p.files.ReadSingleField(Channel::DataFile); });
-  };
-  for (int b = 1; b <= behaviours; ++b) p.record.frequencies[static_cast<size_t>(b)] = readValue();
-  for (int b = 1; b <= behaviours; ++b)
-    for (int i = 1; i <= p.dataFile.intervals; ++i)
-      p.record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] = readValue() / 100.0f;
-}
-
 void RunProcessingRoutine(Program& p) {
   ErrorTrap& trap = p.trap;
   trap.Arm(TrapForm::RetryOrQuit);
@@ -87,9 +68,10 @@ void RunProcessingRoutine(Program& p) {
   trap.Arm(TrapForm::RetryOrQuit);
   if (p.jobNumber == FileConversion) trap.Run([&] { p.files.OpenForAppending(p.newFileName, Channel::Output); });
 
-  RecordLoop(p);
+  DataFileReader reader(p.files, trap, p.study, p.record, p.dataFile);
+  RecordLoop(p, reader);
   if (p.jobNumber == RecordPrinting) AskSequenceQuestion(p);
-  if (p.printSequenceRecords == 'Y') WriteSequenceSection(p);
+  if (p.printSequenceRecords == 'Y') WriteSequenceSection(p, reader);
 
   // A failure at closing (a report file's last buffer meeting a full disk)
   // is named by the retry-or-quit form, whichever form the report left.

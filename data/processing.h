@@ -15,10 +15,6 @@ std::string AskDataFilePath(Console& console);
 // offers the sequence report in job 1, closes the files and shows the end.
 void RunProcessingRoutine(Program& program);
 
-// Reads a record's frequencies and interval values, each under the
-// incompatible-data stop.
-void ReadRecordValues(Program& program);
-
 // Shows the record and, when chosen, reports it.
 void ReviewRecord(Program& program);
 

@@ -25,7 +25,7 @@ void ReviewRecord(Program& p) {
   SessionRecord& record = p.record;
   console.ClearScreen();
   EmptyLine(console);
-  if (p.study.conditionHidden) record.conditionText = "XXXXX";
+  MaskCondition(record, p.study);
   LabelledRow(console, "SUBJECT NAME:", {record.subjectName});
   LabelledRow(console, "TEST DATE:", {record.testDate});
   LabelledRow(console, "TEST TIME:", {record.testTime});

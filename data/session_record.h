@@ -52,6 +52,11 @@ inline bool IsHeader(const std::string& field) { return field.size() >= 10; }
 // usable whole number.
 void DecodeHeader(SessionRecord& record, DataFileState& state, const StudyParameters& study);
 
+// The condition as a report shows it: "XXXXX" when it is to stay hidden.
+inline void MaskCondition(SessionRecord& record, const StudyParameters& study) {
+  if (study.conditionHidden) record.conditionText = "XXXXX";
+}
+
 // The first entry of a sequence section: the subject text (positions 1-2)
 // and the behaviour number (from position 3 on, by the text-to-number rule;
 // the report rounds it and names the description).

@@ -34,12 +34,12 @@ std::string ErrorTrap::RetryMessage(int code) {
   }
 }
 
-void ErrorTrap::Handle(const BasicError& failure) {
-  switch (armed_) {
-    case TrapForm::None: Fatal(failure.code);
-    case TrapForm::RetryOrQuit: RetryOrQuit(failure); break;
-    case TrapForm::IncompatibleData: IncompatibleData(failure.code);
-    case TrapForm::PrinterStop: PrinterStop(); break;
+void ErrorTrap::ScreenForms::Meet(TrapForm form, const BasicError& failure) {
+  switch (form) {
+    case TrapForm::None: trap_.Fatal(failure.code);
+    case TrapForm::RetryOrQuit: trap_.RetryOrQuit(failure); break;
+    case TrapForm::IncompatibleData: trap_.IncompatibleData(failure.code);
+    case TrapForm::PrinterStop: trap_.PrinterStop(); break;
   }
 }
 

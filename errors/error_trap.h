@@ -1,8 +1,10 @@
 #pragma once
 // The one failure handler. Parts arm the form that suits what they are about
 // to do; every guarded step runs through Run, which catches a failure with
-// its code, handles it with the form armed last and, where the form allows,
-// runs the whole step again.
+// its code and hands it, with the form armed last, to the front end's
+// policy (errors/failure_policy.h). The trap's own screen forms are the
+// policy until another is set: where the form allows, they run the whole
+// step again.
 
 #include <new>
 #include <string>
@@ -12,6 +14,7 @@
 #include "console/basic_error.h"
 #include "console/console.h"
 #include "console/text_files.h"
+#include "errors/failure_policy.h"
 
 namespace vigilon {
 
@@ -20,11 +23,14 @@ struct ProgramEnd {
   int status;
 };
 
-enum class TrapForm { None, RetryOrQuit, IncompatibleData, PrinterStop };
-
 class ErrorTrap {
  public:
   ErrorTrap(Console& console, TextFiles& files) : console_(console), files_(files) {}
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  // Failures go to `policy` from now on instead of the screen forms.
+  void SetPolicy(FailurePolicy& policy) { policy_ = &policy; }
 
   // Replaces the form in force; does nothing else.
   void Arm(TrapForm form) { armed_ = form; }
@@ -62,8 +68,18 @@ class ErrorTrap {
     TextFiles& files;
   };
 
-  // Returns when the step is to be run again; otherwise ends the program.
-  void Handle(const BasicError& failure);
+  // The interactive forms: the trap's screens, retrying or ending the program.
+  class ScreenForms : public FailurePolicy {
+   public:
+    explicit ScreenForms(ErrorTrap& trap) : trap_(trap) {}
+    void Meet(TrapForm form, const BasicError& failure) override;
+
+   private:
+    ErrorTrap& trap_;
+  };
+
+  // Returns when the step is to be run again; otherwise throws.
+  void Handle(const BasicError& failure) { policy_->Meet(armed_, failure); }
   void RetryOrQuit(const BasicError& failure);
   [[noreturn]] void IncompatibleData(int code);
   void PrinterStop();
@@ -73,6 +89,8 @@ class ErrorTrap {
   Console& console_;
   TextFiles& files_;
   TrapForm armed_ = TrapForm::None;
+  ScreenForms screenForms_{*this};
+  FailurePolicy* policy_ = &screenForms_;
 };
 
 }  // namespace vigilon

@@ -44,6 +44,12 @@ std::string HelpText() {
          "terminal, 3 keys ran out, 130 interrupted.\n";
 }
 
+std::string DefaultPrinterTarget(char** environment) {
+  for (char** variable = environment; variable && *variable; ++variable)
+    if (std::strncmp(*variable, "VIGILON_PRINTER=", 16) == 0 && (*variable)[16]) return *variable + 16;
+  return "LPT1.TXT";
+}
+
 Options ParseOptions(int argc, char** argv, char** environment, std::string& error) {
   Options options;
   enum { kPrinter = 1, kDrive, kKeys, kScreenLog, kHelp, kVersion };
@@ -95,7 +101,6 @@ Options ParseOptions(int argc, char** argv, char** environment, std::string& err
   }
   for (char** variable = environment; variable && *variable; ++variable) {
     const char* entry = *variable;
-    if (!printer && std::strncmp(entry, "VIGILON_PRINTER=", 16) == 0 && entry[16]) printer = entry + 16;
     if (std::strncmp(entry, "VIGILON_DRIVE_", 14) == 0 && std::isalpha(static_cast<unsigned char>(entry[14])) &&
         entry[15] == '=' && entry[16]) {
       char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[14])));
@@ -104,7 +109,7 @@ Options ParseOptions(int argc, char** argv, char** environment, std::string& err
       if (!mapped) options.drives.push_back({letter, entry + 16});
     }
   }
-  options.printerTarget = printer.value_or("LPT1.TXT");
+  options.printerTarget = printer.value_or(DefaultPrinterTarget(environment));
   return options;
 }
 

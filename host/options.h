@@ -22,4 +22,7 @@ Options ParseOptions(int argc, char** argv, char** environment, std::string& err
 
 std::string HelpText();
 
+// The printer target when none is given: VIGILON_PRINTER, else LPT1.TXT.
+std::string DefaultPrinterTarget(char** environment);
+
 }  // namespace vigilon

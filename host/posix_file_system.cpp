@@ -22,7 +22,7 @@ namespace {
     struct stat info;
     missingDirectory = stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
   }
-  throw BasicError{FileErrorCode(error, missingDirectory)};
+  throw BasicError{FileErrorCode(error, missingDirectory), {}, error};
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ FileHandle PosixFileSystem::Open(const std::string& path, int flags) {
   // given as a file name is refused as an access error.
   if (!S_ISREG(info.st_mode)) {
     close(fd);
-    throw BasicError{ErrorCode::PathFileAccessError};
+    throw BasicError{ErrorCode::PathFileAccessError, {}, S_ISDIR(info.st_mode) ? EISDIR : 0};
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;

@@ -4,8 +4,10 @@
 
 namespace vigilon {
 
-void ReportSession(Program& program) {
-  ReportWriter writer(program, JobSink(program));
+void ReportSession(Program& program) { ReportSession(program, JobSink(program)); }
+
+void ReportSession(Program& program, const ReportSink& sink) {
+  ReportWriter writer(program, sink);
   WriteIntervalSection(writer);
   WriteSummarySection(writer);
 }

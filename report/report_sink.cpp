@@ -9,8 +9,10 @@ ReportSink PrinterSink(Program& program) {
   return ReportSink{program.files.PrinterOutput(), "PRINTING DATA...", TrapForm::PrinterStop};
 }
 
-ReportSink FileSink(Program& program) {
-  return ReportSink{program.files.Output(Channel::Output), "WRITING DATA...", TrapForm::RetryOrQuit};
+ReportSink FileSink(Program& program) { return FileSinkTo(program.files.Output(Channel::Output)); }
+
+ReportSink FileSinkTo(TextDestination& destination) {
+  return ReportSink{destination, "WRITING DATA...", TrapForm::RetryOrQuit};
 }
 
 ReportSink JobSink(Program& program) {

@@ -23,6 +23,8 @@ struct ReportSink {
 
 ReportSink PrinterSink(Program& program);
 ReportSink FileSink(Program& program);
+// The file sink's notice and form, writing to any text destination.
+ReportSink FileSinkTo(TextDestination& destination);
 // The sink of the running job.
 ReportSink JobSink(Program& program);
 

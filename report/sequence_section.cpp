@@ -14,11 +14,11 @@ constexpr int kTitleColumn = 4;
 
 class SequenceWriter {
  public:
-  explicit SequenceWriter(Program& p) : p_(p), writer_(p, PrinterSink(p)) {}
+  SequenceWriter(Program& p, DataFileReader& reader) : p_(p), reader_(reader), writer_(p, PrinterSink(p)) {}
 
   void Write() {
     WriteHeading();
-    SequenceEntry first = SplitSequenceEntry(p_.record.headerLine);
+    SequenceEntry first = reader_.FirstSequenceEntry();
     Entry([&](TextDestination& out) {
       out.WriteText("      ");
       out.WriteText(first.subject);
@@ -47,14 +47,8 @@ class SequenceWriter {
  private:
   // The data file is read under the retry-or-quit form, so that a disk
   // failure is named and can be left; the printed lines under the printer stop.
-  bool AtEnd() {
-    p_.trap.Arm(TrapForm::RetryOrQuit);
-    return p_.trap.Run([&] { return p_.files.AtEndOfFile(Channel::DataFile); });
-  }
-  double Read() {
-    p_.trap.Arm(TrapForm::RetryOrQuit);
-    return p_.trap.Run([&] { return p_.files.ReadNumberField(Channel::DataFile); });
-  }
+  bool AtEnd() { return reader_.AtEnd(); }
+  double Read() { return reader_.ReadSequenceNumber(); }
 
   void WriteHeading() {
     writer_.ArmSinkForm();
@@ -101,12 +95,13 @@ class SequenceWriter {
   }
 
   Program& p_;
+  DataFileReader& reader_;
   ReportWriter writer_;
   int lineCount_ = 0;
 };
 
 }  // namespace
 
-void WriteSequenceSection(Program& program) { SequenceWriter(program).Write(); }
+void WriteSequenceSection(Program& program, DataFileReader& reader) { SequenceWriter(program, reader).Write(); }
 
 }  // namespace vigilon

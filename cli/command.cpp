@@ -1,0 +1,159 @@
+#include "cli/command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
+
+#include "cli/spec_finder.h"
+#include "host/signals.h"
+
+namespace vigilon::cli {
+
+void AddCommonOptions(CLI::App& command, CommonOptions& options) {
+  command.add_option("--jobs,-j", options.jobs, "files read and formatted at once (default: the number of cores)")
+      ->check(CLI::PositiveNumber);
+  command.add_flag("--quiet,-q", options.quiet, "no progress line and no summary on standard error");
+}
+
+void AddStudyOptions(CLI::App& command, StudyOptions& options, bool hideCondition) {
+  command.add_option("--spec", options.spec,
+                     "the specification file (default: the SPEC.DOC or SPEC2.DOC beside each data file)");
+  if (hideCondition)
+    command.add_flag("--hide-condition", options.hideCondition, "show the experimental condition as XXXXX");
+}
+
+void AddFilterOptions(CLI::App& command, RecordFilter& filter) {
+  command.add_option("--subject", filter.subject, "only sessions whose subject name matches this shell pattern");
+  command.add_option("--condition", filter.conditions, "only sessions of this condition number (repeatable)")
+      ->check(CLI::Range(0, 8))
+      ->allow_extra_args(false)
+      ->take_all()
+      ->type_name("N");
+  command.add_option_function<std::string>(
+      "--date",
+      [&filter](const std::string& text) {
+        std::string problem = filter.SetDate(text);
+        if (!problem.empty()) throw CLI::ValidationError(problem);
+      },
+      "only sessions from FROM to TO (MM-DD-YY, MMDDYY or YYYY-MM-DD; FROM alone: that day)")
+      ->type_name("FROM[..TO]");
+  command.add_option_function<std::string>(
+      "--records",
+      [&filter](const std::string& text) {
+        std::string problem = filter.SetRecords(text);
+        if (!problem.empty()) throw CLI::ValidationError(problem);
+      },
+      "only the sessions at these positions in the file (from 1)")
+      ->type_name("N[-M]");
+}
+
+void AddDataFiles(CLI::App& command, std::vector<std::string>& paths, const char* name) {
+  command.add_option(name, paths, "data files")->required();
+}
+
+std::unique_ptr<Output> OpenOutput(const std::string& path, bool append) {
+  if (path.empty()) return std::make_unique<StandardOutput>();
+  return std::make_unique<OutputFile>(path, append ? OutputFile::Mode::Append : OutputFile::Mode::New);
+}
+
+CommandRun::CommandRun(std::string name, const CommonOptions& options) : name_(std::move(name)), options_(options) {
+  InstallSignalHandlers();
+}
+
+void CommandRun::Tell(const std::string& line) {
+  failed_ = true;
+  std::string text = "vigilon-support " + name_ + ": " + line + "\n";
+  try {
+    WriteAll(STDERR_FILENO, text);
+  } catch (const BasicError&) {
+    // Standard error is gone: the exit status still tells.
+  }
+}
+
+void CommandRun::Tell(const Failure& failure) { Tell(DescribeFailure(failure)); }
+
+std::unique_ptr<Progress> CommandRun::MakeProgress(const std::vector<std::string>& paths, Progress::Labels labels) {
+  std::uint64_t total = 0;
+  for (const auto& path : paths) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) total += static_cast<std::uint64_t>(info.st_size);
+  }
+  return std::make_unique<Progress>(STDERR_FILENO, !options_.quiet, paths.size(), total, std::move(labels));
+}
+
+void CommandRun::Deliver(const std::string& path, FileOutcome& outcome, Output* output) {
+  ++summary_.files;
+  summary_.sessionsRead += outcome.sessionsRead;
+  if (outcome.failure) {
+    ++summary_.failedFiles;
+    if (outcome.failure->file.empty()) outcome.failure->file = path;
+    Tell(*outcome.failure);
+    return;
+  }
+  summary_.sessionsReported += outcome.sessionsReported;
+  if (output && !outcome.bytes.empty()) output->Write(outcome.bytes);
+}
+
+int CommandRun::Finish(Output* output) {
+  if (output) {
+    try {
+      output->Commit();
+    } catch (const Failure& failure) {
+      Tell(failure);
+      return Abort(kExitFailed);
+    }
+    summary_.bytesWritten = output->BytesWritten();
+    if (summary_.where.empty()) summary_.where = output->Where();
+  }
+  if (!options_.quiet) {
+    try {
+      WriteAll(STDERR_FILENO, "vigilon-support " + name_ + ": " + SummaryLine(summary_) + "\n");
+    } catch (const BasicError&) {
+    }
+  }
+  return failed_ ? kExitFailed : 0;
+}
+
+int CommandRun::Abort(int status) { return status; }
+
+FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, const RecordFilter& filter,
+                         Progress& progress, const SessionWalk& walk) {
+  FileOutcome outcome;
+  std::uint64_t counted = 0;
+  try {
+    EngineRig rig;
+    Program& program = rig.program();
+    program.study.conditionHidden = study.hideCondition;
+    // The data file first, so that a missing one is named as such.
+    DataFileReader reader = rig.OpenData(path);
+    rig.LoadStudy(FindSpecFile(path, study.spec));
+    auto countBytes = [&] {
+      std::uint64_t now = reader.BytesRead();
+      progress.AddBytes(now - counted);
+      counted = now;
+    };
+    DataFileReader::Item item;
+    while ((item = reader.Next()) == DataFileReader::Item::Session) {
+      ++outcome.sessionsRead;
+      progress.AddTally(1);
+      MaskCondition(program.record, program.study);
+      if (filter.Accepts(program.record, reader.RecordPosition())) {
+        ++outcome.sessionsReported;
+        if (walk.onSession) walk.onSession(rig, reader);
+      }
+      countBytes();
+    }
+    if (walk.onEnd) walk.onEnd(rig, reader, item);
+    countBytes();
+    rig.CloseAll();
+    if (walk.bytes) outcome.bytes = walk.bytes(rig);
+  } catch (Failure& failure) {
+    if (failure.file.empty()) failure.file = path;
+    outcome.failure = std::move(failure);
+    outcome.bytes.clear();
+  }
+  return outcome;
+}
+
+}  // namespace vigilon::cli

@@ -1,0 +1,126 @@
+#pragma once
+// The command-line front end's framework. A command is a CLI11 subcommand
+// added by one function of the form
+//
+//     void AddReportCommand(CLI::App& app, CommandAction& chosen);
+//
+// listed in cli/command_line.cpp. The function adds the subcommand and its
+// options (the shared groups below), and a callback that sets `chosen` to
+// the command's run; the run gives the exit status. A command over data
+// files typically:
+//
+//     CommandRun run("report", common);             // failures, summary
+//     Progress progress = run.MakeProgress(paths);  // the progress line
+//     RunInOrder(paths.size(), common.jobs,
+//                [&](size_t i) { return WalkDataFile(paths[i], study, filter, progress, walk); },
+//                [&](size_t i, FileOutcome& o) { run.Deliver(paths[i], o, output); }, progress);
+//     return run.Finish(output);                    // summary, exit status
+//
+// Exit status: 0 all went well, 1 a file failed (the others were still
+// done), 2 a bad command line, 130 interrupted. A failure is one line on
+// standard error: "vigilon-support report: FILE: record 3, byte 1234: REASON".
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/engine_rig.h"
+#include "cli/file_runner.h"
+#include "cli/output_file.h"
+#include "cli/progress.h"
+#include "cli/record_filter.h"
+#include "console/run_summary.h"
+#include "data/data_file_reader.h"
+#include "errors/failure_policy.h"
+
+namespace vigilon::cli {
+
+using CommandAction = std::function<int()>;
+
+constexpr int kExitFailed = 1;
+constexpr int kExitBadUse = 2;
+constexpr int kExitInterrupted = 130;
+
+// --jobs N (default: the number of cores) and --quiet.
+struct CommonOptions {
+  int jobs = DefaultJobs();
+  bool quiet = false;
+};
+void AddCommonOptions(CLI::App& command, CommonOptions& options);
+
+// --spec FILE and --hide-condition.
+struct StudyOptions {
+  std::optional<std::string> spec;
+  bool hideCondition = false;
+};
+void AddStudyOptions(CLI::App& command, StudyOptions& options, bool hideCondition = true);
+
+// --subject, --condition, --date, --records.
+void AddFilterOptions(CLI::App& command, RecordFilter& filter);
+
+// DATA... (one or more, existing or not: a missing file is a failure of
+// its own, told when its turn comes).
+void AddDataFiles(CLI::App& command, std::vector<std::string>& paths, const char* name = "DATA");
+
+// The output for -o FILE (with --append or not), or standard output when
+// `path` is empty. Throws a Failure when the file cannot be opened or exists
+// without --append.
+std::unique_ptr<Output> OpenOutput(const std::string& path, bool append);
+
+// One run of a command: tells failures, keeps the summary.
+class CommandRun {
+ public:
+  CommandRun(std::string name, const CommonOptions& options);
+
+  // One line on standard error; the run's status becomes 1.
+  void Tell(const Failure& failure);
+  void Tell(const std::string& line);
+  // A progress line over these input files.
+  std::unique_ptr<Progress> MakeProgress(const std::vector<std::string>& paths, Progress::Labels labels = {"files", "sessions"});
+  // Adds a file's outcome: its counts to the summary, its bytes to `output`
+  // (none when it failed: the failure is told instead).
+  void Deliver(const std::string& path, FileOutcome& outcome, Output* output);
+  // Commits the output, prints the summary (unless quiet), gives the status.
+  int Finish(Output* output);
+  // For an interrupt or an output that failed: the output is left as it was.
+  int Abort(int status);
+
+  RunSummary& summary() { return summary_; }
+  const CommonOptions& options() const { return options_; }
+
+ private:
+  std::string name_;
+  CommonOptions options_;
+  RunSummary summary_;
+  bool failed_ = false;
+};
+
+// What a command does with the sessions of one data file.
+struct SessionWalk {
+  // For each session record the filter takes (the condition already masked
+  // when it is to be hidden).
+  std::function<void(EngineRig&, DataFileReader&)> onSession;
+  // After the records ended (at the end of the file or at the sequence
+  // section: `item` says which); may read on with `reader`.
+  std::function<void(EngineRig&, DataFileReader&, DataFileReader::Item)> onEnd;
+  // The file's bytes for the output, once it has been read whole.
+  std::function<std::string(EngineRig&)> bytes;
+};
+
+// Reads one data file with its study: the specification file (FindSpecFile),
+// then every record through `filter`; counts the sessions read and
+// reported, adds the bytes read to `progress`. A failure is caught and
+// given in the outcome, with the file's name.
+FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, const RecordFilter& filter,
+                         Progress& progress, const SessionWalk& walk);
+
+// The commands.
+void AddReportCommand(CLI::App& app, CommandAction& chosen);
+void AddPrintCommand(CLI::App& app, CommandAction& chosen);
+void AddMergeCommand(CLI::App& app, CommandAction& chosen);
+void AddCheckCommand(CLI::App& app, CommandAction& chosen);
+
+}  // namespace vigilon::cli

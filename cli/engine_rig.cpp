@@ -1,0 +1,55 @@
+#include "cli/engine_rig.h"
+
+#include "host/signals.h"
+#include "params/parameters_dialogue.h"
+
+namespace vigilon::cli {
+
+void EngineRig::NoKeys::AwaitInput() {
+  // No step of a command asks the keyboard; if one ever did, it is ended
+  // as a failure rather than waiting for keys that never come.
+  Failure failure;
+  failure.error = BasicError{ErrorCode::IllegalFunctionCall, "A COMMAND CANNOT ASK THE KEYBOARD."};
+  throw failure;
+}
+
+void EngineRig::NoKeys::CheckInterrupt() {
+  if (InterruptRequested()) throw Interrupted{};
+}
+
+EngineRig::EngineRig() {
+  program_.trap.SetPolicy(told_);
+  program_.study.stopForPrompting = false;
+}
+
+EngineRig::~EngineRig() {
+  try {
+    files_.CloseAllFiles();
+  } catch (const BasicError&) {
+    // Every channel is closed all the same.
+  }
+}
+
+void EngineRig::LoadStudy(const std::string& specPath) {
+  try {
+    LoadSpecificationFile(specPath, program_.study, files_, program_.trap);
+  } catch (Failure& failure) {
+    failure.reason = "specification file " + specPath + ": " + FailureReason(failure);
+    throw;
+  }
+}
+
+DataFileReader EngineRig::OpenData(const std::string& dataPath) {
+  program_.dataFilePath = dataPath;
+  program_.trap.Arm(TrapForm::RetryOrQuit);
+  program_.trap.Run([&] { files_.OpenForReading(dataPath, Channel::DataFile); });
+  program_.dataFile = DataFileState{};
+  return DataFileReader(files_, program_.trap, program_.study, program_.record, program_.dataFile);
+}
+
+void EngineRig::CloseAll() {
+  program_.trap.Arm(TrapForm::RetryOrQuit);
+  program_.trap.Run([&] { files_.CloseAllFiles(); });
+}
+
+}  // namespace vigilon::cli

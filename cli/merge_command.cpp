@@ -1,0 +1,70 @@
+// merge: job 2's merge of any number of sources, in the order given.
+
+#include "cli/command.h"
+#include "merge/merge_dialogue.h"
+
+namespace vigilon::cli {
+
+namespace {
+
+struct MergeOptions {
+  CommonOptions common;
+  std::string output;
+  bool append = false;
+  std::vector<std::string> sources;
+};
+
+int RunMerge(const MergeOptions& o) {
+  CommandRun run("merge", o.common);
+  std::unique_ptr<Output> output;
+  try {
+    output = OpenOutput(o.output, o.append);
+  } catch (const Failure& failure) {
+    run.Tell(failure);
+    return kExitFailed;
+  }
+  auto progress = run.MakeProgress(o.sources, {"files", "sessions"});
+  auto work = [&](size_t i) {
+    FileOutcome outcome;
+    try {
+      EngineRig rig;
+      ErrorTrap& trap = rig.trap();
+      trap.Arm(TrapForm::RetryOrQuit);
+      trap.Run([&] { rig.files().OpenForReading(o.sources[i], Channel::MergeSource); });
+      std::string source = trap.Run([&] { return rig.files().ReadRemainingBytes(Channel::MergeSource); });
+      trap.Run([&] { rig.files().CloseFile(Channel::MergeSource); });
+      progress->AddBytes(source.size());
+      ForEachMergedBatch(source, [&](std::string_view lines) { outcome.bytes.append(lines); });
+    } catch (Failure& failure) {
+      failure.file = o.sources[i];
+      outcome.failure = std::move(failure);
+      outcome.bytes.clear();
+    }
+    return outcome;
+  };
+  auto deliver = [&](size_t i, FileOutcome& outcome) { run.Deliver(o.sources[i], outcome, output.get()); };
+  try {
+    RunInOrder(o.sources.size(), o.common.jobs, work, deliver, *progress);
+  } catch (const Interrupted&) {
+    return kExitInterrupted;
+  } catch (const Failure& failure) {
+    run.Tell(failure);
+    return kExitFailed;
+  }
+  progress->Finish();
+  return run.Finish(output.get());
+}
+
+}  // namespace
+
+void AddMergeCommand(CLI::App& app, CommandAction& chosen) {
+  auto o = std::make_shared<MergeOptions>();
+  CLI::App* command = app.add_subcommand("merge", "Merge data files as MERGE FILES does, in the order given.");
+  command->add_option("-o,--output", o->output, "the new file")->required();
+  command->add_flag("--append", o->append, "add to an existing file (as the menu's job 2 does)");
+  AddCommonOptions(*command, o->common);
+  AddDataFiles(*command, o->sources, "SOURCE");
+  command->callback([o, &chosen] { chosen = [o] { return RunMerge(*o); }; });
+}
+
+}  // namespace vigilon::cli

@@ -1,0 +1,177 @@
+#include "cli/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "console/output_buffer.h"
+#include "console/text_files.h"
+#include "errors/failure_policy.h"
+#include "host/drive_map.h"
+#include "host/errno_codes.h"
+#include "host/posix_file_system.h"
+
+namespace vigilon::cli {
+
+namespace {
+
+PosixFileSystem& HostFiles() {
+  static const DriveMap noDrives;
+  static PosixFileSystem files(noDrives);
+  return files;
+}
+
+std::string Folder(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+void WriteAll(int fd, std::string_view bytes) {
+  OutputBuffer buffer(bytes.size());
+  buffer.Append(bytes);
+  buffer.Flush([fd](const char* data, size_t size) { return HostFiles().Write(fd, data, size); });
+}
+
+void StandardOutput::Write(std::string_view bytes) {
+  try {
+    WriteAll(STDOUT_FILENO, bytes);
+  } catch (const BasicError& error) {
+    Failure failure;
+    failure.error = error;
+    failure.file = "standard output";
+    throw failure;
+  }
+  written_ += bytes.size();
+}
+
+void OutputFile::Fail(int osError, int code) const {
+  Failure failure;
+  failure.error = BasicError{code, {}, osError};
+  failure.file = path_;
+  throw failure;
+}
+
+OutputFile::OutputFile(std::string path, Mode mode) : path_(std::move(path)), mode_(mode) {
+  if (mode_ == Mode::Append) {
+    created_ = !Exists(path_);
+    try {
+      fd_ = HostFiles().OpenForAppending(path_);
+      std::uint64_t size = HostFiles().Size(fd_);
+      start_ = AppendingStart(HostFiles(), fd_).value_or(size);
+      tail_.resize(static_cast<size_t>(size - start_));
+      if (!tail_.empty()) HostFiles().ReadAt(fd_, start_, tail_.data(), tail_.size());
+      if (start_ != size) HostFiles().Truncate(fd_, start_);
+    } catch (const BasicError& error) {
+      if (fd_ >= 0) close(fd_);
+      fd_ = -1;
+      Failure failure;
+      failure.error = error;
+      failure.file = path_;
+      throw failure;
+    }
+    return;
+  }
+  if (Exists(path_)) {
+    Failure failure;
+    failure.file = path_;
+    failure.reason = "the file exists (give --append to add to it)";
+    throw failure;
+  }
+  fd_ = open(Folder(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files: a hidden name beside the final one.
+    size_t slash = path_.rfind('/');
+    std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    std::string folder = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
+    temporary_ = folder + "." + base + ".partial-" + std::to_string(getpid());
+    fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) temporary_.clear();
+  }
+  if (fd_ < 0) Fail(errno, FileErrorCode(errno));
+}
+
+OutputFile::~OutputFile() {
+  if (!committed_) Abandon();
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  try {
+    WriteAll(fd_, bytes);
+  } catch (const BasicError& error) {
+    Failure failure;
+    failure.error = error;
+    failure.file = path_;
+    throw failure;
+  }
+  written_ += bytes.size();
+}
+
+void OutputFile::Commit() {
+  if (committed_ || fd_ < 0) return;
+  if (mode_ == Mode::New) {
+    int result;
+    if (temporary_.empty()) {
+      std::string self = "/proc/self/fd/" + std::to_string(fd_);
+      result = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW);
+    } else {
+      result = link(temporary_.c_str(), path_.c_str());
+    }
+    if (result != 0) {
+      int error = errno;
+      if (error == EEXIST) {
+        Failure failure;
+        failure.file = path_;
+        failure.reason = "the file exists (give --append to add to it)";
+        throw failure;
+      }
+      Fail(error, FileErrorCode(error));
+    }
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+  committed_ = true;
+  int fd = fd_;
+  fd_ = -1;
+  try {
+    HostFiles().Close(fd);
+  } catch (const BasicError& error) {
+    Failure failure;
+    failure.error = error;
+    failure.file = path_;
+    throw failure;
+  }
+}
+
+void OutputFile::Abandon() {
+  if (fd_ < 0) return;
+  if (mode_ == Mode::Append) {
+    if (created_) {
+      unlink(path_.c_str());
+    } else if (ftruncate(fd_, static_cast<off_t>(start_)) == 0 && !tail_.empty()) {
+      try {
+        WriteAll(fd_, tail_);
+      } catch (const BasicError&) {
+        // Nothing more can be done for the file's old last bytes.
+      }
+    }
+  }
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  close(fd_);
+  fd_ = -1;
+  committed_ = true;
+}
+
+std::string OutputFile::Where() const { return path_ + (mode_ == Mode::Append && !created_ ? " (appended)" : " (new)"); }
+
+}  // namespace vigilon::cli

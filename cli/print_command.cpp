@@ -1,0 +1,103 @@
+// print: the printout of job 1, every record answered Y, to the printer.
+
+#include <cstdlib>
+
+#include "cli/command.h"
+#include "console/output_buffer.h"
+#include "host/options.h"
+#include "host/posix_printer_port.h"
+#include "report/report.h"
+#include "report/report_sink.h"
+
+extern char** environ;
+
+namespace vigilon::cli {
+
+namespace {
+
+struct PrintOptions {
+  CommonOptions common;
+  StudyOptions study;
+  RecordFilter filter;
+  bool sequence = false;
+  std::string printer;
+  std::vector<std::string> data;
+};
+
+int RunPrint(const PrintOptions& o) {
+  CommandRun run("print", o.common);
+  PosixPrinterPort port(o.printer.empty() ? DefaultPrinterTarget(environ) : o.printer);
+  auto progress = run.MakeProgress(o.data);
+  auto work = [&](size_t i) {
+    SessionWalk walk;
+    walk.onSession = [](EngineRig& rig, DataFileReader&) { ReportSession(rig.program(), PrinterSink(rig.program())); };
+    if (o.sequence)
+      walk.onEnd = [](EngineRig& rig, DataFileReader& reader, DataFileReader::Item) {
+        WriteSequenceSection(rig.program(), reader);
+      };
+    walk.bytes = [](EngineRig& rig) { return std::move(rig.Printed()); };
+    return WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
+  };
+  std::uint64_t printed = 0;
+  auto deliver = [&](size_t i, FileOutcome& outcome) {
+    run.Deliver(o.data[i], outcome, nullptr);
+    if (outcome.failure || outcome.bytes.empty()) return;
+    OutputBuffer bytes(outcome.bytes.size());
+    bytes.Append(outcome.bytes);
+    try {
+      bytes.Flush([&](const char* data, size_t size) { return port.Write(data, size); });
+    } catch (const BasicError& error) {
+      Failure failure;
+      failure.form = TrapForm::PrinterStop;
+      failure.error = error;
+      failure.file = "the printer";
+      failure.reason = "PRINTER NOT READY. (" + ErrorTrap::StandardText(error.code) + ")";
+      throw failure;
+    }
+    printed += outcome.bytes.size();
+  };
+  int status = 0;
+  try {
+    RunInOrder(o.data.size(), o.common.jobs, work, deliver, *progress);
+  } catch (const Interrupted&) {
+    status = kExitInterrupted;
+  } catch (const Failure& failure) {
+    run.Tell(failure);
+    status = kExitFailed;
+  }
+  progress->Finish();
+  try {
+    port.Release();
+  } catch (const BasicError& error) {
+    Failure failure;
+    failure.error = error;
+    failure.file = "the printer";
+    failure.reason = "PRINTER NOT READY. (" + ErrorTrap::StandardText(error.code) + ")";
+    run.Tell(failure);
+    if (status == 0) status = kExitFailed;
+  }
+  if (status != 0) return status;
+  run.summary().bytesWritten = printed;
+  std::string file = port.OutputFile();
+  run.summary().where = "the printer" + (file.empty() ? "" : " " + file);
+  return run.Finish(nullptr);
+}
+
+}  // namespace
+
+void AddPrintCommand(CLI::App& app, CommandAction& chosen) {
+  auto o = std::make_shared<PrintOptions>();
+  CLI::App* command =
+      app.add_subcommand("print", "Print the session reports of PRINT RECORDS FROM FILE, every record answered Y.");
+  AddStudyOptions(*command, o->study);
+  AddFilterOptions(*command, o->filter);
+  command->add_flag("--sequence", o->sequence, "print the behaviour sequence section after the last session");
+  command->add_option("--printer", o->printer,
+                      "where printed output goes: a file or device, or |COMMAND (default: VIGILON_PRINTER, else "
+                      "LPT1.TXT)");
+  AddCommonOptions(*command, o->common);
+  AddDataFiles(*command, o->data);
+  command->callback([o, &chosen] { chosen = [o] { return RunPrint(*o); }; });
+}
+
+}  // namespace vigilon::cli

@@ -1,0 +1,59 @@
+#include "cli/spec_finder.h"
+
+#include <dirent.h>
+#include <strings.h>
+
+#include <memory>
+#include <vector>
+
+#include "errors/failure_policy.h"
+
+namespace vigilon::cli {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return path.substr(0, slash + 1);
+}
+
+std::vector<std::string> SpecFilesBeside(const std::string& dataPath) {
+  std::string folder = FolderOf(dataPath);
+  std::vector<std::string> found;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
+  if (!dir) return found;
+  while (dirent* entry = readdir(dir.get())) {
+    if (strcasecmp(entry->d_name, "SPEC.DOC") == 0 || strcasecmp(entry->d_name, "SPEC2.DOC") == 0)
+      found.push_back(folder + entry->d_name);
+  }
+  return found;
+}
+
+[[noreturn]] void Refuse(const std::string& dataPath, const std::string& reason) {
+  Failure failure;
+  failure.file = dataPath;
+  failure.reason = reason;
+  throw failure;
+}
+
+}  // namespace
+
+std::optional<std::string> FindSpecFileIfAny(const std::string& dataPath, const std::optional<std::string>& named) {
+  if (named) return named;
+  std::vector<std::string> found = SpecFilesBeside(dataPath);
+  if (found.empty()) return std::nullopt;
+  if (found.size() > 1) {
+    std::string names;
+    for (const auto& name : found) names += (names.empty() ? "" : " and ") + name;
+    Refuse(dataPath, "both " + names + " are beside it: name the specification file with --spec FILE");
+  }
+  return found.front();
+}
+
+std::string FindSpecFile(const std::string& dataPath, const std::optional<std::string>& named) {
+  if (auto found = FindSpecFileIfAny(dataPath, named)) return *found;
+  Refuse(dataPath, "no SPEC.DOC or SPEC2.DOC beside it: name the specification file with --spec FILE");
+}
+
+}  // namespace vigilon::cli

@@ -1,0 +1,97 @@
+#include "data/data_file_reader.h"
+
+#include <optional>
+
+namespace vigilon {
+
+// Runs a read, giving a told failure the place it happened.
+// `field` names the item, only when a failure needs it.
+template <typename Name, typename Step>
+decltype(auto) DataFileReader::Located(long record, Name&& field, Step&& step) {
+  try {
+    return step();
+  } catch (Failure& failure) {
+    if (failure.record == 0) failure.record = record;
+    if (failure.field.empty()) failure.field = field();
+    if (!failure.offset) failure.offset = fieldOffset_;
+    throw;
+  }
+}
+
+DataFileReader::Item DataFileReader::Next() {
+  if (yielded_) record_.Clear();
+  yielded_ = false;
+  if (AtEnd()) return Item::End;
+  if (!ReadHeader()) return Item::SequenceStart;
+  ReadValues();
+  yielded_ = true;
+  return Item::Session;
+}
+
+bool DataFileReader::AtEnd() {
+  trap_.Arm(TrapForm::RetryOrQuit);
+  return Located(0, [] { return std::string(); }, [&] {
+    return trap_.Run([&] {
+      fieldOffset_ = files_.Position(channel_);
+      return files_.AtEndOfFile(channel_);
+    });
+  });
+}
+
+bool DataFileReader::ReadHeader() {
+  record_.headerLine = Located(position_ + 1, [] { return std::string("header"); }, [&] {
+    return trap_.Run([&] {
+      headerOffset_ = fieldOffset_ = files_.Position(channel_);
+      return files_.ReadTextField(channel_);
+    });
+  });
+  if (!IsHeader(record_.headerLine)) return false;
+  trap_.Arm(TrapForm::IncompatibleData);
+  Located(position_ + 1, [] { return std::string("header"); }, [&] { trap_.Run([&] { DecodeHeader(record_, state_, study_); }); });
+  ++position_;
+  return true;
+}
+
+float DataFileReader::ReadValue(ValueSeen::Kind kind, int behaviour, int interval) {
+  trap_.Arm(TrapForm::IncompatibleData);
+  std::string text;
+  // The conversion is part of the step: a value beyond single precision
+  // fails under the same form as its read.
+  float value = trap_.Run([&] {
+    fieldOffset_ = files_.Position(channel_);
+    text = files_.ReadNumberText(channel_);
+    return ToSingle(TextToNumber(text));
+  });
+  if (onValue_) onValue_(ValueSeen{kind, position_, behaviour, interval, text, fieldOffset_});
+  return value;
+}
+
+void DataFileReader::ReadValues() {
+  const int behaviours = study_.behaviourCount;
+  for (int b = 1; b <= behaviours; ++b)
+    record_.frequencies[static_cast<size_t>(b)] = Located(position_, [&] { return "frequency " + std::to_string(b); }, [&] {
+      return ReadValue(ValueSeen::Frequency, b, 0);
+    });
+  for (int b = 1; b <= behaviours; ++b)
+    for (int i = 1; i <= state_.intervals; ++i)
+      record_.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] =
+          Located(position_, [&] { return "interval " + std::to_string(i) + " of behaviour " + std::to_string(b); },
+                  [&] { return ReadValue(ValueSeen::Interval, b, i); }) /
+          100.0f;
+}
+
+double DataFileReader::ReadSequenceNumber() {
+  trap_.Arm(TrapForm::RetryOrQuit);
+  return Located(0, [] { return std::string("sequence section"); }, [&] {
+    std::string text = trap_.Run([&] {
+      fieldOffset_ = files_.Position(channel_);
+      return files_.ReadNumberText(channel_);
+    });
+    if (onValue_) onValue_(ValueSeen{ValueSeen::SequenceNumber, 0, 0, 0, text, fieldOffset_});
+    return TextToNumber(text);
+  });
+}
+
+std::uint64_t DataFileReader::BytesRead() { return files_.Position(channel_); }
+
+}  // namespace vigilon

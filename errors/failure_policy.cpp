@@ -1,0 +1,42 @@
+#include "errors/failure_policy.h"
+
+#include <cstring>
+
+#include "errors/error_trap.h"
+
+namespace vigilon {
+
+std::string FailureReason(const Failure& f) {
+  if (!f.reason.empty()) return f.reason;
+  const int code = f.error.code;
+  if (f.form == TrapForm::IncompatibleData) {
+    std::string record = f.record > 0 ? "record " + std::to_string(f.record) : "a record";
+    if (code == ErrorCode::InputPastEnd)
+      return "the file ends inside " + record + ": it does not fit the specification file";
+    return record + " does not fit the specification file (" + ErrorTrap::StandardText(code) + ")";
+  }
+  if (!f.error.message.empty()) return f.error.message;
+  if (f.error.osError != 0) return std::strerror(f.error.osError);
+  std::string message = ErrorTrap::RetryMessage(code);
+  return message.empty() ? ErrorTrap::StandardText(code) : message;
+}
+
+std::string DescribeFailure(const Failure& f) {
+  std::string where;
+  auto add = [&](const std::string& part) { where += (where.empty() ? "" : ", ") + part; };
+  if (f.record > 0) add("record " + std::to_string(f.record));
+  if (!f.field.empty()) add(f.field);
+  if (f.offset) add("byte " + std::to_string(*f.offset));
+  std::string line = f.file;
+  if (!where.empty()) line += (line.empty() ? "" : ": ") + where;
+  return line + (line.empty() ? "" : ": ") + FailureReason(f);
+}
+
+void ToldFailures::Meet(TrapForm form, const BasicError& failure) {
+  Failure told;
+  told.form = form;
+  told.error = failure;
+  throw told;
+}
+
+}  // namespace vigilon
