@@ -28,6 +28,12 @@ size_t FdKeySource::ReadAvailable(int timeoutMs) {
 
 std::optional<Key> FdKeySource::Poll() {
   CheckInterrupt();
+  if (paused_) {
+    ReadAvailable(0);
+    while (std::optional<DecodedKey> dropped = decoder_.Next(false))
+      if (dropped->kind == DecodedKey::Kind::Interrupt) throw Interrupted{};
+    return std::nullopt;
+  }
   std::optional<DecodedKey> decoded = decoder_.Next(!ended_);
   if (!decoded) {
     ReadAvailable(0);
@@ -49,14 +55,12 @@ void FdKeySource::AwaitInput() {
     if (mode_ == Mode::Terminal) throw Interrupted{};
     throw KeysExhausted{};
   }
-  if (WaitReadable(fd_, -1) == WaitResult::Signalled) {
-    CheckInterrupt();
-    if (TakeResize() && onResize_) onResize_();
-  }
+  if (WaitReadable(fd_, -1) == WaitResult::Signalled) CheckInterrupt();
 }
 
 void FdKeySource::CheckInterrupt() {
   if (InterruptRequested()) throw Interrupted{};
+  if (TakeResize() && onResize_) onResize_();
 }
 
 }  // namespace vigilon

@@ -14,8 +14,11 @@ class FdKeySource : public KeySource {
   enum class Mode { Terminal, Script };
   FdKeySource(int fd, Mode mode) : fd_(fd), mode_(mode) {}
 
-  // Called at a wait when the terminal's size has changed.
+  // Called when the terminal's size has changed, at a wait or during work.
   void OnResize(std::function<void()> handler) { onResize_ = std::move(handler); }
+  // While paused (the screen cannot be seen), typed keys are thrown away;
+  // Ctrl-C still ends the program.
+  void Pause(bool paused) { paused_ = paused; }
 
   std::optional<Key> Poll() override;
   void AwaitInput() override;
@@ -29,6 +32,7 @@ class FdKeySource : public KeySource {
   Mode mode_;
   KeyDecoder decoder_;
   bool ended_ = false;
+  bool paused_ = false;
   std::function<void()> onResize_;
 };
 

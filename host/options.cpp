@@ -30,6 +30,7 @@ std::string HelpText() {
          "                     standard output\n"
          "  --screen-log FILE  append the screen's text and colours to FILE before\n"
          "                     every wait for the keyboard and at the end\n"
+         "  --no-color         no colours: bold, reverse video and blinking instead\n"
          "  --help             show this text and exit\n"
          "  --version          show the version and exit\n"
          "\n"
@@ -38,8 +39,11 @@ std::string HelpText() {
          "                     (default: the file LPT1.TXT in the current directory)\n"
          "  VIGILON_DRIVE_X    the directory of drive X (any letter) when no --drive\n"
          "                     option maps it\n"
+         "  NO_COLOR           any value but empty: as --no-color\n"
+         "  TERM               dumb, or a terminal not known for colours: as --no-color\n"
          "\n"
          "Headless runs also happen whenever standard input is not a terminal.\n"
+         "With standard output redirected, the screen is drawn on /dev/tty.\n"
          "Exit status: 0 job ended, 1 ended by a failure or a quit, 2 bad options or\n"
          "terminal, 3 keys ran out, 130 interrupted.\n";
 }
@@ -52,12 +56,13 @@ std::string DefaultPrinterTarget(char** environment) {
 
 Options ParseOptions(int argc, char** argv, char** environment, std::string& error) {
   Options options;
-  enum { kPrinter = 1, kDrive, kKeys, kScreenLog, kHelp, kVersion };
+  enum { kPrinter = 1, kDrive, kKeys, kScreenLog, kNoColour, kHelp, kVersion };
   static const option longOptions[] = {
       {"printer", required_argument, nullptr, kPrinter},
       {"drive", required_argument, nullptr, kDrive},
       {"keys", required_argument, nullptr, kKeys},
       {"screen-log", required_argument, nullptr, kScreenLog},
+      {"no-color", no_argument, nullptr, kNoColour},
       {"help", no_argument, nullptr, kHelp},
       {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0}};
@@ -85,6 +90,7 @@ Options ParseOptions(int argc, char** argv, char** environment, std::string& err
       }
       case kKeys: options.keysFile = optarg; break;
       case kScreenLog: options.screenLog = optarg; break;
+      case kNoColour: options.noColour = true; break;
       case kHelp: options.help = true; break;
       case kVersion: options.version = true; break;
       case ':':
@@ -101,6 +107,8 @@ Options ParseOptions(int argc, char** argv, char** environment, std::string& err
   }
   for (char** variable = environment; variable && *variable; ++variable) {
     const char* entry = *variable;
+    if (std::strncmp(entry, "NO_COLOR=", 9) == 0 && entry[9]) options.noColour = true;
+    if (std::strncmp(entry, "TERM=", 5) == 0) options.terminalType = entry + 5;
     if (std::strncmp(entry, "VIGILON_DRIVE_", 14) == 0 && std::isalpha(static_cast<unsigned char>(entry[14])) &&
         entry[15] == '=' && entry[16]) {
       char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[14])));

@@ -13,6 +13,8 @@ struct Options {
   std::vector<std::pair<char, std::string>> drives;    // --drive X=DIR, VIGILON_DRIVE_X
   std::optional<std::string> keysFile;                 // --keys FILE ("-" is standard input)
   std::optional<std::string> screenLog;                // --screen-log FILE
+  bool noColour = false;                               // --no-color, or NO_COLOR not empty
+  std::string terminalType;                            // TERM
   bool help = false;
   bool version = false;
 };

@@ -1,9 +1,11 @@
 #include "host/terminal_display.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "console/charset.h"
 
@@ -16,21 +18,57 @@ constexpr auto kWorkRefresh = std::chrono::milliseconds(40);
 // PC colour numbers to ANSI colour numbers (the red and blue bits swap).
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::string Sgr(Colours colours) {
-  int foreground = colours.foreground & 15;
-  bool blink = colours.foreground & 16;
-  int ansiForeground = foreground < 8 ? 30 + kAnsiColour[foreground] : 90 + kAnsiColour[foreground - 8];
-  std::string sgr = "\x1b[0;";
-  if (blink) sgr += "5;";
-  sgr += std::to_string(ansiForeground) + ";" + std::to_string(40 + kAnsiColour[colours.background & 7]) + "m";
-  return sgr;
-}
-
 std::string MoveTo(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
+// Terminal types that show ANSI colours, by the start of their name.
+constexpr std::string_view kColourTerminals[] = {
+    "xterm", "screen", "tmux", "rxvt", "linux", "konsole", "gnome", "vte", "alacritty", "kitty",
+    "foot", "st-", "putty", "cygwin", "ansi", "wezterm", "iterm", "eterm", "mlterm", "mintty",
+    "contour", "ms-terminal", "terminology", "termite"};
+
 }  // namespace
+
+TerminalStyle ChooseTerminalStyle(bool noColour, const std::string& terminalType) {
+  if (noColour) return TerminalStyle::Attributes;
+  if (terminalType == "st" || terminalType.find("color") != std::string::npos ||
+      terminalType.find("colour") != std::string::npos)
+    return TerminalStyle::Colour;
+  for (std::string_view known : kColourTerminals)
+    if (terminalType.starts_with(known)) return TerminalStyle::Colour;
+  return TerminalStyle::Attributes;
+}
+
+std::string TerminalDisplay::Sgr(Colours colours) const {
+  int foreground = colours.foreground & 15;
+  bool blink = colours.foreground & 16;
+  std::string sgr = "\x1b[0";
+  if (style_ == TerminalStyle::Attributes) {
+    // Bright text is bold, a light background is reverse video.
+    if (foreground >= 8) sgr += ";1";
+    if (blink) sgr += ";5";
+    if ((colours.background & 7) != 0) sgr += ";7";
+    return sgr + "m";
+  }
+  int ansiForeground = foreground < 8 ? 30 + kAnsiColour[foreground] : 90 + kAnsiColour[foreground - 8];
+  if (blink) sgr += ";5";
+  sgr += ";" + std::to_string(ansiForeground) + ";" + std::to_string(40 + kAnsiColour[colours.background & 7]) + "m";
+  return sgr;
+}
+
+TerminalDisplay::~TerminalDisplay() {
+  Restore();
+  if (ownedFd_ >= 0) close(ownedFd_);
+}
+
+bool TerminalDisplay::UseControllingTerminal() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (ownedFd_ >= 0) close(ownedFd_);
+  ownedFd_ = outputFd_ = fd;
+  return true;
+}
 
 std::optional<std::string> TerminalDisplay::CheckSize(int outputFd) {
   winsize size{};
@@ -61,9 +99,41 @@ bool TerminalDisplay::Enter() {
 void TerminalDisplay::Restore() {
   if (!raw_) return;
   raw_ = false;
-  // Leave the final screen in place, the cursor below the last text.
-  Send("\x1b[0m" + MoveTo(lastRow_, 1) + "\x1b[?25h");
+  std::string frame = "\x1b[0m";
+  if (tooSmall_) {
+    frame += "\r\n";
+  } else {
+    // Leave the final screen in place, the cursor below the last text. The
+    // empty rows from there down are erased in the terminal's own colours,
+    // so that what the shell writes next is not on the screen's black.
+    int eraseFrom = lastRow_;
+    const Cell empty{};
+    for (int row = Screen::kRows; row >= lastRow_ && frontValid_; --row) {
+      bool blank = true;
+      for (int column = 1; column <= Screen::kColumns && blank; ++column)
+        blank = front_[static_cast<size_t>((row - 1) * Screen::kColumns + column - 1)] == empty;
+      if (!blank) {
+        eraseFrom = row + 1;
+        break;
+      }
+    }
+    if (eraseFrom <= terminalRows_) frame += MoveTo(eraseFrom, 1) + "\x1b[J";
+    frame += MoveTo(lastRow_, 1);
+  }
+  Send(frame + "\x1b[?25h");
   tcsetattr(inputFd_, TCSAFLUSH, &saved_);
+}
+
+bool TerminalDisplay::Resized(const Screen& screen) {
+  frontValid_ = false;
+  if (auto problem = CheckSize()) {
+    tooSmall_ = true;
+    Send("\x1b[0m\x1b[H\x1b[2J" + *problem + "\r\nMake the terminal larger to go on, or press Ctrl-C to quit.");
+    return false;
+  }
+  tooSmall_ = false;
+  Present(screen, true);
+  return true;
 }
 
 void TerminalDisplay::Send(const std::string& frame) {
@@ -81,6 +151,7 @@ void TerminalDisplay::Send(const std::string& frame) {
 }
 
 void TerminalDisplay::Present(const Screen& screen, bool showCursor) {
+  if (tooSmall_) return;  // the message stays until the terminal fits again
   if (!frontValid_) {
     winsize size{};
     if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) terminalRows_ = size.ws_row;

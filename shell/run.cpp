@@ -63,9 +63,18 @@ int RunMain(int argc, char** argv, char** environment) {
     }
     ownKeysFd = true;
   }
-  const bool headless = options.keysFile || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
+  const bool headless = options.keysFile || !isatty(STDIN_FILENO);
+  // Standard output sent elsewhere (vigilon-support > log): the screen is
+  // drawn on the terminal itself, and the final screen's text goes to the output.
+  const bool outputElsewhere = !isatty(STDOUT_FILENO);
+  TerminalDisplay display(STDIN_FILENO, STDOUT_FILENO,
+                          ChooseTerminalStyle(options.noColour, options.terminalType));
   if (!headless) {
-    if (auto problem = TerminalDisplay::CheckSize(STDOUT_FILENO)) {
+    if (outputElsewhere && !display.UseControllingTerminal()) {
+      std::cerr << "vigilon-support: cannot open the terminal /dev/tty\n";
+      return kExitBadUse;
+    }
+    if (auto problem = display.CheckSize()) {
       std::cerr << "vigilon-support: " << *problem << "\n";
       return kExitBadUse;
     }
@@ -85,7 +94,6 @@ int RunMain(int argc, char** argv, char** environment) {
   TextFiles files(fileSystem, printer);
   FdKeySource keys(keysFd, headless ? FdKeySource::Mode::Script : FdKeySource::Mode::Terminal);
   Console console(keys);
-  TerminalDisplay display(STDIN_FILENO, STDOUT_FILENO);
 
   InstallSignalHandlers();
   if (!headless) {
@@ -94,10 +102,8 @@ int RunMain(int argc, char** argv, char** environment) {
       return kExitBadUse;
     }
     console.AddObserver(display);
-    keys.OnResize([&] {
-      display.Invalidate();
-      display.BeforeWait(console.View(), WaitKind::Key);
-    });
+    // While the terminal is too small, typed keys would act unseen.
+    keys.OnResize([&] { keys.Pause(!display.Resized(console.View())); });
   }
   if (options.screenLog) console.AddObserver(screenLog);
 
@@ -125,7 +131,7 @@ int RunMain(int argc, char** argv, char** environment) {
   display.Restore();
   if (ownKeysFd) close(keysFd);
 
-  if (headless) std::cout << ScreenText(console.View()) << std::flush;
+  if (headless || outputElsewhere) std::cout << ScreenText(console.View()) << std::flush;
   if (!farewell.empty()) std::cerr << farewell << "\n";
   if (!screenLog.Healthy()) std::cerr << "vigilon-support: writing the screen log failed\n";
   std::string printed = printerPort.OutputFile();

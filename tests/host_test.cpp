@@ -13,6 +13,7 @@
 #include "host/options.h"
 #include "host/posix_file_system.h"
 #include "host/posix_printer_port.h"
+#include "host/terminal_display.h"
 
 namespace vigilon {
 namespace {
@@ -98,22 +99,23 @@ TEST(PrinterPort, FileTargetAndCommandTarget) {
             0);
 }
 
+Options Parse(std::vector<std::string> args, std::vector<std::string> env, std::string& error) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  error.clear();
+  return ParseOptions(static_cast<int>(args.size()), argv.data(), envp.data(), error);
+}
+
 TEST(Options, CommandLineAndEnvironment) {
-  auto parse = [](std::vector<std::string> args, std::vector<std::string> env, std::string& error) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    error.clear();
-    return ParseOptions(static_cast<int>(args.size()), argv.data(), envp.data(), error);
-  };
   std::string error;
-  Options plain = parse({"vigilon-support"}, {}, error);
+  Options plain = Parse({"vigilon-support"}, {}, error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(plain.printerTarget, "LPT1.TXT");
-  Options full = parse({"v", "--printer", "|lp", "--drive", "b=/floppy", "--keys", "-", "--screen-log", "s.log"},
+  Options full = Parse({"v", "--printer", "|lp", "--drive", "b=/floppy", "--keys", "-", "--screen-log", "s.log"},
                        {"VIGILON_PRINTER=/dev/lp0", "VIGILON_DRIVE_B=/other", "VIGILON_DRIVE_c=/cdrive"}, error);
   EXPECT_EQ(error, "");
   EXPECT_EQ(full.printerTarget, "|lp");
@@ -122,13 +124,42 @@ TEST(Options, CommandLineAndEnvironment) {
   EXPECT_EQ(full.drives[1], (std::pair<char, std::string>{'C', "/cdrive"}));
   EXPECT_EQ(full.keysFile, "-");
   EXPECT_EQ(full.screenLog, "s.log");
-  EXPECT_EQ(parse({"v"}, {"VIGILON_PRINTER=/dev/lp0"}, error).printerTarget, "/dev/lp0");
+  EXPECT_EQ(Parse({"v"}, {"VIGILON_PRINTER=/dev/lp0"}, error).printerTarget, "/dev/lp0");
   for (auto bad : std::vector<std::vector<std::string>>{
            {"v", "--bogus"}, {"v", "--drive", "B"}, {"v", "--drive", "1=/x"}, {"v", "--keys"}, {"v", "extra"}}) {
-    parse(bad, {}, error);
+    Parse(bad, {}, error);
     EXPECT_NE(error, "") << bad[1];
   }
   EXPECT_NE(HelpText().find("VIGILON_DRIVE_X"), std::string::npos);
+}
+
+// Colours unless the user or the terminal type says otherwise; an empty
+// NO_COLOR does not count.
+TEST(Options, ColourFromOptionEnvironmentAndTerminalType) {
+  struct Case {
+    std::vector<std::string> args, env;
+    TerminalStyle style;
+  };
+  const Case cases[] = {
+      {{"v"}, {"TERM=xterm-256color"}, TerminalStyle::Colour},
+      {{"v"}, {"TERM=screen"}, TerminalStyle::Colour},
+      {{"v"}, {"TERM=linux", "NO_COLOR="}, TerminalStyle::Colour},
+      {{"v"}, {"TERM=foot-extra"}, TerminalStyle::Colour},
+      {{"v"}, {"TERM=xterm", "NO_COLOR=1"}, TerminalStyle::Attributes},
+      {{"v"}, {"TERM=xterm", "NO_COLOR=no"}, TerminalStyle::Attributes},
+      {{"v", "--no-color"}, {"TERM=xterm"}, TerminalStyle::Attributes},
+      {{"v"}, {"TERM=dumb"}, TerminalStyle::Attributes},
+      {{"v"}, {"TERM=vt100"}, TerminalStyle::Attributes},
+      {{"v"}, {"TERM=sun"}, TerminalStyle::Attributes},
+      {{"v"}, {}, TerminalStyle::Attributes},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    Options options = Parse(c.args, c.env, error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(ChooseTerminalStyle(options.noColour, options.terminalType), c.style)
+        << (c.env.empty() ? "no TERM" : c.env[0]) << " " << c.args.back();
+  }
 }
 
 TEST(KeyDecoder, SequencesBecomePcKeys) {

@@ -5,31 +5,31 @@ set -u
 binary=$(realpath "$1")
 work=$(mktemp -d /tmp/vigilon-tmux-XXXXXX)
 socket="vigilon-$$"
-failures=0
-passes=0
+source "$(dirname "$(realpath "$0")")/checks.sh"
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
-check() {  # description, then a command that must succeed
-  local what=$1
-  shift
-  if "$@"; then
-    passes=$((passes + 1))
-  else
-    echo "FAILED: $what"
-    failures=$((failures + 1))
-  fi
-}
-
 # Starts the program in a fresh tmux window of the given width, with any
-# further arguments; records the terminal settings before and after and the
-# exit status.
+# further arguments (and the variables in $environment); records the
+# terminal settings before and after and the exit status, then runs
+# after.sh if there is one, as the shell's next output.
+environment=""
 start() {
   local width=$1
   shift
+  local i
   tmux -L "$socket" kill-server 2>/dev/null
+  # The old server must be gone before a new one starts on the same socket.
+  for ((i = 0; i < 20; i++)); do
+    tmux -L "$socket" list-sessions >/dev/null 2>&1 || break
+    sleep 0.1
+  done
   rm -f "$work"/status "$work"/before "$work"/after "$work"/err
-  tmux -L "$socket" -f /dev/null new-session -d -x "$width" -y 25 \
-    "cd '$work' && stty -g > before; '$binary' $* 2>err; echo \$? > status; stty -g > after; sleep 60"
+  for ((i = 0; i < 3; i++)); do
+    tmux -L "$socket" -f /dev/null new-session -d -x "$width" -y 25 \
+      "cd '$work' && stty -g > before; env $environment '$binary' $* 2>err; echo \$? > status; stty -g > after; [ -x after.sh ] && ./after.sh; sleep 60" \
+      2>/dev/null && break
+    sleep 0.2
+  done
   wait_for_text "" 2
 }
 
@@ -142,5 +142,93 @@ check "79 columns exits 2" status_is 2
 check "79 columns says why" grep -q "needs at least 80x24" "$work/err"
 check "79 columns leaves the terminal alone" restored
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+# No colour: NO_COLOR, --no-color, TERM=dumb and a terminal not known for
+# colours give no colour sequence, but bold for bright white, reverse video
+# for black on white and blinking for the failure message.
+colour_sequence() { grep -qP '\e\[(?:[0-9]*;)*(?:3[0-8]|4[0-8]|9[0-7]|10[0-7])(?:;[0-9]*)*m'; }
+no_colour_sequence() { ! screen | colour_sequence; }
+for case in "NO_COLOR=1" "--no-color" "TERM=dumb" "TERM=vt100"; do
+  environment=""
+  arguments=""
+  case $case in --*) arguments=$case ;; *) environment=$case ;; esac
+  start 80 $arguments
+  check "$case: menu title bold" coloured_row_is 4 "$(printf '%27s\e[1mVIGILON SUPPORT PROGRAM\e[0m\e[39m\e[49m' '')"
+  check "$case: no colour sequence in the menu" no_colour_sequence
+  if [ "$case" = "NO_COLOR=1" ]; then
+    rm -f "$work/SPEC.DOC.missing"
+    mv "$work/SPEC.DOC" "$work/SPEC.DOC.missing"
+    keys 1 Enter Y Enter 1 Enter
+    check "$case: drive question" wait_for_text "WHICH DRIVE IS THE SPEC FILE ON"
+    check "$case: ENTER in reverse video" sh -c "tmux -L '$socket' capture-pane -p -e | grep -qF \"$(printf '%11sWHICH DRIVE IS THE SPEC FILE ON (\e[7mENTER\e[0m\e[39m\e[49m FOR DEFAULT)?' '')\""
+    keys Enter
+    check "$case: failure message blinks" wait_for_text "CAN'T FIND FILE ON DISK."
+    check "$case: blinking bold" sh -c "tmux -L '$socket' capture-pane -p -e | grep -q \"$(printf '\e')\\[1;5mCAN'T FIND FILE ON DISK.\""
+    check "$case: no colour sequence in the failure form" no_colour_sequence
+    mv "$work/SPEC.DOC.missing" "$work/SPEC.DOC"
+  fi
+  keys C-c
+  check "$case: Ctrl-C exits 130" status_is 130
+done
+environment=""
+# Colours on a terminal known for them (the session's own TERM in tmux).
+start 80
+check "colour sequences on a colour terminal" sh -c "tmux -L '$socket' capture-pane -p -e | grep -qP '\e\[97m'"
+keys C-c
+
+# Resized below 80 columns during a run: a message, keys typed meanwhile are
+# dropped, and back at 80 columns the screen is exactly as it was.
+start 80
+keys 2 Enter
+check "merge dialogue before the resize" wait_for_text "FILE 1 =?"
+before_resize=$(screen)
+tmux -L "$socket" resize-window -x 70 -y 25
+check "too small: says so" wait_for_text "needs at least 80x24"
+check "too small: says what to do" wait_for_text "Make the terminal larger to go on"
+keys X Y Z
+tmux -L "$socket" resize-window -x 80 -y 25
+same_as_before_resize() {
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [ "$(screen)" = "$before_resize" ] && return 0
+    sleep 0.1
+  done
+  diff <(echo "$before_resize") <(screen)
+  return 1
+}
+check "back at 80 columns: the screen exactly as before" same_as_before_resize
+# Too few rows is the same.
+tmux -L "$socket" resize-window -x 80 -y 20
+check "20 rows: says so" wait_for_text "the terminal is 80x20"
+tmux -L "$socket" resize-window -x 80 -y 25
+check "back at 25 rows: the screen exactly as before" same_as_before_resize
+keys A Enter
+check "typing goes on after the resize" row_is 7 "$(printf '%19sFILE 1 =? A' '')"
+keys C-c
+check "Ctrl-C after the resize exits 130" status_is 130
+check "terminal restored after the resize" restored
+
+# After the end, what the shell writes has the terminal's default colours,
+# on its row and below.
+printf '#!/bin/sh\nprintf "SHELL TEXT\\n"\n' > "$work/after.sh"
+chmod +x "$work/after.sh"
+start 80
+keys 2 Enter Enter N E W Enter Enter
+check "merge ended before the shell's text" wait_for_text "SHELL TEXT"
+default_colours_after_end() {
+  screen | sed -n '/SHELL TEXT/,$p' | sed -E 's/\x1b\[(0|39|49)m//g' | grep -q $'\e' && return 1
+  screen | grep -q 'SHELL TEXT'
+}
+check "shell text after the end in default colours" default_colours_after_end
+rm -f "$work/after.sh"
+
+# Standard output redirected: the screen is drawn on the terminal all the
+# same, and the final screen's text goes to the file.
+start 80 '>out.txt'
+check "redirected output: menu drawn on the terminal" row_is 7 "$(printf '%19sENTER YOUR SELECTION:' '')"
+keys 2 Enter Enter N E W 2 Enter Enter
+check "redirected output: merge completed" wait_for_text "FILE MERGE COMPLETED."
+check "redirected output: exits 0" status_is 0
+check "redirected output: final screen in the file" grep -q "^ *FILE MERGE COMPLETED.$" "$work/out.txt"
+check "redirected output: terminal restored" restored
+
+finish
