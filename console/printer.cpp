@@ -24,6 +24,11 @@ void Printer::Release() {
   port_.Release();
 }
 
+void Printer::EndJob() {
+  if (!buffer_.Empty()) Flush();
+  port_.EndJob();
+}
+
 void Printer::Rollback(const Mark& mark) {
   buffer_.Rollback(mark.offset);
   linePosition_ = mark.linePosition;

@@ -17,6 +17,10 @@ class Printer : public TextDestination {
   int LinePosition() const override { return linePosition_; }
   // Sends what is waiting and closes the printer until its next output.
   void Release();
+  // A print job's bounds (see PrinterPort). EndJob is a guarded step of its
+  // own: when it fails, running it again sends the job again.
+  void BeginJob() { port_.BeginJob(); }
+  void EndJob();
 
   struct Mark {
     std::uint64_t offset;

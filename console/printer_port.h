@@ -15,6 +15,12 @@ class PrinterPort {
   virtual size_t Write(const char* data, size_t size) = 0;
   // Closes the printer until the next output.
   virtual void Release() = 0;
+  // A print job begins: the output up to EndJob belongs together (a
+  // session's report, the sequence section). A port that spools collects it.
+  virtual void BeginJob() {}
+  // The job is complete: a port that spools prints it now, and fails with a
+  // printer code until it has; calling EndJob again sends the whole job again.
+  virtual void EndJob() {}
 };
 
 }  // namespace vigilon

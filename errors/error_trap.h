@@ -51,6 +51,11 @@ class ErrorTrap {
         // A file too large for memory is the system's "Out of memory".
         files_.RollbackStep(mark);
         Handle(BasicError{ErrorCode::OutOfMemory});
+      } catch (const Interrupted&) {
+        // The program ends: what the unfinished step wrote is not kept, so
+        // the files end with whole steps.
+        files_.RollbackStep(mark);
+        throw;
       }
     }
   }

@@ -15,7 +15,7 @@ constexpr int kEscapeWaitMs = 30;
 
 size_t FdKeySource::ReadAvailable(int timeoutMs) {
   if (ended_) return 0;
-  if (WaitReadable(fd_, timeoutMs) != WaitResult::Readable) return 0;
+  if (WaitReadable(fd_, timeoutMs) != WaitResult::Ready) return 0;
   char buffer[256];
   ssize_t got = read(fd_, buffer, sizeof buffer);
   if (got > 0) {
@@ -59,7 +59,7 @@ void FdKeySource::AwaitInput() {
 }
 
 void FdKeySource::CheckInterrupt() {
-  if (InterruptRequested()) throw Interrupted{};
+  ServiceSignals();
   if (TakeResize() && onResize_) onResize_();
 }
 

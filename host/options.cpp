@@ -2,7 +2,9 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 namespace vigilon {
@@ -15,6 +17,14 @@ bool ParseDrive(const std::string& text, std::pair<char, std::string>& drive) {
   return true;
 }
 
+// The value of an environment variable, or null.
+const char* Variable(char** environment, const char* name) {
+  const size_t length = std::strlen(name);
+  for (char** variable = environment; variable && *variable; ++variable)
+    if (std::strncmp(*variable, name, length) == 0 && (*variable)[length] == '=') return *variable + length + 1;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -23,7 +33,9 @@ std::string HelpText() {
          "VIGILON behaviour-observation programs.\n"
          "\n"
          "  --printer TARGET   where printed output goes: a file or device, or\n"
-         "                     |COMMAND to pipe it into a command (for example |lp)\n"
+         "                     |COMMAND to pipe each print job (a session's report,\n"
+         "                     the sequence section) into one run of a command\n"
+         "                     (for example |lp); a job that fails is sent again\n"
          "  --drive X=DIR      drive letter X stands for directory DIR (repeatable)\n"
          "  --keys FILE        take the keys from FILE (- for standard input) and run\n"
          "                     headless: nothing is drawn, the final screen goes to\n"
@@ -42,10 +54,14 @@ std::string HelpText() {
          "  NO_COLOR           any value but empty: as --no-color\n"
          "  TERM               dumb, or a terminal not known for colours: as --no-color\n"
          "\n"
+         "  VIGILON_PRINTER_TIMEOUT  seconds the printer may take nothing before it\n"
+         "                     counts as not ready (default 30)\n"
+         "\n"
          "Headless runs also happen whenever standard input is not a terminal.\n"
          "With standard output redirected, the screen is drawn on /dev/tty.\n"
-         "Exit status: 0 job ended, 1 ended by a failure or a quit, 2 bad options or\n"
-         "terminal, 3 keys ran out, 130 interrupted.\n";
+         "Exit status: 0 job ended, 1 ended by a failure, a quit or a print job never\n"
+         "printed, 2 bad options, printer or terminal, 3 keys ran out, 130 interrupted\n"
+         "(Ctrl-C, or SIGINT, SIGTERM, SIGHUP or SIGQUIT).\n";
 }
 
 std::string DefaultPrinterTarget(char** environment) {
@@ -118,6 +134,16 @@ Options ParseOptions(int argc, char** argv, char** environment, std::string& err
     }
   }
   options.printerTarget = printer.value_or(DefaultPrinterTarget(environment));
+  const char* timeout = Variable(environment, "VIGILON_PRINTER_TIMEOUT");
+  if (timeout && *timeout) {
+    char* end = nullptr;
+    double seconds = std::strtod(timeout, &end);
+    if (end == timeout || *end || !(seconds > 0) || seconds > 86400) {
+      error = std::string("bad VIGILON_PRINTER_TIMEOUT '") + timeout + "' (expected seconds)";
+      return options;
+    }
+    options.printerTimeoutMs = std::max(1, static_cast<int>(seconds * 1000));
+  }
   return options;
 }
 

@@ -10,6 +10,7 @@ namespace vigilon {
 
 struct Options {
   std::string printerTarget;                           // --printer, VIGILON_PRINTER, LPT1.TXT
+  int printerTimeoutMs = 30000;                        // VIGILON_PRINTER_TIMEOUT (seconds)
   std::vector<std::pair<char, std::string>> drives;    // --drive X=DIR, VIGILON_DRIVE_X
   std::optional<std::string> keysFile;                 // --keys FILE ("-" is standard input)
   std::optional<std::string> screenLog;                // --screen-log FILE

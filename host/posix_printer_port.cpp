@@ -1,99 +1,197 @@
 #include "host/posix_printer_port.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
-#include <csignal>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 
 #include "console/basic_error.h"
+#include "console/console.h"
+#include "host/print_command.h"
+#include "host/signals.h"
 
 namespace vigilon {
 
-PosixPrinterPort::~PosixPrinterPort() { CloseQuietly(); }
+namespace {
+
+constexpr int kOpenRetryMs = 100;      // how often a FIFO without a reader is tried again
+constexpr size_t kErrorLinesShown = 10;
+
+// The last lines of a command's standard error, without empty ones.
+std::vector<std::string> LastLines(const std::string& text, size_t count) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    from = end + 1;
+  }
+  if (lines.size() > count) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
+  return lines;
+}
+
+std::string Plural(int count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+PosixPrinterPort::~PosixPrinterPort() { CloseStream(); }
 
 void PosixPrinterPort::Open() {
-  if (IsCommand()) {
-    // A command that has ended must show as a failed write, not end us.
-    signal(SIGPIPE, SIG_IGN);
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw BasicError{ErrorCode::DeviceTimeout};
-    pid_t child = fork();
-    if (child < 0) {
-      close(pipeEnds[0]);
-      close(pipeEnds[1]);
-      throw BasicError{ErrorCode::DeviceTimeout};
+  // A FIFO whose reader has gone must show as a failed write, not end us.
+  signal(SIGPIPE, SIG_IGN);
+  struct stat info {};
+  const bool fifo = stat(target_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+  Deadline deadline(timeoutMs_);
+  for (;;) {
+    // Non-blocking, so that neither opening nor writing can hang: a FIFO
+    // nobody reads, a device that does not answer.
+    fd_ = open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd_ >= 0) return;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (fifo && error == ENXIO) {
+      // Nobody reads the FIFO yet: try again until the timeout.
+      if (deadline.Passed()) throw BasicError{ErrorCode::DeviceTimeout};
+      if (WaitFor(nullptr, 0, std::min(deadline.Left(), kOpenRetryMs), false) == WaitResult::Signalled &&
+          ServiceSignals())
+        deadline.Renew();
+      continue;
     }
-    if (child == 0) {
-      // The command's own output must not reach the screen.
-      int devNull = open("/dev/null", O_WRONLY);
-      dup2(pipeEnds[0], STDIN_FILENO);
-      if (devNull >= 0) {
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-      }
-      signal(SIGPIPE, SIG_DFL);  // the command gets the usual behaviour back
-      execl("/bin/sh", "sh", "-c", target_.c_str() + 1, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(pipeEnds[0]);
-    fd_ = pipeEnds[1];
-    child_ = child;
-  } else {
-    fd_ = open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-      int error = errno;
-      bool noDevice = error == ENOENT || error == ENOTDIR || error == ENXIO || error == ENODEV;
-      throw BasicError{noDevice ? ErrorCode::DeviceUnavailable : ErrorCode::DeviceTimeout};
-    }
+    bool noDevice = error == ENOENT || error == ENOTDIR || error == ENXIO || error == ENODEV;
+    throw BasicError{noDevice ? ErrorCode::DeviceUnavailable : ErrorCode::DeviceTimeout};
   }
-  used_ = true;
 }
 
 size_t PosixPrinterPort::Write(const char* data, size_t size) {
+  if (IsCommand()) {
+    // Collected: the command receives the job whole when it is complete.
+    job_.append(data, size);
+    return size;
+  }
+  if (beforeOutput_) beforeOutput_();
   if (fd_ < 0) Open();
+  Deadline deadline(timeoutMs_);
   for (;;) {
     ssize_t put = write(fd_, data, size);
-    if (put > 0) return static_cast<size_t>(put);
-    if (put < 0 && errno == EINTR) continue;
-    // A command that has ended, or a device that refuses: opened afresh at
+    if (put > 0) {
+      delivered_ += static_cast<std::uint64_t>(put);
+      return static_cast<size_t>(put);
+    }
+    if (put < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd entry{fd_, POLLOUT, 0};
+      WaitResult result = WaitFor(&entry, 1, deadline.Left(), false);
+      if (result == WaitResult::Signalled) {
+        if (ServiceSignals()) deadline.Renew();  // time stopped does not count
+        continue;
+      }
+      if (result == WaitResult::Ready && !deadline.Passed()) continue;
+      // Nothing taken for the whole timeout: opened afresh at the next try.
+      CloseStream();
+      throw BasicError{ErrorCode::DeviceTimeout};
+    }
+    // A reader that went away, or a device that refuses: opened afresh at
     // the next try.
-    CloseQuietly();
+    CloseStream();
     throw BasicError{ErrorCode::DeviceFault};
   }
 }
 
-// Closes the stream and waits for a command to end; false when the close
-// failed or the command did not end successfully.
-bool PosixPrinterPort::CloseStream() {
-  bool fine = true;
-  if (fd_ >= 0) fine = close(fd_) == 0 || errno == EINTR;
+void PosixPrinterPort::CloseStream() {
+  if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (child_ > 0) {
-    int status = 0;
-    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
-    fine = fine && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  child_ = -1;
-  return fine;
 }
 
-void PosixPrinterPort::CloseQuietly() { CloseStream(); }
+void PosixPrinterPort::BeginJob() {
+  if (IsCommand()) inJob_ = true;
+}
+
+void PosixPrinterPort::EndJob() {
+  if (!IsCommand() || !inJob_) return;
+  SendJob();
+  inJob_ = false;
+}
+
+// One run of the command with the whole job; the job is kept until a run
+// has printed it, so that a repeated step sends it again whole.
+void PosixPrinterPort::SendJob() {
+  if (job_.empty()) return;
+  if (beforeOutput_) beforeOutput_();
+  CommandRun run;
+  try {
+    run = RunPrintCommand(Command(), job_, timeoutMs_);
+  } catch (const Interrupted&) {
+    lastFailure_ = "ended when the program was interrupted";
+    failureTail_.clear();
+    throw;
+  }
+  if (run.printed) {
+    ++printedJobs_;
+    job_.clear();
+    return;
+  }
+  lastFailure_ = run.outcome;
+  failureTail_ = run.errorTail;
+  throw BasicError{run.timedOut ? ErrorCode::DeviceTimeout : ErrorCode::DeviceFault};
+}
 
 void PosixPrinterPort::Release() {
-  if (fd_ < 0) return;
-  if (!CloseStream()) throw BasicError{ErrorCode::DeviceFault};
+  if (!IsCommand()) {
+    CloseStream();
+    return;
+  }
+  if (inJob_) {
+    // A job the program left before its end (a quit, an interruption) or
+    // one whose printing failed: never sent in part.
+    if (!job_.empty()) ++unprintedJobs_;
+    job_.clear();
+    inJob_ = false;
+    return;
+  }
+  SendJob();  // output outside any job is a job of its own
+}
+
+std::optional<std::string> PosixPrinterPort::CheckTarget() const {
+  if (IsCommand()) {
+    if (CommandExists(Command())) return std::nullopt;
+    return "the printer command '" + Command() + "' names no program (not on PATH, nor an executable file)";
+  }
+  size_t slash = target_.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
+  struct stat info {};
+  if (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::nullopt;
+  return "the printer's folder '" + folder + "' does not exist";
 }
 
 std::string PosixPrinterPort::OutputFile() const {
-  if (!used_ || IsCommand()) return "";
+  if (IsCommand() || delivered_ == 0) return "";
   char resolved[PATH_MAX];
   if (realpath(target_.c_str(), resolved)) return resolved;
   return target_;
+}
+
+std::vector<std::string> PosixPrinterPort::Report() const {
+  std::vector<std::string> lines;
+  if (!IsCommand()) return lines;
+  if (!lastFailure_.empty()) {
+    lines.push_back("the printer command '" + Command() + "' failed (" + lastFailure_ + ")" +
+                    (failureTail_.empty() ? "" : "; the end of its error output:"));
+    for (const std::string& line : LastLines(failureTail_, kErrorLinesShown)) lines.push_back("  " + line);
+  }
+  const int unprinted = unprintedJobs_ + (job_.empty() ? 0 : 1);
+  if (printedJobs_ > 0) lines.push_back(Plural(printedJobs_, "print job") + " printed by '" + Command() + "'");
+  if (unprinted > 0) lines.push_back(Plural(unprinted, "print job") + " never printed");
+  return lines;
 }
 
 }  // namespace vigilon

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/charset.h"
+#include "host/signals.h"
 
 namespace vigilon {
 
@@ -87,13 +88,30 @@ bool TerminalDisplay::Enter() {
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cflag |= CS8;
-  // Ctrl-C arrives as a byte and is decoded as a key like any other.
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  // ISIG stays: Ctrl-C, Ctrl-\ and Ctrl-Z are signals, noticed at once even
+  // while the program works or waits for the printer.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(inputFd_, TCSAFLUSH, &raw) != 0) return false;
+  rawModes_ = raw;
   raw_ = true;
   return true;
+}
+
+void TerminalDisplay::Suspend() {
+  if (!raw_) return;
+  Restore();
+  suspended_ = true;
+}
+
+void TerminalDisplay::Resume() {
+  if (!raw_ && !suspended_) return;
+  // The shell may have changed the modes while the program was stopped.
+  tcsetattr(inputFd_, TCSAFLUSH, &rawModes_);
+  raw_ = true;
+  suspended_ = false;
+  frontValid_ = false;
 }
 
 void TerminalDisplay::Restore() {
@@ -142,6 +160,8 @@ void TerminalDisplay::Send(const std::string& frame) {
     ssize_t put = write(outputFd_, frame.data() + sent, frame.size() - sent);
     if (put > 0) {
       sent += static_cast<size_t>(put);
+    } else if (put < 0 && errno == EINTR && InterruptRequested()) {
+      lost_ = true;  // a terminal that takes nothing must not hold up the end
     } else if (put < 0 && (errno == EINTR || errno == EAGAIN)) {
       continue;
     } else {
@@ -194,6 +214,10 @@ void TerminalDisplay::BeforeWait(const Screen& screen, WaitKind kind) {
   // At the end the shell's prompt goes below the last text of the screen.
   if (kind == WaitKind::End)
     lastRow_ = std::min(screen.CursorRow() + (screen.CursorColumn() > 1 ? 1 : 0), terminalRows_);
+}
+
+void TerminalDisplay::Refresh(const Screen& screen) {
+  if (screen.Version() != presentedVersion_) Present(screen, false);
 }
 
 void TerminalDisplay::DuringWork(const Screen& screen) {

@@ -45,6 +45,12 @@ class TerminalDisplay : public ConsoleObserver {
   bool Enter();
   // Puts the terminal back as it was; safe to call more than once.
   void Restore();
+  // Gives the terminal back before the program stops (Ctrl-Z), and takes it
+  // again when the program continues; the next frame draws every cell.
+  void Suspend();
+  void Resume();
+  // Draws what changed now, before a step that may block (a printer write).
+  void Refresh(const Screen& screen);
 
   void BeforeWait(const Screen& screen, WaitKind kind) override;
   void DuringWork(const Screen& screen) override;
@@ -68,7 +74,9 @@ class TerminalDisplay : public ConsoleObserver {
   TerminalStyle style_;
   bool tooSmall_ = false;
   termios saved_{};
+  termios rawModes_{};
   bool raw_ = false;
+  bool suspended_ = false;
   bool lost_ = false;  // the terminal no longer takes output
   std::array<Cell, Screen::kColumns * Screen::kRows> front_{};
   bool frontValid_ = false;

@@ -8,8 +8,10 @@ void ReportSession(Program& program) { ReportSession(program, JobSink(program));
 
 void ReportSession(Program& program, const ReportSink& sink) {
   ReportWriter writer(program, sink);
+  writer.BeginPrintJob();
   WriteIntervalSection(writer);
   WriteSummarySection(writer);
+  writer.EndPrintJob();
 }
 
 }  // namespace vigilon

@@ -6,13 +6,14 @@
 namespace vigilon {
 
 ReportSink PrinterSink(Program& program) {
-  return ReportSink{program.files.PrinterOutput(), "PRINTING DATA...", TrapForm::PrinterStop};
+  return ReportSink{program.files.PrinterOutput(), "PRINTING DATA...", TrapForm::PrinterStop,
+                    &program.files.PrinterOutput()};
 }
 
 ReportSink FileSink(Program& program) { return FileSinkTo(program.files.Output(Channel::Output)); }
 
 ReportSink FileSinkTo(TextDestination& destination) {
-  return ReportSink{destination, "WRITING DATA...", TrapForm::RetryOrQuit};
+  return ReportSink{destination, "WRITING DATA...", TrapForm::RetryOrQuit, nullptr};
 }
 
 ReportSink JobSink(Program& program) {
@@ -24,6 +25,16 @@ void ReportWriter::Line(const std::function<void(TextDestination&)>& body) {
     body(sink_.destination);
     sink_.destination.EndLine();
   });
+}
+
+void ReportWriter::BeginPrintJob() {
+  if (sink_.printer) sink_.printer->BeginJob();
+}
+
+void ReportWriter::EndPrintJob() {
+  if (!sink_.printer) return;
+  ArmSinkForm();
+  program_.trap.Run([&] { sink_.printer->EndJob(); });
 }
 
 void ReportWriter::EmptyLines(int count) {

@@ -19,6 +19,7 @@ struct ReportSink {
   TextDestination& destination;
   const char* notice;  // the progress notice shown for every page
   TrapForm form;       // the error trap form every page arms
+  Printer* printer;    // the printer, whose print jobs the report bounds; null for the file
 };
 
 ReportSink PrinterSink(Program& program);
@@ -40,6 +41,11 @@ class ReportWriter {
   void EmptyLines(int count);
   // Arms the sink's form (a page header does this before it writes).
   void ArmSinkForm() { program_.trap.Arm(sink_.form); }
+  // The bounds of one print job (a session's report, the sequence section);
+  // nothing for the file. The end is a guarded step under the printer stop:
+  // a job that fails to print is sent again whole.
+  void BeginPrintJob();
+  void EndPrintJob();
 
   Program& program() { return program_; }
   const ReportSink& sink() const { return sink_; }

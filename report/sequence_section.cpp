@@ -17,6 +17,7 @@ class SequenceWriter {
   SequenceWriter(Program& p, DataFileReader& reader) : p_(p), reader_(reader), writer_(p, PrinterSink(p)) {}
 
   void Write() {
+    writer_.BeginPrintJob();
     WriteHeading();
     SequenceEntry first = reader_.FirstSequenceEntry();
     Entry([&](TextDestination& out) {
@@ -42,6 +43,7 @@ class SequenceWriter {
       writer_.ArmSinkForm();
       writer_.EmptyLines(FormLines - lineCount_);
     }
+    writer_.EndPrintJob();
   }
 
  private:

@@ -32,6 +32,8 @@ void CloseQuietly(TextFiles& files) {
     files.CloseAllFiles();
   } catch (const BasicError&) {
     // Ending anyway; every channel has been closed.
+  } catch (const Interrupted&) {
+    // A printer that would block again after an interruption: left as it is.
   }
 }
 
@@ -89,7 +91,11 @@ int RunMain(int argc, char** argv, char** environment) {
   DriveMap drives;
   for (const auto& [letter, directory] : options.drives) drives.Map(letter, directory);
   PosixFileSystem fileSystem(drives);
-  PosixPrinterPort printerPort(options.printerTarget);
+  PosixPrinterPort printerPort(options.printerTarget, options.printerTimeoutMs);
+  if (auto problem = printerPort.CheckTarget()) {
+    std::cerr << "vigilon-support: " << *problem << "\n";
+    return kExitBadUse;
+  }
   Printer printer(printerPort);
   TextFiles files(fileSystem, printer);
   FdKeySource keys(keysFd, headless ? FdKeySource::Mode::Script : FdKeySource::Mode::Terminal);
@@ -104,6 +110,14 @@ int RunMain(int argc, char** argv, char** environment) {
     console.AddObserver(display);
     // While the terminal is too small, typed keys would act unseen.
     keys.OnResize([&] { keys.Pause(!display.Resized(console.View())); });
+    // Ctrl-Z gives the terminal back; SIGCONT takes it again and redraws.
+    OnJobControl([&] { display.Suspend(); },
+                 [&] {
+                   display.Resume();
+                   display.BeforeWait(console.View(), WaitKind::Key);
+                 });
+    // A printer that blocks must not hide what the screen has to say.
+    printerPort.BeforeOutput([&] { display.Refresh(console.View()); });
   }
   if (options.screenLog) console.AddObserver(screenLog);
 
@@ -127,6 +141,7 @@ int RunMain(int argc, char** argv, char** environment) {
     farewell = std::string("vigilon-support: unexpected failure: ") + unexpected.what();
     status = 1;
   }
+  OnJobControl(nullptr, nullptr);
   console.Finish();
   display.Restore();
   if (ownKeysFd) close(keysFd);
@@ -136,6 +151,9 @@ int RunMain(int argc, char** argv, char** environment) {
   if (!screenLog.Healthy()) std::cerr << "vigilon-support: writing the screen log failed\n";
   std::string printed = printerPort.OutputFile();
   if (!printed.empty()) std::cerr << "vigilon-support: printed output went to " << printed << "\n";
+  for (const std::string& line : printerPort.Report()) std::cerr << "vigilon-support: " << line << "\n";
+  // A printout that never reached the printer is not a job that ended well.
+  if (status == 0 && !printerPort.AllPrinted()) status = 1;
   return status;
 }
 

@@ -14,6 +14,7 @@
 #include "host/posix_file_system.h"
 #include "host/posix_printer_port.h"
 #include "host/terminal_display.h"
+#include "host/print_command.h"
 
 namespace vigilon {
 namespace {
@@ -110,6 +111,34 @@ Options Parse(std::vector<std::string> args, std::vector<std::string> env, std::
   return ParseOptions(static_cast<int>(args.size()), argv.data(), envp.data(), error);
 }
 
+TEST(PrintCommand, ARunCountsOnlyWhenTheCommandTookTheWholeJobAndExited0) {
+  struct Case {
+    std::string command;
+    std::string job;
+    bool printed;
+    std::string outcome, errors;
+  };
+  const std::string big(1 << 20, 'x');  // more than a pipe holds
+  const Case cases[] = {
+      {"cat > /dev/null", big, true, "exit status 0", ""},
+      {"cat > /dev/null; echo 'lp: queue stopped' >&2; exit 2", "JOB\r\n", false, "exit status 2", "lp: queue stopped\n"},
+      {"kill -9 $$", "JOB\r\n", false, "killed by signal 9", ""},
+      {"head -c 10 > /dev/null", big, false, "exit status 0 without reading the whole job", ""},
+      {"sleep 5", "JOB\r\n", false, "no answer for 200 ms", ""},
+  };
+  for (const Case& c : cases) {
+    CommandRun run = RunPrintCommand(c.command, c.job, 200);
+    EXPECT_EQ(run.printed, c.printed) << c.command;
+    EXPECT_EQ(run.outcome, c.outcome) << c.command;
+    EXPECT_EQ(run.errorTail, c.errors) << c.command;
+  }
+  EXPECT_TRUE(CommandExists("sh -c true"));
+  EXPECT_TRUE(CommandExists("  /bin/sh"));
+  EXPECT_FALSE(CommandExists("no-such-command-here -d x"));
+  EXPECT_FALSE(CommandExists("/etc/passwd"));
+  EXPECT_FALSE(CommandExists(""));
+}
+
 TEST(Options, CommandLineAndEnvironment) {
   std::string error;
   Options plain = Parse({"vigilon-support"}, {}, error);
@@ -125,6 +154,12 @@ TEST(Options, CommandLineAndEnvironment) {
   EXPECT_EQ(full.keysFile, "-");
   EXPECT_EQ(full.screenLog, "s.log");
   EXPECT_EQ(Parse({"v"}, {"VIGILON_PRINTER=/dev/lp0"}, error).printerTarget, "/dev/lp0");
+  EXPECT_EQ(plain.printerTimeoutMs, 30000);
+  EXPECT_EQ(Parse({"v"}, {"VIGILON_PRINTER_TIMEOUT=0.5"}, error).printerTimeoutMs, 500);
+  for (std::string bad : {"0", "-1", "soon", "2s"}) {
+    Parse({"v"}, {"VIGILON_PRINTER_TIMEOUT=" + bad}, error);
+    EXPECT_NE(error, "") << bad;
+  }
   for (auto bad : std::vector<std::vector<std::string>>{
            {"v", "--bogus"}, {"v", "--drive", "B"}, {"v", "--drive", "1=/x"}, {"v", "--keys"}, {"v", "extra"}}) {
     Parse(bad, {}, error);

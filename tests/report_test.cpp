@@ -365,7 +365,10 @@ TEST(PrinterTargets, PipeFileAndMissingDevice) {
   EXPECT_EQ(piped.files["piped.txt"], toFile.files["LPT1.TXT"]);
   EXPECT_EQ(piped.err.find("printed output went to"), std::string::npos);
 
-  BinaryRun missing = RunBinary(keys, files, "--printer /nonexistent/lpt");
+  // A printer that cannot be opened (a folder): the printer stop.
+  std::map<std::string, std::string> withFolder = files;
+  withFolder["lptdir/keep"] = "";
+  BinaryRun missing = RunBinary(keys, withFolder, "--printer lptdir");
   EXPECT_EQ(missing.status, 3);  // waits at the printer stop until the keys run out
   const LoggedScreen& stop = missing.screens.back();
   EXPECT_NE(stop.header.find("wait=end"), std::string::npos);

@@ -4,9 +4,13 @@
 set -u
 binary=$(realpath "$1")
 work=$(mktemp -d /tmp/vigilon-tmux-XXXXXX)
-socket="vigilon-$$"
+# Each start gets a tmux server of its own: a new session on a server that is
+# still going away after kill-server fails now and then.
+servers=0
+socket=
+trap 'for ((s = 1; s <= servers; s++)); do tmux -L "vigilon-$$-$s" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
+
 source "$(dirname "$(realpath "$0")")/checks.sh"
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
 # Starts the program in a fresh tmux window of the given width, with any
 # further arguments (and the variables in $environment); records the
@@ -16,21 +20,18 @@ environment=""
 start() {
   local width=$1
   shift
-  local i
-  tmux -L "$socket" kill-server 2>/dev/null
-  # The old server must be gone before a new one starts on the same socket.
-  for ((i = 0; i < 20; i++)); do
-    tmux -L "$socket" list-sessions >/dev/null 2>&1 || break
-    sleep 0.1
-  done
+  start_command "$width" "cd '$work' && stty -g > before; env $environment '$binary' $* 2>err; echo \$? > status; stty -g > after; [ -x after.sh ] && ./after.sh; sleep 60"
+}
+
+start_command() {  # width, the command the window runs
+  [ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null
+  servers=$((servers + 1))
+  socket="vigilon-$$-$servers"
   rm -f "$work"/status "$work"/before "$work"/after "$work"/err
-  for ((i = 0; i < 3; i++)); do
-    tmux -L "$socket" -f /dev/null new-session -d -x "$width" -y 25 \
-      "cd '$work' && stty -g > before; env $environment '$binary' $* 2>err; echo \$? > status; stty -g > after; [ -x after.sh ] && ./after.sh; sleep 60" \
-      2>/dev/null && break
-    sleep 0.2
-  done
+  tmux -L "$socket" -f /dev/null new-session -d -x "$1" -y 25 "$2"
   wait_for_text "" 2
+  # Keys typed before the program has set up the terminal would be lost.
+  [ "$1" -lt 80 ] || wait_for_text "VIGILON SUPPORT PROGRAM" 10
 }
 
 screen() { tmux -L "$socket" capture-pane -p -e; }
@@ -47,10 +48,12 @@ wait_for_text() {  # text, seconds
   return 1
 }
 
-wait_for_status() {
+wait_for_status() { wait_for_file "$work/status"; }
+
+wait_for_file() {
   local i
   for ((i = 0; i < 50; i++)); do
-    [ -s "$work/status" ] && return 0
+    [ -s "$1" ] && return 0
     sleep 0.1
   done
   return 1
@@ -126,7 +129,8 @@ check "terminal restored after Q" restored
 
 # The printer stop has no way out but Ctrl-C, which restores the terminal.
 printf 'RAT01 061587 093000 0253 0 001 060 0 ABC\r\n5\r\n100\r\n' > "$work/D.DAT"
-start 80 --printer /nonexistent/lpt
+mkdir -p "$work/lptdir"
+start 80 --printer lptdir
 keys 1 Enter Y Enter 1 Enter Enter Enter N Enter D . D A T Enter Enter
 check "printer stop shown" wait_for_text "PRINTER NOT READY."
 check "printer stop on row 3" row_is 3 "$(printf '%19sPRINTER NOT READY.' '')"
@@ -135,6 +139,72 @@ check "printer stop ignores other keys" test ! -s "$work/status"
 keys C-c
 check "Ctrl-C in the printer stop exits 130" status_is 130
 check "terminal restored after Ctrl-C in the printer stop" restored
+
+# Ctrl-C and Ctrl-\ while job 3 works through a long file: the program ends
+# at once with 130, the report file holds whole reports' lines only, a clean
+# prefix of what a full run writes.
+record=$'RAT01 061587 093000 0253 0 001 060 0 ABC\r\n5\r\n100\r\n'
+printf "$record" > "$work/ONE.DAT"
+printf "%.0s$record" $(seq 5000) > "$work/BIG.DAT"
+job3_keys() { keys 3 Enter Y Enter 1 Enter Enter Enter N Enter "$1" Enter Enter R E P O R T . T X T Enter Enter; }
+(cd "$work" && printf '3\rY\r1\r\r\rN\rONE.DAT\r\rBLOCK.TXT\r\r' | "$binary" --keys - > /dev/null 2>&1)
+# The report file is a prefix of the one-record report repeated, and ends on
+# a line end.
+whole_line_prefix() {  # file, repeated block
+  local size block
+  size=$(stat -c %s "$1")
+  cp "$2" "$work/repeated"
+  while [ "$(stat -c %s "$work/repeated")" -lt "$size" ]; do
+    cat "$work/repeated" "$work/repeated" > "$work/doubled" && mv "$work/doubled" "$work/repeated"
+  done
+  [ "$size" -gt 0 ] && cmp -s -n "$size" "$1" "$work/repeated" &&
+    [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d ' ')" = "0d0a" ]
+}
+for key in C-c 'C-\'; do
+  rm -f "$work/REPORT.TXT"
+  start 80
+  job3_keys BIG.DAT
+  check "$key: job 3 is writing" wait_for_text "WRITING DATA..."
+  keys "$key"
+  check "$key while job 3 works exits 130" status_is 130
+  check "$key: terminal restored" restored
+  check "$key: the report stopped early" test "$(stat -c %s "$work/REPORT.TXT")" -lt $((5000 * $(stat -c %s "$work/BLOCK.TXT")))
+  check "$key: the report is a clean prefix on a whole line" whole_line_prefix "$work/REPORT.TXT" "$work/BLOCK.TXT"
+done
+
+# A printer FIFO nobody reads: the notice is on the screen while the printer
+# is waited for, and Ctrl-C ends the program at once.
+mkfifo "$work/lpt.fifo"
+start 80 --printer lpt.fifo
+keys 1 Enter Y Enter 1 Enter Enter Enter N Enter D . D A T Enter Enter
+check "PRINTING DATA... shown while the printer blocks" wait_for_text "PRINTING DATA..."
+check "still waiting for the printer" test ! -s "$work/status"
+keys C-c
+check "Ctrl-C while the printer blocks exits 130" status_is 130
+check "terminal restored after Ctrl-C at a blocked printer" restored
+
+# Ctrl-Z gives the terminal back as it was; SIGCONT takes it again and
+# redraws the whole screen. The shell runs with job control, as an
+# interactive one does, so that the stop is a real one; it continues the
+# program with fg once the file "go" exists.
+rm -f "$work"/stopped "$work"/go
+start_command 80 "cd '$work' && stty -g > before; set -m; '$binary' 2>err; s=\$?; if [ \$s = 148 ]; then stty -g > stopped;
+   while [ ! -e go ]; do sleep 0.1; done; fg; s=\$?; fi; echo \$s > status; stty -g > after; sleep 60"
+tty=$(tmux -L "$socket" display -p '#{pane_tty}')
+keys C-z
+check "Ctrl-Z stops the program" wait_for_file "$work/stopped"
+check "stopped: the terminal's modes are as before" cmp -s "$work/before" "$work/stopped"
+printf '\033[2J\033[HSCRIBBLE' > "$tty"
+touch "$work/go"
+check "continued: the whole screen is drawn again" \
+  coloured_row_is 4 "$(printf '%27s\e[97mVIGILON SUPPORT PROGRAM\e[37m' '')"
+check "continued: the scribble is gone" sh -c "! tmux -L '$socket' capture-pane -p | grep -q SCRIBBLE"
+check "continued: raw mode again" sh -c "stty -a < '$tty' | grep -q -- '-icanon' && stty -a < '$tty' | grep -q -- '-echo '"
+keys 9
+check "continued: keys are taken" row_is 15 "$(printf '%19sYOUR CHOICE (1, 2 OR 3)? 9' '')"
+keys C-c
+check "Ctrl-C after a stop exits 130" status_is 130
+check "terminal restored after a stop and Ctrl-C" restored
 
 # A terminal narrower than 80 columns is refused before anything changes.
 start 79
