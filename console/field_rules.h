@@ -2,7 +2,10 @@
 // The field rules of text files, written once for any byte source: a file
 // channel, or a file already held in memory. A source gives Peek(ahead),
 // the byte `ahead` places on or kNoByte at the end (or at the end-of-file
-// mark), and Advance().
+// mark), Advance(), and LfLines(): whether the file's lines end in a line
+// feed alone. That is so for a file with no carriage return at all before
+// its end (one that went through a Unix tool); such a file is read with LF
+// where the others have CR LF. Files with any CR are read by the rules alone.
 
 #include <optional>
 #include <string>
@@ -19,7 +22,9 @@ constexpr int kNoByte = -1;
 // Bytes in memory as a field source.
 class MemoryBytes {
  public:
-  explicit MemoryBytes(std::string_view bytes) : bytes_(bytes.substr(0, bytes.find(static_cast<char>(kEndOfFileMark)))) {}
+  explicit MemoryBytes(std::string_view bytes)
+      : bytes_(bytes.substr(0, bytes.find(static_cast<char>(kEndOfFileMark)))), lfLines_(bytes_.find('\r') == bytes_.npos) {}
+  bool LfLines() const { return lfLines_; }
   int Peek(size_t ahead = 0) const {
     return position_ + ahead < bytes_.size() ? static_cast<unsigned char>(bytes_[position_ + ahead]) : kNoByte;
   }
@@ -30,6 +35,7 @@ class MemoryBytes {
 
  private:
   std::string_view bytes_;
+  bool lfLines_;
   size_t position_ = 0;
 };
 
@@ -43,6 +49,8 @@ void EndSeparator(Source& in) {
   } else if (in.Peek() == '\r') {
     in.Advance();
     if (in.Peek() == '\n') in.Advance();
+  } else if (in.Peek() == '\n' && in.LfLines()) {
+    in.Advance();
   }
 }
 
@@ -63,9 +71,10 @@ inline std::string_view TrimmedField(std::string_view field) {
 inline std::optional<std::string_view> TakeWholeField(MemoryBytes& in) {
   std::string_view rest = in.Rest();
   if (rest.empty() || rest[0] == '"') return std::nullopt;
+  const char lineEnd = in.LfLines() ? '\n' : '\r';
   size_t end = 0;
   while (end < rest.size() && rest[end] != ',' && rest[end] != '\r' && rest[end] != '\n' && rest[end] != 0) ++end;
-  if (end < rest.size() && rest[end] != ',' && rest[end] != '\r') return std::nullopt;
+  if (end < rest.size() && rest[end] != ',' && rest[end] != lineEnd) return std::nullopt;
   size_t used = end;
   if (end < rest.size()) {
     ++used;
@@ -94,6 +103,7 @@ std::string ReadTextFieldFrom(Source& in) {
     field_rules::EndSeparator(in);
     return field;
   }
+  const bool lfLines = in.LfLines();
   bool afterLineFeed = false;
   for (;;) {
     int c = in.Peek();
@@ -104,6 +114,7 @@ std::string ReadTextFieldFrom(Source& in) {
       if (in.Peek() == '\n') in.Advance();
       break;
     }
+    if (c == '\n' && lfLines) break;
     afterLineFeed = c == '\n';
     if (c == '\n' || c == 0) continue;
     field += static_cast<char>(c);
@@ -117,7 +128,8 @@ std::string ReadNumberTextFrom(Source& in) {
   while (in.Peek() == ' ') in.Advance();
   if (in.Peek() == kNoByte) throw BasicError{ErrorCode::InputPastEnd};
   std::string field;
-  for (int c; (c = in.Peek()) != kNoByte && c != ' ' && c != ',' && c != '\r';) {
+  const int lineEnd = in.LfLines() ? '\n' : '\r';
+  for (int c; (c = in.Peek()) != kNoByte && c != ' ' && c != ',' && c != lineEnd;) {
     field += static_cast<char>(c);
     in.Advance();
   }

@@ -11,6 +11,13 @@ namespace vigilon {
 
 using FileHandle = int;
 
+// Which file a handle is open on, whatever name reached it (links included).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -23,6 +30,7 @@ class FileSystem {
   // Appends some of the bytes (at least one) and returns how many.
   virtual size_t Write(FileHandle file, const char* data, size_t size) = 0;
   virtual void Close(FileHandle file) = 0;
+  virtual FileIdentity Identity(FileHandle file) = 0;
 
   // For appending over an end-of-file mark: the file's size, a read at an
   // offset that leaves the current place alone, and cutting the file short.

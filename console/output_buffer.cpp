@@ -28,9 +28,9 @@ void OutputBuffer::Flush(const ByteWriter& writer) {
   delivered_ += taken;
 }
 
-void OutputBuffer::Rollback(std::uint64_t mark) {
+void OutputBuffer::Rollback(std::uint64_t mark, std::uint64_t keep) {
   produced_ = mark;
-  const std::uint64_t keep = std::max(mark, delivered_);
+  keep = std::max({mark, keep, delivered_});
   if (delivered_ + pending_.size() > keep) pending_.resize(static_cast<size_t>(keep - delivered_));
 }
 

@@ -33,7 +33,9 @@ class OutputBuffer {
   void Flush(const ByteWriter& writer);
 
   std::uint64_t Mark() const { return produced_; }
-  void Rollback(std::uint64_t mark);
+  // Back to `mark`; bytes before `keep` that are still waiting stay waiting
+  // (whole lines a quit is to keep), and a repetition skips them as held.
+  void Rollback(std::uint64_t mark, std::uint64_t keep = 0);
 
   std::uint64_t Delivered() const { return delivered_; }
   size_t Waiting() const { return pending_.size(); }

@@ -19,9 +19,10 @@ constexpr std::uint64_t kNotPinned = std::numeric_limits<std::uint64_t>::max();
 // A file open for reading, with the bytes read ahead of the current place.
 class TextFiles::ReadChannel {
  public:
-  ReadChannel(FileSystem& fs, FileHandle handle) : fs_(fs), handle_(handle) {}
+  ReadChannel(FileSystem& fs, FileHandle handle, bool lfLines) : fs_(fs), handle_(handle), lfLines_(lfLines) {}
 
   FileHandle Handle() const { return handle_; }
+  bool LfLines() const { return lfLines_; }
   std::uint64_t Position() const { return position_; }
   void SetPosition(std::uint64_t position) { position_ = position; }
   // Bytes before this offset may be dropped from memory (a step may still
@@ -80,6 +81,7 @@ class TextFiles::ReadChannel {
 
   FileSystem& fs_;
   FileHandle handle_;
+  bool lfLines_;
   std::string data_;
   std::uint64_t start_ = 0;     // file offset of data_[0]
   std::uint64_t position_ = 0;  // file offset of the next byte to read
@@ -87,12 +89,36 @@ class TextFiles::ReadChannel {
   bool ended_ = false;
 };
 
+namespace {
+
+// Whether the file's lines end in LF alone: no carriage return before its
+// end or its end-of-file mark. Decided once, when it is opened; a file with
+// CR LF lines has its first CR within the first line.
+bool HasLfLines(FileSystem& fs, FileHandle handle) {
+  char chunk[4096];  // on the stack: the heap the file's bytes will fill is left alone
+  for (std::uint64_t offset = 0;;) {
+    size_t got = fs.ReadAt(handle, offset, chunk, sizeof chunk);
+    if (got == 0) return true;
+    std::string_view bytes(chunk, got);
+    size_t carriageReturn = bytes.find('\r');
+    size_t mark = bytes.find(static_cast<char>(kEndOfFileMark));
+    if (carriageReturn != bytes.npos) return mark < carriageReturn;
+    if (mark != bytes.npos) return true;
+    offset += got;
+  }
+}
+
+}  // namespace
+
 // A file open for appending: a text destination of unlimited width whose
-// bytes collect in the 512-byte buffer.
+// bytes collect in the write buffer. It knows where the last whole line it
+// put on the disk ends, so that a run ended early leaves no torn line.
 class TextFiles::AppendChannel : public TextDestination {
  public:
-  AppendChannel(FileSystem& fs, FileHandle handle, std::optional<std::uint64_t> cutAt)
-      : fs_(fs), handle_(handle), cutAt_(cutAt) {}
+  // `start`: where its bytes begin in the file (the end, or the end-of-file
+  // mark `cutAt` near the end that they are written over).
+  AppendChannel(FileSystem& fs, FileHandle handle, std::uint64_t start, std::optional<std::uint64_t> cutAt)
+      : fs_(fs), handle_(handle), cutAt_(cutAt), start_(start), wholeEnd_(start) {}
 
   FileHandle Handle() const { return handle_; }
   int LinePosition() const override { return linePosition_; }
@@ -102,17 +128,41 @@ class TextFiles::AppendChannel : public TextDestination {
       fs_.Truncate(handle_, *cutAt_);
       cutAt_.reset();
     }
-    buffer_.Flush([this](const char* data, size_t size) { return fs_.Write(handle_, data, size); });
+    buffer_.Flush([this](const char* data, size_t size) {
+      size_t put = fs_.Write(handle_, data, size);
+      std::string_view taken(data, put);
+      size_t lineFeed = taken.rfind('\n');
+      if (lineFeed != std::string_view::npos) wholeEnd_ = start_ + written_ + lineFeed + 1;
+      written_ += put;
+      return put;
+    });
+  }
+
+  // For a run that ends early: writes what it can, then cuts the file back
+  // to the end of its last whole line, so that it ends on one and the next
+  // append starts a line of its own.
+  void FlushWholeLines() {
+    try {
+      Flush();
+    } catch (const BasicError&) {
+      CutToWholeLine();
+      throw;
+    }
+    CutToWholeLine();
   }
 
   // Whole lines, each ending in CR LF, in pieces that fill the buffer
-  // exactly, so that the disk sees the same 512-byte writes as for lines
-  // written one by one.
+  // exactly, so that the disk sees the same writes as for lines written one
+  // by one. Every whole line taken stays taken: a failed step that is not
+  // repeated (a quit) still writes it when the file is closed.
   void AppendLines(std::string_view lines) {
     while (!lines.empty()) {
       size_t room = TextFiles::kWriteBufferSize - std::min(buffer_.Waiting(), TextFiles::kWriteBufferSize);
       std::string_view piece = lines.substr(0, std::max<size_t>(room, 1));
-      Append(piece);
+      buffer_.Append(piece);
+      size_t lineFeed = piece.rfind('\n');
+      if (lineFeed != std::string_view::npos) keep_ = buffer_.Mark() - (piece.size() - lineFeed - 1);
+      if (buffer_.Full()) Flush();
       lines.remove_prefix(piece.size());
     }
     linePosition_ = 0;
@@ -120,7 +170,7 @@ class TextFiles::AppendChannel : public TextDestination {
 
   std::uint64_t Mark() const { return buffer_.Mark(); }
   void Rollback(std::uint64_t mark, int linePosition) {
-    buffer_.Rollback(mark);
+    buffer_.Rollback(mark, keep_);
     linePosition_ = linePosition;
   }
 
@@ -142,6 +192,12 @@ class TextFiles::AppendChannel : public TextDestination {
     if (buffer_.Full()) Flush();
   }
 
+  void CutToWholeLine() {
+    if (start_ + written_ == wholeEnd_) return;  // ends on a whole line already
+    fs_.Truncate(handle_, wholeEnd_);
+    written_ = wholeEnd_ - start_;
+  }
+
   FileSystem& fs_;
   FileHandle handle_;
   // Where an end-of-file mark near the end stood: the file is cut there
@@ -149,6 +205,10 @@ class TextFiles::AppendChannel : public TextDestination {
   std::optional<std::uint64_t> cutAt_;
   OutputBuffer buffer_{TextFiles::kWriteBufferSize};
   int linePosition_ = 0;
+  std::uint64_t start_;        // file offset of the channel's first byte
+  std::uint64_t written_ = 0;  // bytes the disk has taken
+  std::uint64_t wholeEnd_;     // file offset after the last line feed on the disk
+  std::uint64_t keep_ = 0;     // logical offset after the last whole line of AppendLines
 };
 
 struct TextFiles::Slot {
@@ -168,6 +228,11 @@ struct TextFiles::Slot {
 
 TextFiles::TextFiles(FileSystem& fileSystem, Printer& printer) : fileSystem_(fileSystem), printer_(printer) {
   for (auto& slot : slots_) slot = std::make_unique<Slot>();
+  // Room for every file of a run (a merge reads at most 20) from the start:
+  // a list growing between two large source buffers would keep the heap from
+  // reusing the first buffer's memory for the second.
+  filesRead_.reserve(32);
+  filesAppended_.reserve(32);
 }
 
 TextFiles::~TextFiles() = default;
@@ -184,11 +249,33 @@ const TextFiles::Slot& TextFiles::SlotFor(int channel) const {
 
 bool TextFiles::IsOpen(int channel) const { return SlotFor(channel).Open(); }
 
+template <typename Open>
+FileHandle TextFiles::OpenChecked(Open open, std::vector<FileIdentity>& mine, const std::vector<FileIdentity>& others) {
+  FileHandle handle = open();
+  try {
+    FileIdentity identity = fileSystem_.Identity(handle);
+    if (std::find(others.begin(), others.end(), identity) != others.end())
+      throw BasicError{ErrorCode::PathFileAccessError, kSameFileMessage};
+    if (std::find(mine.begin(), mine.end(), identity) == mine.end()) mine.push_back(identity);
+  } catch (...) {
+    Abandon(handle);
+    throw;
+  }
+  return handle;
+}
+
 void TextFiles::OpenForReading(const std::string& path, int channel) {
   Slot& slot = SlotFor(channel);
   if (slot.Open()) throw BasicError{ErrorCode::FileAlreadyOpen};
-  FileHandle handle = fileSystem_.OpenForReading(path);
-  slot.reader = std::make_unique<ReadChannel>(fileSystem_, handle);
+  FileHandle handle = OpenChecked([&] { return fileSystem_.OpenForReading(path); }, filesRead_, filesAppended_);
+  bool lfLines = false;
+  try {
+    lfLines = HasLfLines(fileSystem_, handle);
+  } catch (...) {
+    Abandon(handle);
+    throw;
+  }
+  slot.reader = std::make_unique<ReadChannel>(fileSystem_, handle, lfLines);
   if (stepDepth_ > 0) slot.reader->Pin(0);
   slot.generation = nextGeneration_++;
 }
@@ -196,15 +283,17 @@ void TextFiles::OpenForReading(const std::string& path, int channel) {
 void TextFiles::OpenForAppending(const std::string& path, int channel) {
   Slot& slot = SlotFor(channel);
   if (slot.Open()) throw BasicError{ErrorCode::FileAlreadyOpen};
-  FileHandle handle = fileSystem_.OpenForAppending(path);
+  FileHandle handle = OpenChecked([&] { return fileSystem_.OpenForAppending(path); }, filesAppended_, filesRead_);
   std::optional<std::uint64_t> cutAt;
+  std::uint64_t size = 0;
   try {
+    size = fileSystem_.Size(handle);
     cutAt = AppendingStart(fileSystem_, handle);
   } catch (...) {
-    fileSystem_.Close(handle);
+    Abandon(handle);
     throw;
   }
-  slot.writer = std::make_unique<AppendChannel>(fileSystem_, handle, cutAt);
+  slot.writer = std::make_unique<AppendChannel>(fileSystem_, handle, cutAt.value_or(size), cutAt);
   slot.generation = nextGeneration_++;
 }
 
@@ -256,11 +345,13 @@ void TextFiles::CloseFile(int channel) {
 }
 
 // Frees a channel whose bytes cannot or need not reach the file any more.
-void TextFiles::Abandon(Slot& slot) {
+void TextFiles::Abandon(Slot& slot) { Abandon(slot.Release()); }
+
+void TextFiles::Abandon(FileHandle handle) {
   try {
-    fileSystem_.Close(slot.Release());
+    fileSystem_.Close(handle);
   } catch (const BasicError&) {
-    // The channel is freed all the same; nothing more can be done for it.
+    // The handle is gone all the same; nothing more can be done for it.
   }
 }
 
@@ -270,6 +361,7 @@ void TextFiles::CloseAllFiles() {
     Slot& slot = SlotFor(channel);
     if (!slot.Open()) continue;
     try {
+      if (slot.writer) slot.writer->FlushWholeLines();
       CloseFile(channel);
     } catch (const BasicError& error) {
       if (!first) first = error;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/numbers.h"
 #include "console/printer.h"
@@ -37,8 +38,12 @@ class TextFiles {
   TextFiles(FileSystem& fileSystem, Printer& printer);
   ~TextFiles();
 
+  // A file the run has appended to is not opened for reading, and a file it
+  // has read is not opened for appending: the new file of a job is never one
+  // of its inputs (error 75, with kSameFileMessage).
   void OpenForReading(const std::string& path, int channel);
   void OpenForAppending(const std::string& path, int channel);
+  static constexpr const char* kSameFileMessage = "NEW FILE IS ALSO BEING READ.";
   std::string ReadTextField(int channel);
   double ReadNumberField(int channel);
   // A number field's text as it stands, before the text-to-number rule.
@@ -56,7 +61,8 @@ class TextFiles {
   TextDestination& Output(int channel);
   void CloseFile(int channel);
   // Closes every channel and releases the printer; every one is closed even
-  // when one fails, and the first failure is thrown at the end.
+  // when one fails, and the first failure is thrown at the end. A file open
+  // for appending is cut back to the end of its last whole line first.
   void CloseAllFiles();
   bool IsOpen(int channel) const;
 
@@ -82,15 +88,21 @@ class TextFiles {
 
  private:
   struct Slot;
+  // Opens with `open` and refuses, closing it again, a file found in `others`;
+  // otherwise notes it in `mine`.
+  template <typename Open>
+  FileHandle OpenChecked(Open open, std::vector<FileIdentity>& mine, const std::vector<FileIdentity>& others);
   Slot& SlotFor(int channel);
   const Slot& SlotFor(int channel) const;
   ReadChannel& Reader(int channel);
   void Abandon(Slot& slot);
+  void Abandon(FileHandle handle);
 
   FileSystem& fileSystem_;
   Printer& printer_;
   std::array<std::unique_ptr<Slot>, kLastChannel - kFirstChannel + 1> slots_;
   std::uint64_t nextGeneration_ = 1;
+  std::vector<FileIdentity> filesRead_, filesAppended_;  // every file of the run, by identity
   int stepDepth_ = 0;
 };
 

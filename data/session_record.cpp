@@ -62,7 +62,7 @@ void DecodeHeader(SessionRecord& record, DataFileState& state, const StudyParame
     record.totalSeconds.assign(behaviours, 0.0f);
     record.intervalSeconds.assign(behaviours, std::vector<float>(static_cast<size_t>(state.intervals) + 1, 0.0f));
   }
-  state.recordsRead = AddWhole(state.recordsRead, 1);
+  ++state.recordsRead;
 
   record.testDate = Grouped(rawDate, '-');
   record.testTime = Grouped(rawTime, ':');

@@ -1,6 +1,7 @@
 #pragma once
 // One decoded session of a data file, and the file-wide reading state.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct SessionRecord {
 
 // Kept for the whole data file.
 struct DataFileState {
-  Whole recordsRead = 0;
+  std::uint64_t recordsRead = 0;  // wide enough for any file: a merged archive may hold any number
   float testSeconds = 0;    // test length of the first record in seconds
   float intervalCount = 0;  // of the file, from the first record
   Whole intervals = 0;      // RoundToWhole(intervalCount): values per behaviour

@@ -1,13 +1,13 @@
 #include "host/drive_map.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cctype>
 #include <vector>
 
 #include "console/basic_error.h"
+#include "host/host_names.h"
 
 namespace vigilon {
 
@@ -24,13 +24,15 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-// The entry of `directory` whose name matches `name` ignoring case.
-std::string FindIgnoringCase(const std::string& directory, const std::string& name) {
+// The host name of the entry of `directory` that is the PC-set name
+// `pcName` ignoring case; the name in the host's spelling when there is none.
+std::string FindIgnoringCase(const std::string& directory, const std::string& pcName) {
+  std::string found = PcNameToHost(pcName);
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (!dir) return name;
-  std::string found = name;
+  if (!dir) return found;
   while (dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+    std::optional<std::string> entryName = HostNameToPc(entry->d_name);
+    if (entryName && SameNameIgnoringCase(*entryName, pcName)) {
       found = entry->d_name;
       break;
     }
@@ -64,7 +66,7 @@ std::string DriveMap::Resolve(const std::string& dosPath) const {
     if (base.empty()) base = "/";
     rest = rest.substr(1);
   }
-  std::string exact = Join(base, rest);
+  std::string exact = Join(base, PcNameToHost(rest));
   if (rest.empty() || Exists(exact)) return exact;
 
   std::vector<std::string> parts;
@@ -77,7 +79,7 @@ std::string DriveMap::Resolve(const std::string& dosPath) const {
   std::string path = base;
   bool searching = true;
   for (const std::string& part : parts) {
-    std::string next = Join(path, part);
+    std::string next = Join(path, PcNameToHost(part));
     if (searching && !Exists(next) && part != "." && part != "..") {
       next = Join(path, FindIgnoringCase(path, part));
       searching = Exists(next);

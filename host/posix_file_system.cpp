@@ -84,6 +84,12 @@ void PosixFileSystem::Close(FileHandle file) {
   if (close(file) != 0 && errno != EINTR) Fail(errno);
 }
 
+FileIdentity PosixFileSystem::Identity(FileHandle file) {
+  struct stat info;
+  if (fstat(file, &info) != 0) Fail(errno);
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 std::uint64_t PosixFileSystem::Size(FileHandle file) {
   struct stat info;
   if (fstat(file, &info) != 0) Fail(errno);

@@ -15,6 +15,7 @@ class PosixFileSystem : public FileSystem {
   size_t Read(FileHandle file, char* data, size_t size) override;
   size_t Write(FileHandle file, const char* data, size_t size) override;
   void Close(FileHandle file) override;
+  FileIdentity Identity(FileHandle file) override;
   std::uint64_t Size(FileHandle file) override;
   size_t ReadAt(FileHandle file, std::uint64_t offset, char* data, size_t size) override;
   void Truncate(FileHandle file, std::uint64_t size) override;

@@ -66,6 +66,7 @@ void InstallSignalHandlers() {
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
   Handle(SIGPIPE, SIG_IGN);  // a printer command that ended is a write failure
+  Handle(SIGXFSZ, SIG_IGN);  // a file-size limit is a write failure (EFBIG): disk full
 }
 
 bool InterruptRequested() { return interruptFlag != 0; }

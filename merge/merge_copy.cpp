@@ -125,9 +125,10 @@ void ForEachMergedBatch(std::string_view source, const std::function<void(std::s
     lines.clear();
   };
   while (!AtEndFrom(in)) {
-    // Lines that are their own single field go over as they stand.
+    // Lines that are their own single field go over as they stand (a source
+    // with LF lines gets CR LF ones, field by field).
     std::string_view rest = in.Rest();
-    if (size_t clean = CleanLinesLength(rest)) {
+    if (size_t clean = in.LfLines() ? 0 : CleanLinesLength(rest)) {
       flushLines();
       write(rest.substr(0, clean));
       in.Skip(clean);

@@ -39,6 +39,38 @@ void CloseQuietly(TextFiles& files) {
 
 }  // namespace
 
+RunOutcome RunToEnd(Program& program, const std::function<void()>& job) {
+  TextFiles& files = program.files;
+  RunOutcome outcome;
+  try {
+    job();
+  } catch (const ProgramEnd& end) {
+    outcome.status = end.status;
+  } catch (const BasicError& failure) {
+    // A failure outside every guarded step: ended as the trap ends one that
+    // no form takes, with its standard text on the screen, files closed.
+    try {
+      program.trap.Fatal(failure.code);
+    } catch (const ProgramEnd& end) {
+      outcome.status = end.status;
+    }
+    outcome.farewell = "vigilon-support: " + ErrorTrap::StandardText(failure.code);
+  } catch (const KeysExhausted&) {
+    CloseQuietly(files);
+    outcome.farewell = "vigilon-support: the keys ran out while the program waited for input";
+    outcome.status = kExitKeysRanOut;
+  } catch (const Interrupted&) {
+    CloseQuietly(files);
+    outcome.status = kExitInterrupted;
+  } catch (const std::exception& unexpected) {
+    // Not a failure the system knows: end in order all the same.
+    CloseQuietly(files);
+    outcome.farewell = std::string("vigilon-support: unexpected failure: ") + unexpected.what();
+    outcome.status = 1;
+  }
+  return outcome;
+}
+
 int RunMain(int argc, char** argv, char** environment) {
   std::string error;
   Options options = ParseOptions(argc, argv, environment, error);
@@ -122,25 +154,9 @@ int RunMain(int argc, char** argv, char** environment) {
   if (options.screenLog) console.AddObserver(screenLog);
 
   Program program(console, files);
-  int status = 0;
-  std::string farewell;
-  try {
-    RunProgram(program);
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-  } catch (const KeysExhausted&) {
-    CloseQuietly(files);
-    farewell = "vigilon-support: the keys ran out while the program waited for input";
-    status = kExitKeysRanOut;
-  } catch (const Interrupted&) {
-    CloseQuietly(files);
-    status = kExitInterrupted;
-  } catch (const std::exception& unexpected) {
-    // Not a failure the system knows: end in order all the same.
-    CloseQuietly(files);
-    farewell = std::string("vigilon-support: unexpected failure: ") + unexpected.what();
-    status = 1;
-  }
+  RunOutcome outcome = RunToEnd(program, [&] { RunProgram(program); });
+  int status = outcome.status;
+  const std::string& farewell = outcome.farewell;
   OnJobControl(nullptr, nullptr);
   console.Finish();
   display.Restore();

@@ -1,14 +1,20 @@
 #include "tests/binary_run.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace vigilon::testing {
 
@@ -45,9 +51,76 @@ void Collect(const std::string& dir, const std::string& prefix, std::map<std::st
     struct stat info;
     if (stat(path.c_str(), &info) != 0) continue;
     if (S_ISDIR(info.st_mode)) Collect(path, prefix + name + "/", files);
-    else if (S_ISREG(info.st_mode)) files[prefix + name] = ReadAll(path);  // not a FIFO
+    else if (S_ISREG(info.st_mode)) files[prefix + name] = ReadAll(path);  // a FIFO would block
   }
   closedir(d);
+}
+
+// The scratch directory (keys, logs, output) and the working directory.
+struct Scratch {
+  std::string dir, work;
+  bool ownWork = true;
+};
+
+Scratch MakeScratch(const std::map<std::string, std::string>& files, const RunSetup& setup) {
+  char name[] = "/tmp/vigilon-run-XXXXXX";
+  Scratch s;
+  s.dir = mkdtemp(name);
+  s.ownWork = setup.workDir.empty();
+  s.work = s.ownWork ? s.dir + "/work" : setup.workDir;
+  mkdir(s.work.c_str(), 0755);
+  for (const auto& [file, content] : files) {
+    std::string path = s.work + "/" + file;
+    for (size_t slash = path.find('/', s.work.size() + 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+      mkdir(path.substr(0, slash).c_str(), 0755);
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  if (setup.prepare) setup.prepare(s.work);
+  return s;
+}
+
+// Starts the binary in the working directory; the size limit and the
+// default SIGXFSZ action apply to the child alone.
+pid_t Launch(const Scratch& s, const std::string& args, const RunSetup& setup) {
+  std::string command = "cd '" + s.work + "' && exec " VIGILON_BINARY " --keys '" + s.dir + "/keys'" +
+                        (setup.screenLog ? " --screen-log '" + s.dir + "/screen.log'" : std::string()) +
+                        " --drive B=. " + args + " >'" + s.dir + "/out' 2>'" + s.dir + "/err' </dev/null";
+  pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    for (const std::string& variable : setup.environment) putenv(const_cast<char*>(variable.c_str()));
+    signal(SIGXFSZ, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    if (setup.fileSizeLimit >= 0) {
+      rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+// The exit status as a shell gives it: 128 + the signal for a killed child.
+int WaitForExit(pid_t child) {
+  int raw = 0;
+  while (waitpid(child, &raw, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+  return -1;
+}
+
+BinaryRun Collected(const Scratch& s, int status) {
+  BinaryRun run;
+  run.status = status;
+  run.out = ReadAll(s.dir + "/out");
+  run.err = ReadAll(s.dir + "/err");
+  run.log = ReadAll(s.dir + "/screen.log");
+  run.screens = Screens(run.log);
+  Collect(s.work, "", run.files);
+  std::system(("rm -rf '" + s.dir + "'").c_str());
+  return run;
 }
 
 }  // namespace
@@ -60,122 +133,130 @@ bool LoggedScreen::Shows(const std::string& text) const {
 
 std::string At(int column, const std::string& text) { return std::string(static_cast<size_t>(column - 1), ' ') + text; }
 
-namespace {
-
-// A scratch directory with the files written into its "work" folder.
-std::string MakeScratch(const std::map<std::string, std::string>& files) {
-  char name[] = "/tmp/vigilon-run-XXXXXX";
-  std::string dir = mkdtemp(name);
-  std::string work = dir + "/work";
-  mkdir(work.c_str(), 0755);
-  for (const auto& [file, content] : files) {
-    std::string path = work + "/" + file;
-    for (size_t slash = path.find('/', work.size() + 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-      mkdir(path.substr(0, slash).c_str(), 0755);
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  return dir;
-}
-
-// What the run left: output, errors, the screen log and the files.
-BinaryRun Gather(const std::string& dir, int rawStatus) {
-  BinaryRun run;
-  run.status = WIFEXITED(rawStatus) ? WEXITSTATUS(rawStatus) : -1;
-  run.out = ReadAll(dir + "/out");
-  run.err = ReadAll(dir + "/err");
-  run.log = ReadAll(dir + "/screen.log");
-  run.screens = Screens(run.log);
-  Collect(dir + "/work", "", run.files);
-  return run;
-}
-
-const char* const kCommonArgs = " --screen-log ../screen.log --drive B=. ";
-
-}  // namespace
-
 BinaryRun RunBinary(const std::string& keys, const std::map<std::string, std::string>& files,
-                    const std::string& args) {
-  std::string dir = MakeScratch(files);
-  std::ofstream(dir + "/keys", std::ios::binary) << keys;
-  std::string command = "cd '" + dir + "/work' && " VIGILON_BINARY " --keys ../keys" + std::string(kCommonArgs) +
-                        args + " >../out 2>../err </dev/null";
-  BinaryRun run = Gather(dir, std::system(command.c_str()));
-  std::system(("rm -rf '" + dir + "'").c_str());
-  return run;
+                    const std::string& args, const RunSetup& setup) {
+  Scratch s = MakeScratch(files, setup);
+  std::ofstream(s.dir + "/keys", std::ios::binary) << keys;
+  return Collected(s, WaitForExit(Launch(s, args, setup)));
 }
 
-LiveRun::LiveRun(const std::map<std::string, std::string>& files, const std::string& args,
-                 const std::vector<std::string>& environment)
-    : dir_(MakeScratch(files)) {
-  int keys[2];
-  if (pipe(keys) != 0) return;
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(keys[0], STDIN_FILENO);
-    close(keys[0]);
-    close(keys[1]);
-    setpgid(0, 0);  // signals meant for the binary reach only it and its children
-    for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
-    std::string command = "cd '" + dir_ + "/work' && exec " VIGILON_BINARY " --keys -" + std::string(kCommonArgs) +
-                          args + " >../out 2>../err";
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+LiveRun::LiveRun(const std::map<std::string, std::string>& files, const std::string& args, const RunSetup& setup) {
+  signal(SIGPIPE, SIG_IGN);  // a program that ended early is seen by Finish
+  Scratch s = MakeScratch(files, setup);
+  dir_ = s.dir;
+  work_ = s.work;
+  ownWork_ = s.ownWork;
+  mkfifo((dir_ + "/keys").c_str(), 0600);
+  child_ = Launch(s, args, setup);
+  // The program opens its keys first of all; wait for it to do so.
+  for (int i = 0; i < 1000 && keysFd_ < 0; ++i) {
+    keysFd_ = open((dir_ + "/keys").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (keysFd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  close(keys[0]);
-  keys_ = keys[1];
+  if (keysFd_ >= 0) fcntl(keysFd_, F_SETFL, fcntl(keysFd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 LiveRun::~LiveRun() {
-  if (keys_ >= 0) close(keys_);
-  if (pid_ > 0 && !reaped_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status_, 0);
+  if (keysFd_ >= 0) close(keysFd_);
+  if (child_ > 0 && status_ < 0) {
+    kill(child_, SIGKILL);
+    WaitForExit(child_);
   }
-  std::system(("rm -rf '" + dir_ + "'").c_str());
+  if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
 }
 
 void LiveRun::Type(const std::string& keys) {
-  if (keys_ >= 0 && write(keys_, keys.data(), keys.size()) < 0) {
-    // The binary has ended; Finish tells.
+  size_t done = 0;
+  while (keysFd_ >= 0 && done < keys.size()) {
+    ssize_t put = write(keysFd_, keys.data() + done, keys.size() - done);
+    if (put <= 0 && errno != EINTR) break;
+    if (put > 0) done += static_cast<size_t>(put);
   }
 }
 
 void LiveRun::EndKeys() {
-  if (keys_ >= 0) close(keys_);
-  keys_ = -1;
+  if (keysFd_ >= 0) close(keysFd_);
+  keysFd_ = -1;
 }
 
-bool LiveRun::WaitFor(const std::function<bool()>& condition, int ms) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    if (condition()) return true;
-    usleep(10000);
-  }
-  return condition();
+void LiveRun::Signal(int signal) {
+  if (status_ < 0) kill(child_, signal);
 }
 
 std::string LiveRun::ScreenLog() const { return ReadAll(dir_ + "/screen.log"); }
 
-bool LiveRun::WaitForScreen(const std::string& text, int ms) {
-  return WaitFor([&] { return ScreenLog().find(text) != std::string::npos; }, ms);
-}
-
-bool LiveRun::Exited(int ms) {
-  return WaitFor([&] { return reaped_ || (reaped_ = waitpid(pid_, &status_, WNOHANG) == pid_); }, ms);
-}
-
-void LiveRun::Signal(int signal) { kill(pid_, signal); }
-
-BinaryRun LiveRun::Finish(int ms) {
-  EndKeys();
-  if (!Exited(ms)) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status_, 0);
-    reaped_ = true;
-    BinaryRun run = Gather(dir_, status_);
-    run.status = -2;  // did not end in time
-    return run;
+bool LiveRun::WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return Gather(dir_, status_);
+  return true;
 }
+
+bool LiveRun::WaitFor(const std::string& text, int timeoutMs) {
+  return WaitFor(
+      [&] {
+        std::vector<LoggedScreen> screens = Screens(ScreenLog());
+        return !screens.empty() && screens.back().Shows(text);
+      },
+      timeoutMs);
+}
+
+bool LiveRun::Exited(int timeoutMs) {
+  return WaitFor(
+      [&] {
+        if (status_ >= 0) return true;
+        int raw = 0;
+        if (waitpid(child_, &raw, WNOHANG) != child_) return false;
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : 0;
+        return true;
+      },
+      timeoutMs);
+}
+
+BinaryRun LiveRun::Finish(int timeoutMs) {
+  EndKeys();
+  if (!Exited(timeoutMs)) {
+    kill(child_, SIGKILL);
+    WaitForExit(child_);
+    status_ = -2;  // did not end in time
+  }
+  Scratch s{dir_, work_, ownWork_};
+  dir_.clear();
+  return Collected(s, status_);
+}
+
+SmallDisk::SmallDisk(size_t bytes) {
+  char name[] = "/tmp/vigilon-disk-XXXXXX";
+  path_ = mkdtemp(name);
+  std::string options = "size=" + std::to_string(bytes);
+  mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  rmdir(path_.c_str());
+}
+
+void SmallDisk::LeaveFree(size_t bytes) {
+  std::string filler = path_ + "/FILLER";
+  int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::string block(4096, 'F');
+  off_t size = 0;
+  for (;;) {
+    ssize_t put = write(fd, block.data(), block.size());
+    if (put <= 0) break;
+    size += put;
+  }
+  const off_t page = 4096;
+  off_t room = (static_cast<off_t>(bytes) + page - 1) / page * page;
+  if (ftruncate(fd, size > room ? (size - room) / page * page : 0) != 0) {
+  }
+  close(fd);
+}
+
+void SmallDisk::Free() { unlink((path_ + "/FILLER").c_str()); }
 
 }  // namespace vigilon::testing

@@ -24,43 +24,79 @@ struct BinaryRun {
   std::map<std::string, std::string> files;  // every file of the directory afterwards
 };
 
+// How the child is set up beyond its keys, files and arguments.
+struct RunSetup {
+  // The directory the program works in (a small file system, say); a fresh
+  // one when empty. Its files are collected afterwards all the same.
+  std::string workDir;
+  // RLIMIT_FSIZE of the child in bytes, as `ulimit -f` would set it; < 0: none.
+  long long fileSizeLimit = -1;
+  // The screen log is written too (a size limit applies to it as well).
+  bool screenLog = true;
+  // Called with the working directory once the files are in it.
+  std::function<void(const std::string&)> prepare;
+  // NAME=VALUE entries added to the child's environment.
+  std::vector<std::string> environment;
+};
+
 // `files` are written into the scratch directory first (names may hold
 // sub-directories). Drive B is mapped to that directory.
 BinaryRun RunBinary(const std::string& keys, const std::map<std::string, std::string>& files = {},
-                    const std::string& args = "");
+                    const std::string& args = "", const RunSetup& setup = {});
 
-// The binary running headless while the test acts on it: keys typed through
-// a pipe when the test chooses, signals sent, the work directory watched.
+// A run whose keys are typed while it works (through a FIFO), so that a test
+// can change the world between two keys (free a disk, supply a file, read a
+// printer FIFO) or send the program a signal. The program runs in a process
+// group of its own, so that signals meant for it reach only it.
 class LiveRun {
  public:
-  // `environment` entries are NAME=VALUE, added to the binary's.
-  LiveRun(const std::map<std::string, std::string>& files, const std::string& args,
-          const std::vector<std::string>& environment = {});
+  LiveRun(const std::map<std::string, std::string>& files, const std::string& args = "", const RunSetup& setup = {});
   ~LiveRun();
   LiveRun(const LiveRun&) = delete;
   LiveRun& operator=(const LiveRun&) = delete;
 
-  std::string Work() const { return dir_ + "/work"; }
   void Type(const std::string& keys);
   // No more keys: the key script ends.
   void EndKeys();
   void Signal(int signal);
   std::string ScreenLog() const;
-  // Waits up to `ms` for the screen log to show the text.
-  bool WaitForScreen(const std::string& text, int ms);
-  bool WaitFor(const std::function<bool()>& condition, int ms);
-  // Waits up to `ms` for the binary to end.
-  bool Exited(int ms);
-  // Ends the keys, waits up to `ms` for the end (status -2 when it had to be
-  // killed) and gathers what the run left.
-  BinaryRun Finish(int ms = 10000);
+  // Waits until the last logged screen shows the text; false after the timeout.
+  bool WaitFor(const std::string& text, int timeoutMs = 20000);
+  bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
+  // Waits up to `timeoutMs` for the program to end.
+  bool Exited(int timeoutMs);
+  // Ends the keys, waits up to `timeoutMs` for the end (status -2 when the
+  // program had to be killed) and collects what it left.
+  BinaryRun Finish(int timeoutMs = 20000);
+
+  const std::string& WorkDir() const { return work_; }
 
  private:
-  std::string dir_;
-  pid_t pid_ = -1;
-  int keys_ = -1;
-  int status_ = 0;
-  bool reaped_ = false;
+  std::string dir_, work_;
+  bool ownWork_ = true;
+  pid_t child_ = -1;
+  int keysFd_ = -1;
+  int status_ = -1;  // once reaped
+};
+
+// A tmpfs of the given size mounted on a fresh directory, unmounted and
+// removed at the end. Mounting needs root; Mounted() says whether it worked.
+class SmallDisk {
+ public:
+  explicit SmallDisk(size_t bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& Path() const { return path_; }
+  // Fills the disk with FILLER, leaving `bytes` free (whole pages).
+  void LeaveFree(size_t bytes);
+  // Removes FILLER: the disk has room again.
+  void Free();
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
 };
 
 // Text at a column: the row as the screen log shows it.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/error_trap.h"
+#include "shell/run.h"
 #include "tests/test_support.h"
 
 namespace vigilon::testing {
@@ -213,6 +214,35 @@ TEST_F(Trap, RepeatedPrinterLineIsPrintedOnce) {
     });
   }
   EXPECT_EQ(rig.printerPort.printed, "LINE 1 \r\nLINE 2 \r\nLINE 3 \r\n");
+}
+
+}  // namespace
+}  // namespace vigilon::testing
+
+namespace vigilon::testing {
+namespace {
+
+// A numbered failure raised outside every guarded step (not a
+// std::exception) ends the run in order: the standard text on its own row,
+// status 1, every file closed on its last whole line.
+TEST(RunToEnd, FailureOutsideEveryTrapEndsInOrder) {
+  ProgramRig rig;
+  Program& p = rig.program;
+  RunOutcome outcome = RunToEnd(p, [&] {
+    p.files.OpenForAppending("REPORT.TXT", Channel::Output);
+    TextDestination& out = p.files.Output(Channel::Output);
+    out.WriteText("WHOLE");
+    out.EndLine();
+    out.WriteText("TORN");
+    p.console.Out().WriteText("WORKING");
+    throw BasicError{ErrorCode::DiskFull};
+  });
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.farewell, "vigilon-support: Disk full");
+  EXPECT_EQ(RowText(rig.console.View(), 1), "WORKING");
+  EXPECT_EQ(RowText(rig.console.View(), 2), "Disk full");
+  EXPECT_EQ(rig.fs.OpenHandles(), 0);
+  EXPECT_EQ(rig.fs.files["REPORT.TXT"], "WHOLE\r\n");
 }
 
 }  // namespace

@@ -154,11 +154,10 @@ TEST(FaultMatrix, QuittingAtAnyFailureClosesEverythingAndKeepsAPrefix) {
         for (const auto& [name, bytes] : run.outputs) {
           const std::string& full = expected.outputs.at(name);
           EXPECT_TRUE(full.compare(0, bytes.size(), bytes) == 0) << name << " is not a prefix";
-          // Nothing beyond what the disk took before the failure: whole
-          // lines, or whole 512-byte buffers after what the file held before.
+          // Nothing torn: a quit leaves whole lines after what the file held before.
           const size_t before = name == "MERGED.DAT" ? 9 : 0;
           const bool wholeLines = bytes.size() <= before || bytes.substr(bytes.size() - 2) == "\r\n";
-          EXPECT_TRUE(wholeLines || (bytes.size() - before) % TextFiles::kWriteBufferSize == 0) << name;
+          EXPECT_TRUE(wholeLines) << name;
         }
       }
     }

@@ -10,6 +10,7 @@
 #include "console/charset.h"
 #include "tests/test_support.h"
 #include "console/key_decoder.h"
+#include "host/host_names.h"
 #include "host/options.h"
 #include "host/posix_file_system.h"
 #include "host/posix_printer_port.h"
@@ -49,6 +50,28 @@ TEST(DriveMap, DrivesPathsAndCaseInsensitiveLookup) {
   EXPECT_EQ(drives.Resolve("RATS.DAT"), "RATS.DAT");
   EXPECT_EQ(drives.Resolve(dir.path + "/SPECS/SPEC.DOC"), dir.path + "/Specs/spec.doc");
   EXPECT_EQ(ErrorOf([&] { drives.Resolve("A:SPEC.DOC"); }), ErrorCode::DiskNotReady);
+}
+
+// Typed names are PC-set bytes (\x81 is u with diaeresis, \x9a its capital);
+// the host spells them in UTF-8 and is searched in the PC set.
+TEST(DriveMap, NamesInUtf8BothWays) {
+  TempDir dir;
+  dir.Write("m\u00fcller.dat", "x");
+  dir.Write("\u00c9T\u00c9.DAT", "x");
+  dir.Write("bad\xff.dat", "x");  // not UTF-8: never the name of a typed one
+  DriveMap drives;
+  drives.Map('B', dir.path);
+  EXPECT_EQ(drives.Resolve("B:m\x81ller.dat"), dir.path + "/m\u00fcller.dat");
+  EXPECT_EQ(drives.Resolve("B:M\x9aLLER.DAT"), dir.path + "/m\u00fcller.dat");
+  EXPECT_EQ(drives.Resolve("B:\x82t\x82.dat"), dir.path + "/\u00c9T\u00c9.DAT");
+  EXPECT_EQ(drives.Resolve("B:report-m\x81ller.prn"), dir.path + "/report-m\u00fcller.prn");
+  EXPECT_EQ(drives.Resolve("B:BAD\x98.DAT"), dir.path + "/BAD\u00ff.DAT");
+  EXPECT_EQ(PcNameToHost("\xe1\xb0"), "\u00df\u2591");
+  EXPECT_EQ(HostNameToPc("\u00df\u2591"), "\xe1\xb0");
+  EXPECT_EQ(HostNameToPc("\u20ac.DAT"), std::nullopt);  // the PC set has no euro sign
+  EXPECT_EQ(HostNameToPc("\xc3"), std::nullopt);
+  EXPECT_TRUE(SameNameIgnoringCase("\x87\x81", "\x80\x9a"));
+  EXPECT_FALSE(SameNameIgnoringCase("\x81", "u"));
 }
 
 TEST(PosixFileSystem, HostFailuresBecomeTheSystemsCodes) {

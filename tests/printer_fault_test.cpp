@@ -31,6 +31,13 @@ std::string FilePrintout(const std::string& data) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A run whose printer counts as not ready after `seconds` with nothing taken.
+RunSetup PrinterTimeout(const std::string& seconds) {
+  RunSetup setup;
+  setup.environment = {"VIGILON_PRINTER_TIMEOUT=" + seconds};
+  return setup;
+}
+
 TEST(PrinterCommand, EachSessionIsOneJobAndAFailedRunIsSentAgainWhole) {
   const std::string data = Session(1) + Session(2) + Session(3);
   // Run 2 reads a little, complains and fails; every other run keeps its job.
@@ -77,7 +84,7 @@ TEST(PrinterCommand, AJobNeverPrintedIsToldAndEndsNonZero) {
   LiveRun live({{"SPEC.DOC", kSpec2}, {"DATA.DAT", Session(1)}},
                "--printer '|cat > /dev/null; echo \"lp: no such queue\" >&2; exit 1'");
   live.Type(kJob1);
-  ASSERT_TRUE(live.WaitForScreen("PRINTER NOT READY.", 5000));
+  ASSERT_TRUE(live.WaitFor("PRINTER NOT READY.", 5000));
   live.Type("\r");  // tried again: fails again
   ASSERT_TRUE(live.WaitFor(
       [&] {
@@ -95,10 +102,9 @@ TEST(PrinterCommand, AJobNeverPrintedIsToldAndEndsNonZero) {
 }
 
 TEST(PrinterCommand, ACommandThatTakesNothingTimesOut) {
-  LiveRun live({{"SPEC.DOC", kSpec2}, {"DATA.DAT", Session(1)}}, "--printer '|sleep 60'",
-               {"VIGILON_PRINTER_TIMEOUT=0.3"});
+  LiveRun live({{"SPEC.DOC", kSpec2}, {"DATA.DAT", Session(1)}}, "--printer '|sleep 60'", PrinterTimeout("0.3"));
   live.Type(kJob1);
-  EXPECT_TRUE(live.WaitForScreen("PRINTER NOT READY.", 5000));
+  EXPECT_TRUE(live.WaitFor("PRINTER NOT READY.", 5000));
   BinaryRun run = live.Finish();
   EXPECT_EQ(run.status, 3);  // the keys ran out at the printer stop
   EXPECT_TRUE(Contains(run.err, "the printer command 'sleep 60' failed (no answer for 300 ms)")) << run.err;
@@ -129,17 +135,17 @@ TEST(PrinterTarget, OutputThatWentNowhereIsNotSaidToHaveGone) {
 }
 
 // A FIFO as the printer, made in the run's folder.
-void MakeFifo(LiveRun& live) { ASSERT_EQ(mkfifo((live.Work() + "/LPT").c_str(), 0644), 0); }
+void MakeFifo(LiveRun& live) { ASSERT_EQ(mkfifo((live.WorkDir() + "/LPT").c_str(), 0644), 0); }
 
 TEST(PrinterFifo, NobodyReadingIsThePrinterStopUntilAReaderComes) {
   const std::string data = Session(1) + Session(2);
-  LiveRun live({{"SPEC.DOC", kSpec2}, {"DATA.DAT", data}}, "--printer LPT", {"VIGILON_PRINTER_TIMEOUT=0.3"});
+  LiveRun live({{"SPEC.DOC", kSpec2}, {"DATA.DAT", data}}, "--printer LPT", PrinterTimeout("0.3"));
   MakeFifo(live);
   live.Type(kJob1);
-  ASSERT_TRUE(live.WaitForScreen("PRINTER NOT READY.", 5000));
+  ASSERT_TRUE(live.WaitFor("PRINTER NOT READY.", 5000));
   std::string printed;
   std::thread reader([&] {
-    int fd = open((live.Work() + "/LPT").c_str(), O_RDONLY);
+    int fd = open((live.WorkDir() + "/LPT").c_str(), O_RDONLY);
     char buffer[4096];
     ssize_t got;
     while ((got = read(fd, buffer, sizeof buffer)) > 0) printed.append(buffer, static_cast<size_t>(got));
@@ -161,7 +167,7 @@ TEST(PrinterFifo, TerminationSignalsEndABlockedWrite) {
     LiveRun live({{"SPEC.DOC", kSpec2}, {"DATA.DAT", data}}, "--printer LPT");
     MakeFifo(live);
     // A reader that never reads: the pipe fills and the write blocks.
-    int fd = open((live.Work() + "/LPT").c_str(), O_RDONLY | O_NONBLOCK);
+    int fd = open((live.WorkDir() + "/LPT").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     live.Type(kJob1);
     int held = 0, before = -1;

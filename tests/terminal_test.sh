@@ -20,7 +20,7 @@ environment=""
 start() {
   local width=$1
   shift
-  start_command "$width" "cd '$work' && stty -g > before; env $environment '$binary' $* 2>err; echo \$? > status; stty -g > after; [ -x after.sh ] && ./after.sh; sleep 60"
+  start_command "$width" "cd '$work' && stty -g > before; ${limit:+ulimit -f $limit;} env $environment '$binary' $* 2>err; echo \$? > status; stty -g > after; [ -x after.sh ] && ./after.sh; sleep 60"
 }
 
 start_command() {  # width, the command the window runs
@@ -126,6 +126,17 @@ check "function key ignored by the retry question" test ! -s "$work/status"
 keys q
 check "Q ends with status 1" status_is 1
 check "terminal restored after Q" restored
+
+# A file-size limit (as a quota sets it) is a full disk, not the end of the
+# program: job 3 meets it, Q ends in order, the report ends on a whole line.
+for i in 1 2 3 4 5 6; do printf 'RAT0%s 061587 093000 0253 0 001 060 0 ABC\r\n5\r\n100\r\n' $i; done > "$work/D6.DAT"
+limit=2 start 80
+keys 3 Enter Y Enter 1 Enter Enter Enter N Enter D 6 . D A T Enter Enter R . T X T Enter Enter
+check "file-size limit is DISK FULL." wait_for_text "DISK FULL."
+keys q
+check "Q at the file-size limit ends with status 1" status_is 1
+check "terminal restored after the file-size limit" restored
+check "report cut back to a whole line" sh -c "[ -s '$work/R.TXT' ] && [ \"\$(tail -c 2 '$work/R.TXT' | od -An -c | tr -d ' ')\" = '\\r\\n' ]"
 
 # The printer stop has no way out but Ctrl-C, which restores the terminal.
 printf 'RAT01 061587 093000 0253 0 001 060 0 ABC\r\n5\r\n100\r\n' > "$work/D.DAT"

@@ -41,6 +41,12 @@ void MemoryFileSystem::Close(FileHandle file) {
   faults.Check(Op::Close);
 }
 
+// One inode per path as given.
+FileIdentity MemoryFileSystem::Identity(FileHandle file) {
+  auto [it, added] = inodes_.try_emplace(open_.at(file).path, inodes_.size() + 1);
+  return FileIdentity{1, it->second};
+}
+
 std::uint64_t MemoryFileSystem::Size(FileHandle file) { return files.at(open_.at(file).path).size(); }
 
 size_t MemoryFileSystem::ReadAt(FileHandle file, std::uint64_t offset, char* data, size_t size) {

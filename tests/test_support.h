@@ -59,6 +59,7 @@ class MemoryFileSystem : public FileSystem {
   size_t Read(FileHandle file, char* data, size_t size) override;
   size_t Write(FileHandle file, const char* data, size_t size) override;
   void Close(FileHandle file) override;
+  FileIdentity Identity(FileHandle file) override;
   std::uint64_t Size(FileHandle file) override;
   size_t ReadAt(FileHandle file, std::uint64_t offset, char* data, size_t size) override;
   void Truncate(FileHandle file, std::uint64_t size) override;
@@ -71,6 +72,7 @@ class MemoryFileSystem : public FileSystem {
     size_t position = 0;
   };
   std::map<FileHandle, OpenFile> open_;
+  std::map<std::string, std::uint64_t> inodes_;
   FileHandle next_ = 10;
 };
 

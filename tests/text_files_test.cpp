@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "console/field_rules.h"
 #include "tests/test_support.h"
 
 namespace vigilon::testing {
@@ -47,6 +48,35 @@ TEST_F(Files, TextFieldRules) {
     EXPECT_EQ(AllTextFields(), c.fields) << c.content;
     files.CloseFile(Channel::DataFile);
   }
+}
+
+// A file with no CR before its end has LF lines; one CR anywhere and the
+// file is read by the rules above. A channel and bytes in memory agree.
+TEST_F(Files, FilesWithoutCarriageReturnsHaveLineFeedLines) {
+  struct Case {
+    std::string content;
+    Fields fields;
+  };
+  const Case cases[] = {
+      {"  AB  ,CD\n", {"AB", "CD"}},
+      {"ONE\n\nTWO\n", {"ONE", "", "TWO"}},
+      {"\"A\nB\"  ,C\nD", {"A\nB", "C", "D"}},  // a quoted field keeps its line feed
+      {"DATA\n\x1a\r\n", {"DATA"}},              // a CR after the end-of-file mark is not in the file
+      {"A\nB\nC\r\n", {"ABC"}},                  // one CR: line feeds are dropped as ever
+  };
+  for (const Case& c : cases) {
+    Give(c.content);
+    EXPECT_EQ(AllTextFields(), c.fields) << c.content;
+    files.CloseFile(Channel::DataFile);
+    MemoryBytes memory(c.content);
+    Fields inMemory;
+    while (!AtEndFrom(memory)) inMemory.push_back(ReadTextFieldFrom(memory));
+    EXPECT_EQ(inMemory, c.fields) << c.content;
+  }
+  Give("12 34\n5,6\n\n  7  \n8");
+  std::vector<double> numbers;
+  while (!files.AtEndOfFile(Channel::DataFile)) numbers.push_back(files.ReadNumberField(Channel::DataFile));
+  EXPECT_EQ(numbers, (std::vector<double>{12, 34, 5, 6, 0, 7, 8}));
 }
 
 TEST_F(Files, NumberFieldRules) {
