@@ -8,5 +8,5 @@ extern char** environ;
 
 int main(int argc, char** argv) {
   if (auto status = vigilon::cli::RunCommandLine(argc, argv)) return *status;
-  return vigilon::RunMain(argc, argv, environ);
+  return vigilon::RunMain(argc, argv, environ, vigilon::cli::CommandsHelp());
 }

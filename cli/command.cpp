@@ -30,39 +30,49 @@ void AddFilterOptions(CLI::App& command, RecordFilter& filter) {
       ->allow_extra_args(false)
       ->take_all()
       ->type_name("N");
-  command.add_option_function<std::string>(
-      "--date",
-      [&filter](const std::string& text) {
-        std::string problem = filter.SetDate(text);
-        if (!problem.empty()) throw CLI::ValidationError(problem);
-      },
-      "only sessions from FROM to TO (MM-DD-YY, MMDDYY or YYYY-MM-DD; FROM alone: that day)")
-      ->type_name("FROM[..TO]");
-  command.add_option_function<std::string>(
-      "--records",
-      [&filter](const std::string& text) {
-        std::string problem = filter.SetRecords(text);
-        if (!problem.empty()) throw CLI::ValidationError(problem);
-      },
-      "only the sessions at these positions in the file (from 1)")
-      ->type_name("N[-M]");
+  // An option whose text the filter checks: what is wrong with it is a
+  // usage error.
+  auto checked = [&](const char* name, std::string (RecordFilter::*set)(const std::string&), const char* help,
+                     const char* type) {
+    command
+        .add_option_function<std::string>(
+            name,
+            [&filter, set](const std::string& text) {
+              std::string problem = (filter.*set)(text);
+              if (!problem.empty()) throw CLI::ValidationError(problem);
+            },
+            help)
+        ->type_name(type);
+  };
+  checked("--date", &RecordFilter::SetDate,
+          "only sessions from FROM to TO (MM-DD-YY, MMDDYY or YYYY-MM-DD; FROM alone: that day)", "FROM[..TO]");
+  checked("--records", &RecordFilter::SetRecords, "only the sessions at these positions in the file (from 1)", "N[-M]");
 }
 
 void AddDataFiles(CLI::App& command, std::vector<std::string>& paths, const char* name) {
   command.add_option(name, paths, "data files")->required();
 }
 
-std::unique_ptr<Output> OpenOutput(const std::string& path, bool append) {
-  if (path.empty()) return std::make_unique<StandardOutput>();
-  return std::make_unique<OutputFile>(path, append ? OutputFile::Mode::Append : OutputFile::Mode::New);
-}
-
 CommandRun::CommandRun(std::string name, const CommonOptions& options) : name_(std::move(name)), options_(options) {
   InstallSignalHandlers();
 }
 
+std::unique_ptr<Output> CommandRun::OpenOutput(const std::string& path, bool append) {
+  if (path.empty()) {
+    toStandardOutput_ = true;
+    return std::make_unique<StandardOutput>();
+  }
+  try {
+    return std::make_unique<OutputFile>(path, append ? OutputFile::Mode::Append : OutputFile::Mode::New);
+  } catch (const Failure& failure) {
+    Tell(failure);
+    return nullptr;
+  }
+}
+
 void CommandRun::Tell(const std::string& line) {
   failed_ = true;
+  if (progress_) progress_->Wipe();
   std::string text = "vigilon-support " + name_ + ": " + line + "\n";
   try {
     WriteAll(STDERR_FILENO, text);
@@ -79,7 +89,11 @@ std::unique_ptr<Progress> CommandRun::MakeProgress(const std::vector<std::string
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) total += static_cast<std::uint64_t>(info.st_size);
   }
-  return std::make_unique<Progress>(STDERR_FILENO, !options_.quiet, paths.size(), total, std::move(labels));
+  // Output on the same terminal would be broken up by the progress line.
+  const bool shown = !options_.quiet && !(toStandardOutput_ && isatty(STDOUT_FILENO));
+  auto progress = std::make_unique<Progress>(STDERR_FILENO, shown, paths.size(), total, std::move(labels));
+  progress_ = progress.get();
+  return progress;
 }
 
 void CommandRun::Deliver(const std::string& path, FileOutcome& outcome, Output* output) {
@@ -95,13 +109,27 @@ void CommandRun::Deliver(const std::string& path, FileOutcome& outcome, Output* 
   if (output && !outcome.bytes.empty()) output->Write(outcome.bytes);
 }
 
+std::optional<int> CommandRun::RunFiles(size_t count, const std::function<FileOutcome(size_t)>& work,
+                                        const std::function<void(size_t, FileOutcome&)>& deliver, Progress& progress) {
+  try {
+    RunInOrder(count, options_.jobs, work, deliver, progress);
+  } catch (const Interrupted&) {
+    return kExitInterrupted;
+  } catch (const Failure& failure) {
+    Tell(failure);
+    return kExitFailed;
+  }
+  progress.Finish();
+  return std::nullopt;
+}
+
 int CommandRun::Finish(Output* output) {
   if (output) {
     try {
       output->Commit();
     } catch (const Failure& failure) {
       Tell(failure);
-      return Abort(kExitFailed);
+      return kExitFailed;
     }
     summary_.bytesWritten = output->BytesWritten();
     if (summary_.where.empty()) summary_.where = output->Where();
@@ -114,8 +142,6 @@ int CommandRun::Finish(Output* output) {
   }
   return failed_ ? kExitFailed : 0;
 }
-
-int CommandRun::Abort(int status) { return status; }
 
 FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, const RecordFilter& filter,
                          Progress& progress, const SessionWalk& walk) {

@@ -7,14 +7,22 @@
 // listed in cli/command_line.cpp. The function adds the subcommand and its
 // options (the shared groups below), and a callback that sets `chosen` to
 // the command's run; the run gives the exit status. A command over data
-// files typically:
+// files (see report_command.cpp) typically:
 //
-//     CommandRun run("report", common);             // failures, summary
-//     Progress progress = run.MakeProgress(paths);  // the progress line
-//     RunInOrder(paths.size(), common.jobs,
-//                [&](size_t i) { return WalkDataFile(paths[i], study, filter, progress, walk); },
-//                [&](size_t i, FileOutcome& o) { run.Deliver(paths[i], o, output); }, progress);
-//     return run.Finish(output);                    // summary, exit status
+//     CommandRun run("report", common);              // tells failures, keeps the summary
+//     std::unique_ptr<Output> output = run.OpenOutput(path, append);
+//     if (!output) return kExitFailed;
+//     auto progress = run.MakeProgress(paths);       // the progress line
+//     auto work = [&](size_t i) {                    // on a worker thread
+//       TextBuffer buffer;                           // this file's bytes
+//       SessionWalk walk;
+//       walk.onSession = [&](EngineRig& rig, DataFileReader&) { ... rig.program().record ... };
+//       walk.bytes = [&](EngineRig&) { return std::move(buffer.Bytes()); };
+//       return WalkDataFile(paths[i], study, filter, *progress, walk);
+//     };
+//     auto deliver = [&](size_t i, FileOutcome& o) { run.Deliver(paths[i], o, output.get()); };
+//     if (auto status = run.RunFiles(paths.size(), work, deliver, *progress)) return *status;
+//     return run.Finish(output.get());               // commits, summary, exit status
 //
 // Exit status: 0 all went well, 1 a file failed (the others were still
 // done), 2 a bad command line, 130 interrupted. A failure is one line on
@@ -65,28 +73,31 @@ void AddFilterOptions(CLI::App& command, RecordFilter& filter);
 // its own, told when its turn comes).
 void AddDataFiles(CLI::App& command, std::vector<std::string>& paths, const char* name = "DATA");
 
-// The output for -o FILE (with --append or not), or standard output when
-// `path` is empty. Throws a Failure when the file cannot be opened or exists
-// without --append.
-std::unique_ptr<Output> OpenOutput(const std::string& path, bool append);
-
 // One run of a command: tells failures, keeps the summary.
 class CommandRun {
  public:
   CommandRun(std::string name, const CommonOptions& options);
 
+  // The output for -o FILE (with --append or not), or standard output when
+  // `path` is empty; nullptr (told) when the file cannot be opened or exists
+  // without --append.
+  std::unique_ptr<Output> OpenOutput(const std::string& path, bool append);
   // One line on standard error; the run's status becomes 1.
   void Tell(const Failure& failure);
   void Tell(const std::string& line);
-  // A progress line over these input files.
+  // A progress line over these input files (wiped before every told line;
+  // none when the output is standard output on a terminal).
   std::unique_ptr<Progress> MakeProgress(const std::vector<std::string>& paths, Progress::Labels labels = {"files", "sessions"});
   // Adds a file's outcome: its counts to the summary, its bytes to `output`
   // (none when it failed: the failure is told instead).
   void Deliver(const std::string& path, FileOutcome& outcome, Output* output);
+  // Runs the files (RunInOrder); gives nothing when all were delivered, else
+  // the status to exit with: 130 on an interrupt, 1 when the output itself
+  // failed (told; the output is then left as it was).
+  std::optional<int> RunFiles(size_t count, const std::function<FileOutcome(size_t)>& work,
+                              const std::function<void(size_t, FileOutcome&)>& deliver, Progress& progress);
   // Commits the output, prints the summary (unless quiet), gives the status.
   int Finish(Output* output);
-  // For an interrupt or an output that failed: the output is left as it was.
-  int Abort(int status);
 
   RunSummary& summary() { return summary_; }
   const CommonOptions& options() const { return options_; }
@@ -96,6 +107,8 @@ class CommandRun {
   CommonOptions options_;
   RunSummary summary_;
   bool failed_ = false;
+  Progress* progress_ = nullptr;
+  bool toStandardOutput_ = false;
 };
 
 // What a command does with the sessions of one data file.

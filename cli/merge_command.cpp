@@ -16,14 +16,9 @@ struct MergeOptions {
 
 int RunMerge(const MergeOptions& o) {
   CommandRun run("merge", o.common);
-  std::unique_ptr<Output> output;
-  try {
-    output = OpenOutput(o.output, o.append);
-  } catch (const Failure& failure) {
-    run.Tell(failure);
-    return kExitFailed;
-  }
-  auto progress = run.MakeProgress(o.sources, {"files", "sessions"});
+  std::unique_ptr<Output> output = run.OpenOutput(o.output, o.append);
+  if (!output) return kExitFailed;
+  auto progress = run.MakeProgress(o.sources);
   auto work = [&](size_t i) {
     FileOutcome outcome;
     try {
@@ -43,15 +38,7 @@ int RunMerge(const MergeOptions& o) {
     return outcome;
   };
   auto deliver = [&](size_t i, FileOutcome& outcome) { run.Deliver(o.sources[i], outcome, output.get()); };
-  try {
-    RunInOrder(o.sources.size(), o.common.jobs, work, deliver, *progress);
-  } catch (const Interrupted&) {
-    return kExitInterrupted;
-  } catch (const Failure& failure) {
-    run.Tell(failure);
-    return kExitFailed;
-  }
-  progress->Finish();
+  if (auto status = run.RunFiles(o.sources.size(), work, deliver, *progress)) return *status;
   return run.Finish(output.get());
 }
 

@@ -16,18 +16,33 @@
 
 namespace vigilon::cli {
 
-namespace {
-
 PosixFileSystem& HostFiles() {
   static const DriveMap noDrives;
   static PosixFileSystem files(noDrives);
   return files;
 }
 
+namespace {
+
 std::string Folder(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+Failure OutputFailure(const BasicError& error, const std::string& path) {
+  Failure failure;
+  failure.error = error;
+  failure.file = path;
+  return failure;
+}
+
+// An output refused because a file of its name is there.
+Failure ExistsFailure(const std::string& path) {
+  Failure failure;
+  failure.file = path;
+  failure.reason = "the file exists (give --append to add to it)";
+  return failure;
 }
 
 bool Exists(const std::string& path) {
@@ -47,20 +62,12 @@ void StandardOutput::Write(std::string_view bytes) {
   try {
     WriteAll(STDOUT_FILENO, bytes);
   } catch (const BasicError& error) {
-    Failure failure;
-    failure.error = error;
-    failure.file = "standard output";
-    throw failure;
+    throw OutputFailure(error, "standard output");
   }
   written_ += bytes.size();
 }
 
-void OutputFile::Fail(int osError, int code) const {
-  Failure failure;
-  failure.error = BasicError{code, {}, osError};
-  failure.file = path_;
-  throw failure;
-}
+void OutputFile::Fail(int osError, int code) const { throw OutputFailure(BasicError{code, {}, osError}, path_); }
 
 OutputFile::OutputFile(std::string path, Mode mode) : path_(std::move(path)), mode_(mode) {
   if (mode_ == Mode::Append) {
@@ -75,19 +82,11 @@ OutputFile::OutputFile(std::string path, Mode mode) : path_(std::move(path)), mo
     } catch (const BasicError& error) {
       if (fd_ >= 0) close(fd_);
       fd_ = -1;
-      Failure failure;
-      failure.error = error;
-      failure.file = path_;
-      throw failure;
+      throw OutputFailure(error, path_);
     }
     return;
   }
-  if (Exists(path_)) {
-    Failure failure;
-    failure.file = path_;
-    failure.reason = "the file exists (give --append to add to it)";
-    throw failure;
-  }
+  if (Exists(path_)) throw ExistsFailure(path_);
   fd_ = open(Folder(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without unnamed files: a hidden name beside the final one.
@@ -109,10 +108,7 @@ void OutputFile::Write(std::string_view bytes) {
   try {
     WriteAll(fd_, bytes);
   } catch (const BasicError& error) {
-    Failure failure;
-    failure.error = error;
-    failure.file = path_;
-    throw failure;
+    throw OutputFailure(error, path_);
   }
   written_ += bytes.size();
 }
@@ -129,12 +125,7 @@ void OutputFile::Commit() {
     }
     if (result != 0) {
       int error = errno;
-      if (error == EEXIST) {
-        Failure failure;
-        failure.file = path_;
-        failure.reason = "the file exists (give --append to add to it)";
-        throw failure;
-      }
+      if (error == EEXIST) throw ExistsFailure(path_);
       Fail(error, FileErrorCode(error));
     }
     if (!temporary_.empty()) unlink(temporary_.c_str());
@@ -146,10 +137,7 @@ void OutputFile::Commit() {
   try {
     HostFiles().Close(fd);
   } catch (const BasicError& error) {
-    Failure failure;
-    failure.error = error;
-    failure.file = path_;
-    throw failure;
+    throw OutputFailure(error, path_);
   }
 }
 

@@ -18,7 +18,15 @@
 #include <string>
 #include <string_view>
 
+namespace vigilon {
+class PosixFileSystem;
+}
+
 namespace vigilon::cli {
+
+// The host's files by their own paths (no drive letters), for the pieces
+// of the command line that open files themselves.
+PosixFileSystem& HostFiles();
 
 // Writes every byte to a descriptor (EINTR and short writes taken care of
 // by the host's file layer); throws BasicError.

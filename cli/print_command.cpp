@@ -24,6 +24,16 @@ struct PrintOptions {
   std::vector<std::string> data;
 };
 
+// A failure of the printer, in the printer stop's words.
+Failure PrinterFailure(const BasicError& error) {
+  Failure failure;
+  failure.form = TrapForm::PrinterStop;
+  failure.error = error;
+  failure.file = "the printer";
+  failure.reason = "PRINTER NOT READY. (" + ErrorTrap::StandardText(error.code) + ")";
+  return failure;
+}
+
 int RunPrint(const PrintOptions& o) {
   CommandRun run("print", o.common);
   PosixPrinterPort port(o.printer.empty() ? DefaultPrinterTarget(environ) : o.printer);
@@ -47,33 +57,15 @@ int RunPrint(const PrintOptions& o) {
     try {
       bytes.Flush([&](const char* data, size_t size) { return port.Write(data, size); });
     } catch (const BasicError& error) {
-      Failure failure;
-      failure.form = TrapForm::PrinterStop;
-      failure.error = error;
-      failure.file = "the printer";
-      failure.reason = "PRINTER NOT READY. (" + ErrorTrap::StandardText(error.code) + ")";
-      throw failure;
+      throw PrinterFailure(error);
     }
     printed += outcome.bytes.size();
   };
-  int status = 0;
-  try {
-    RunInOrder(o.data.size(), o.common.jobs, work, deliver, *progress);
-  } catch (const Interrupted&) {
-    status = kExitInterrupted;
-  } catch (const Failure& failure) {
-    run.Tell(failure);
-    status = kExitFailed;
-  }
-  progress->Finish();
+  int status = run.RunFiles(o.data.size(), work, deliver, *progress).value_or(0);
   try {
     port.Release();
   } catch (const BasicError& error) {
-    Failure failure;
-    failure.error = error;
-    failure.file = "the printer";
-    failure.reason = "PRINTER NOT READY. (" + ErrorTrap::StandardText(error.code) + ")";
-    run.Tell(failure);
+    run.Tell(PrinterFailure(error));
     if (status == 0) status = kExitFailed;
   }
   if (status != 0) return status;

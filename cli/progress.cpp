@@ -1,5 +1,6 @@
 #include "cli/progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -51,8 +52,12 @@ void Progress::Draw() {
   if (now - start_ < kQuietStart || now - lastDraw_ < kFrameGap) return;
   lastDraw_ = now;
   double seconds = std::chrono::duration<double>(now - start_).count();
-  std::string frame = "\r" + Line(labels_, items_.load(), totalItems_, tally_.load(), bytes_.load(), totalBytes_, seconds) +
-                      "\x1b[K";
+  std::string line = Line(labels_, items_.load(), totalItems_, tally_.load(), bytes_.load(), totalBytes_, seconds);
+  // Never wider than the terminal: a wrapped line could not be redrawn.
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && line.size() >= size.ws_col)
+    line.resize(size.ws_col - 1u);
+  std::string frame = "\r" + line + "\x1b[K";
   try {
     WriteAll(fd_, frame);
     drawn_ = true;
@@ -61,7 +66,7 @@ void Progress::Draw() {
   }
 }
 
-void Progress::Finish() {
+void Progress::Wipe() {
   if (!drawn_) return;
   drawn_ = false;
   try {

@@ -30,7 +30,9 @@ class Progress {
   void AddBytes(std::uint64_t count) { bytes_.fetch_add(count, std::memory_order_relaxed); }
 
   void Draw();
-  void Finish();
+  // Wipes the line for a message; the next Draw shows it again.
+  void Wipe();
+  void Finish() { Wipe(); }
 
   // The line for these counts (no terminal control), for tests.
   static std::string Line(const Labels& labels, std::uint64_t items, std::uint64_t totalItems, std::uint64_t tally,

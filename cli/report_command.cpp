@@ -28,14 +28,7 @@ int RunReport(const ReportOptions& o) {
   CommandRun run("report", o.common);
   std::unique_ptr<Output> output;
   std::vector<std::unique_ptr<OutputFile>> perFile;  // --output-dir: committed together at the end
-  if (o.outputDir.empty()) {
-    try {
-      output = OpenOutput(o.output, o.append);
-    } catch (const Failure& failure) {
-      run.Tell(failure);
-      return kExitFailed;
-    }
-  }
+  if (o.outputDir.empty() && !(output = run.OpenOutput(o.output, o.append))) return kExitFailed;
   auto progress = run.MakeProgress(o.data);
   auto work = [&](size_t i) {
     TextBuffer buffer;
@@ -67,15 +60,7 @@ int RunReport(const ReportOptions& o) {
       perFile.push_back(std::move(file));
     }
   };
-  try {
-    RunInOrder(o.data.size(), o.common.jobs, work, deliver, *progress);
-  } catch (const Interrupted&) {
-    return kExitInterrupted;
-  } catch (const Failure& failure) {
-    run.Tell(failure);  // the output itself failed: it is left as it was
-    return kExitFailed;
-  }
-  progress->Finish();
+  if (auto status = run.RunFiles(o.data.size(), work, deliver, *progress)) return *status;
   if (!o.outputDir.empty()) {
     for (auto& file : perFile) {
       try {

@@ -26,6 +26,8 @@ class Printer : public TextDestination {
     std::uint64_t offset;
     int linePosition;
   };
+  // Bytes the port has taken.
+  std::uint64_t Delivered() const { return buffer_.Delivered(); }
   Mark GetMark() const { return Mark{buffer_.Mark(), linePosition_}; }
   void Rollback(const Mark& mark);
 

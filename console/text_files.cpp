@@ -122,6 +122,7 @@ class TextFiles::AppendChannel : public TextDestination {
 
   FileHandle Handle() const { return handle_; }
   int LinePosition() const override { return linePosition_; }
+  std::uint64_t Delivered() const { return buffer_.Delivered(); }
 
   void Flush() {
     if (cutAt_) {
@@ -289,12 +290,14 @@ void TextFiles::OpenForAppending(const std::string& path, int channel) {
   try {
     size = fileSystem_.Size(handle);
     cutAt = AppendingStart(fileSystem_, handle);
+    if (!written_.opened) written_.appended = cutAt.value_or(fileSystem_.Size(handle)) > 0;
   } catch (...) {
     Abandon(handle);
     throw;
   }
   slot.writer = std::make_unique<AppendChannel>(fileSystem_, handle, cutAt.value_or(size), cutAt);
   slot.generation = nextGeneration_++;
+  written_.opened = true;
 }
 
 std::optional<std::uint64_t> AppendingStart(FileSystem& fileSystem, FileHandle handle) {
@@ -341,11 +344,15 @@ void TextFiles::CloseFile(int channel) {
   Slot& slot = SlotFor(channel);
   if (!slot.Open()) return;
   if (slot.writer) slot.writer->Flush();  // a failure leaves the channel open, bytes kept
+  if (slot.writer) written_.bytes += slot.writer->Delivered();
   fileSystem_.Close(slot.Release());
 }
 
 // Frees a channel whose bytes cannot or need not reach the file any more.
-void TextFiles::Abandon(Slot& slot) { Abandon(slot.Release()); }
+void TextFiles::Abandon(Slot& slot) {
+  if (slot.writer) written_.bytes += slot.writer->Delivered();
+  Abandon(slot.Release());
+}
 
 void TextFiles::Abandon(FileHandle handle) {
   try {

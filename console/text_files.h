@@ -68,6 +68,15 @@ class TextFiles {
 
   Printer& PrinterOutput() { return printer_; }
 
+  // What the run wrote to files opened for appending: the bytes that reached
+  // them, and whether the first file so opened held bytes already.
+  struct WriteTally {
+    std::uint64_t bytes = 0;
+    bool opened = false;
+    bool appended = false;
+  };
+  const WriteTally& Written() const { return written_; }
+
   // A guarded step: what it read and wrote is undone when it fails, so that
   // running it again reads the same fields and writes its text exactly once.
   struct StepMark {
@@ -103,6 +112,7 @@ class TextFiles {
   std::array<std::unique_ptr<Slot>, kLastChannel - kFirstChannel + 1> slots_;
   std::uint64_t nextGeneration_ = 1;
   std::vector<FileIdentity> filesRead_, filesAppended_;  // every file of the run, by identity
+  WriteTally written_;
   int stepDepth_ = 0;
 };
 

@@ -27,6 +27,7 @@ void RecordLoop(Program& p, DataFileReader& reader) {
   while (!p.endOfFileSeen && !IsQuit(p.recordAnswer)) {
     if (!reader.ReadHeader()) return;
     reader.ReadValues();
+    ++p.tally.sessionsRead;
     ReviewRecord(p);
     p.endOfFileSeen = reader.AtEnd();
     p.record.Clear();
@@ -64,6 +65,7 @@ void RunProcessingRoutine(Program& p) {
   ErrorTrap& trap = p.trap;
   trap.Arm(TrapForm::RetryOrQuit);
   trap.Run([&] { p.files.OpenForReading(p.dataFilePath, Channel::DataFile); });
+  ++p.tally.filesRead;
   p.dataFile = DataFileState{};
   trap.Arm(TrapForm::RetryOrQuit);
   if (p.jobNumber == FileConversion) trap.Run([&] { p.files.OpenForAppending(p.newFileName, Channel::Output); });

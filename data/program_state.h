@@ -21,6 +21,13 @@ struct ReportState {
   int lastPageRemainder = 0;  // rows on the last page of a block, set by every inter-block fill
 };
 
+// What the run has done, for the summary it ends with.
+struct RunTally {
+  long filesRead = 0;  // data files opened by the processing routine, files merged
+  long sessionsRead = 0;
+  long sessionsReported = 0;
+};
+
 // Everything the run holds, for the whole run.
 struct Program {
   Program(Console& console, TextFiles& files) : console(console), files(files), trap(console, files) {}
@@ -44,6 +51,7 @@ struct Program {
   std::vector<std::string> mergeFileNames;  // slots 1 to 20; slot 0 unused
   int mergeFileCount = 0;
   ReportState report;
+  RunTally tally;
 };
 
 }  // namespace vigilon

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/field_rules.h"
+#include "data/data_file_reader.h"
 #include "data/session_record.h"
 #include "merge/merge_dialogue.h"
 #include "params/parameters_dialogue.h"
@@ -86,24 +87,25 @@ void DataFile(std::string_view input) {
   Rig rig;
   rig.fs.files["D"] = std::string(input.substr(1));
   rig.files.OpenForReading("D", Channel::DataFile);
+  // The reader every output uses, its failures told as a command meets them.
+  ErrorTrap trap(rig.console, rig.files);
+  ToldFailures told;
+  trap.SetPolicy(told);
   SessionRecord record;
   DataFileState state;
+  DataFileReader reader(rig.files, trap, study, record, state);
+  long sessions = 0;
   try {
-    while (!rig.files.AtEndOfFile(Channel::DataFile)) {
-      record.headerLine = rig.files.ReadTextField(Channel::DataFile);
-      if (!IsHeader(record.headerLine)) break;
-      DecodeHeader(record, state, study);
+    DataFileReader::Item item;
+    while ((item = reader.Next()) == DataFileReader::Item::Session) {
       Require(record.observerId.size() == 3 && record.subjectName.size() <= 5);
-      for (int b = 1; b <= study.behaviourCount; ++b)
-        record.frequencies.at(static_cast<size_t>(b)) = rig.files.ReadSingleField(Channel::DataFile);
-      for (int b = 1; b <= study.behaviourCount; ++b)
-        for (int i = 1; i <= state.intervals; ++i)
-          record.intervalSeconds.at(static_cast<size_t>(b)).at(static_cast<size_t>(i)) =
-              rig.files.ReadSingleField(Channel::DataFile) / 100.0f;
-      record.Clear();
+      Require(reader.RecordPosition() == ++sessions);
     }
-  } catch (const BasicError&) {
-    // Incompatible data: the trap ends the program with its message.
+    if (item == DataFileReader::Item::SequenceStart)
+      while (!reader.AtEnd()) reader.ReadSequenceNumber();
+  } catch (const Failure& failure) {
+    // Incompatible data: told with the place it was found.
+    Require(failure.offset.has_value() && *failure.offset <= input.size());
   }
 }
 

@@ -158,6 +158,7 @@ void CopyMergeFiles(Program& p) {
     trap.Arm(TrapForm::RetryOrQuit);
     trap.Run([&] { p.files.OpenForReading(name, Channel::MergeSource); });
     ReadingStep(p, name, source);
+    ++p.tally.filesRead;
     trap.Run([&] { p.files.CloseFile(Channel::MergeSource); });
 
     WaitUntilReadyToWrite(p);

@@ -53,15 +53,9 @@ void WriteBlockRows(ReportWriter& writer, int offset, int width) {
 void WriteInterBlockFill(ReportWriter& writer) {
   Program& p = writer.program();
   const int rowCount = p.dataFile.intervals;
-  const int rowsPerPage = RowsPerPage(p);
-  p.report.lastPageRemainder = rowCount % rowsPerPage;
-  int lines = BottomMargin;
-  if (p.report.lastPageRemainder != 0) {
-    lines = rowsPerPage - p.report.lastPageRemainder + BottomMargin;
-  } else if (rowCount == 0) {
-    lines = rowsPerPage + BottomMargin;  // the empty last page is not full
-  }
-  writer.EmptyLines(lines);
+  p.report.lastPageRemainder = rowCount % RowsPerPage(p);
+  // (an empty table's only page is not full: all its rows are free)
+  writer.EmptyLines(FreeRowsOnLastPage(p, rowCount) + BottomMargin);
   WritePageHeader(writer);
 }
 

@@ -80,7 +80,7 @@ int WritePageHeader(ReportWriter& writer) {
     out.WriteText("   OBSERVER I.D.: ");
     out.WriteText(r.observerId);
   });
-  if (study.specFormat != 2) return 10;
+  if (study.specFormat != 2) return HeaderLines(p);
 
   writer.EmptyLines(1);
   writer.Line([](TextDestination& out) { out.WriteText("   EXTENDED KEY:"); });
@@ -98,7 +98,7 @@ int WritePageHeader(ReportWriter& writer) {
       out.WriteText(description(9 + rows + k));
     });
   }
-  return 12 + rows;
+  return HeaderLines(p);
 }
 
 }  // namespace vigilon

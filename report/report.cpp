@@ -7,6 +7,7 @@ namespace vigilon {
 void ReportSession(Program& program) { ReportSession(program, JobSink(program)); }
 
 void ReportSession(Program& program, const ReportSink& sink) {
+  ++program.tally.sessionsReported;
   ReportWriter writer(program, sink);
   writer.BeginPrintJob();
   WriteIntervalSection(writer);

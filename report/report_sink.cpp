@@ -41,9 +41,35 @@ void ReportWriter::EmptyLines(int count) {
   for (int i = 0; i < count; ++i) Line([](TextDestination&) {});
 }
 
-int RowsPerPage(const Program& program) {
-  if (program.study.specFormat != 2) return PageLinesUsed - 10 - HeadingLines;
-  return PageLinesUsed - (program.report.extendedKeyRows + 12) - HeadingLines;
+namespace {
+constexpr int kShortHeaderLines = 10;
+constexpr int kExtendedHeaderLines = 12;  // and the extended key's rows
+constexpr int kSummaryEntryLines = 3;
+}  // namespace
+
+int HeaderLines(const Program& program) {
+  if (program.study.specFormat != 2) return kShortHeaderLines;
+  return kExtendedHeaderLines + program.report.extendedKeyRows;
+}
+
+int RowsPerPage(const Program& program) { return PageLinesUsed - HeaderLines(program) - HeadingLines; }
+
+int FreeRowsOnLastPage(const Program& program, int rowCount) {
+  const int rowsPerPage = RowsPerPage(program);
+  const int remainder = rowCount % rowsPerPage;
+  return remainder == 0 && rowCount != 0 ? 0 : rowsPerPage - remainder;
+}
+
+// The summary budgets its pages as the extended header counts them, whatever
+// the layout: so the printed forms have always been filled.
+int SummaryEntriesPerPage(const Program& program) {
+  const int budget = PageLinesUsed - (kExtendedHeaderLines + program.report.extendedKeyRows + HeadingLines);
+  return WholePart(budget / static_cast<double>(kSummaryEntryLines));
+}
+
+int SummaryPageFill(const Program& program, int entries) {
+  return FormLines + 1 - (kSummaryEntryLines * entries + kExtendedHeaderLines + HeadingLines +
+                          program.report.extendedKeyRows);
 }
 
 void WriteAnyNumber(TextDestination& out, double value) {

@@ -60,8 +60,18 @@ class ReportWriter {
 // number of lines written as the page arithmetic counts them.
 int WritePageHeader(ReportWriter& writer);
 
+// The page arithmetic, all of it here. Lines a page header takes as the
+// pages count them: ten, and with the extended key (more than nine
+// behaviours) twelve and the key's rows.
+int HeaderLines(const Program& program);
 // Rows of interval data on a full page.
 int RowsPerPage(const Program& program);
+// Free rows on the last page of an interval table of `rowCount` rows.
+int FreeRowsOnLastPage(const Program& program, int rowCount);
+// Summary entries (three lines each) a page takes before the summary moves
+// on to the next page, and the empty lines that fill the page it leaves.
+int SummaryEntriesPerPage(const Program& program);
+int SummaryPageFill(const Program& program, int entries);
 
 void WriteIntervalSection(ReportWriter& writer);
 void WriteSummarySection(ReportWriter& writer);

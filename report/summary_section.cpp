@@ -28,12 +28,11 @@ void WriteSummarySection(ReportWriter& writer) {
   const int rowCount = p.dataFile.intervals;
   const int rowsPerPage = RowsPerPage(p);
 
-  const int remainder = rowCount % rowsPerPage;
-  const int freeRows = remainder == 0 && rowCount != 0 ? 0 : rowsPerPage - remainder;
+  const int freeRows = FreeRowsOnLastPage(p, rowCount);
   const int roomNeeded = 3 * behaviours + 3;
   // Whether the summary shares the form of the last interval rows.
   bool onIntervalPage = freeRows >= roomNeeded;
-  int headerLines = study.specFormat == 2 ? 12 + p.report.extendedKeyRows : 10;
+  int headerLines = HeaderLines(p);
   if (behaviours == 0) {
     // A study without behaviours has no interval table: the summary opens
     // the report's only form.
@@ -45,8 +44,7 @@ void WriteSummarySection(ReportWriter& writer) {
   }
   WriteSummaryTitle(writer);
 
-  const int lineBudget = PageLinesUsed - (p.report.extendedKeyRows + 15);
-  const int entriesPerPageLess1 = WholePart(lineBudget / 3.0) - 1;
+  const int entriesPerPage = SummaryEntriesPerPage(p);
   int entries = 0;
   for (int b = 1; b <= behaviours; ++b) {
     const std::string& description = study.behaviourDescriptions[static_cast<size_t>(b)];
@@ -71,8 +69,8 @@ void WriteSummarySection(ReportWriter& writer) {
       out.WriteNumber(record.frequencies[static_cast<size_t>(b)]);
     });
     ++entries;
-    if (entries > entriesPerPageLess1) {
-      writer.EmptyLines(67 - (3 * entries + 15 + p.report.extendedKeyRows));
+    if (entries >= entriesPerPage) {
+      writer.EmptyLines(SummaryPageFill(p, entries));
       headerLines = WritePageHeader(writer);
       entries = 0;
       onIntervalPage = false;

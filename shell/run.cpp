@@ -16,6 +16,7 @@
 #include "host/screen_log.h"
 #include "host/signals.h"
 #include "host/terminal_display.h"
+#include "console/run_summary.h"
 #include "shell/program.h"
 #include "version.h"
 
@@ -26,6 +27,24 @@ namespace {
 constexpr int kExitBadUse = 2;
 constexpr int kExitKeysRanOut = 3;
 constexpr int kExitInterrupted = 130;
+
+// What the run did, for the summary after the terminal is restored.
+RunSummary Summary(const Program& program, const PosixPrinterPort& printerPort) {
+  RunSummary summary;
+  summary.files = program.tally.filesRead;
+  summary.sessionsRead = program.tally.sessionsRead;
+  summary.sessionsReported = program.tally.sessionsReported;
+  const TextFiles::WriteTally& written = program.files.Written();
+  if (program.jobNumber == RecordPrinting) {
+    summary.bytesWritten = program.files.PrinterOutput().Delivered();
+    std::string file = printerPort.OutputFile();
+    summary.where = "the printer" + (file.empty() ? "" : " " + file);
+  } else {
+    summary.bytesWritten = written.bytes;
+    if (written.opened) summary.where = program.newFileName + (written.appended ? " (appended)" : " (new)");
+  }
+  return summary;
+}
 
 void CloseQuietly(TextFiles& files) {
   try {
@@ -71,7 +90,7 @@ RunOutcome RunToEnd(Program& program, const std::function<void()>& job) {
   return outcome;
 }
 
-int RunMain(int argc, char** argv, char** environment) {
+int RunMain(int argc, char** argv, char** environment, std::string_view moreHelp) {
   std::string error;
   Options options = ParseOptions(argc, argv, environment, error);
   if (!error.empty()) {
@@ -80,6 +99,7 @@ int RunMain(int argc, char** argv, char** environment) {
   }
   if (options.help) {
     std::cout << HelpText();
+    if (!moreHelp.empty()) std::cout << "\n" << moreHelp;
     return 0;
   }
   if (options.version) {
@@ -170,6 +190,7 @@ int RunMain(int argc, char** argv, char** environment) {
   for (const std::string& line : printerPort.Report()) std::cerr << "vigilon-support: " << line << "\n";
   // A printout that never reached the printer is not a job that ended well.
   if (status == 0 && !printerPort.AllPrinted()) status = 1;
+  if (program.jobNumber != 0) std::cerr << "vigilon-support: " << SummaryLine(Summary(program, printerPort)) << "\n";
   return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "data/program_state.h"
 
@@ -20,6 +21,7 @@ struct RunOutcome {
 RunOutcome RunToEnd(Program& program, const std::function<void()>& job);
 
 // The program's entry: options, host layer, one run, orderly exit.
-int RunMain(int argc, char** argv, char** environment);
+// `moreHelp` follows the options in --help (the commands of the command line).
+int RunMain(int argc, char** argv, char** environment, std::string_view moreHelp = {});
 
 }  // namespace vigilon

@@ -125,6 +125,12 @@ BinaryRun Collected(const Scratch& s, int status) {
 
 }  // namespace
 
+std::map<std::string, std::string> CollectFiles(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  Collect(dir, "", files);
+  return files;
+}
+
 bool LoggedScreen::Shows(const std::string& text) const {
   for (const auto& row : rows)
     if (row.find(text) != std::string::npos) return true;

@@ -99,6 +99,9 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
+// Every file below `dir`, by its path from there.
+std::map<std::string, std::string> CollectFiles(const std::string& dir);
+
 // Text at a column: the row as the screen log shows it.
 std::string At(int column, const std::string& text);
 

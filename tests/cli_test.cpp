@@ -1,0 +1,417 @@
+// The command-line front end through the real binary: each command gives
+// the bytes of the menu's job for the same inputs, and failures are told
+// without harm to the output.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/binary_run.h"
+#include "tests/command_run.h"
+#include "tests/study_files.h"
+
+namespace vigilon::testing {
+namespace {
+
+// Twelve behaviours (the extended key), one description long enough to be
+// broken by the printer's 80 columns, two conditions, no menu.
+const std::string kSpec12 = [] {
+  std::string spec = "12\r\n";
+  for (int k = 1; k <= 12; ++k)
+    spec += (k == 3 ? std::string("STRETCHED ATTEND POSTURE LONG") : "BEHAVIOUR " + std::to_string(k)) + "\r\n";
+  return spec + "10\r\n30\r\n2\r\n0\r\nSALINE\r\nDRUG A\r\nGRAMS\r\n";
+}();
+
+// Three sessions of two behaviours, 90 intervals each: tables over two pages.
+const std::string kData2 = Record("RAT01 061587 093000 0253 2 090 060 3 ABC", 2, 90) +
+                           Record(Header("RAT02", "090", "060", '1'), 2, 90, 2) +
+                           Record(Header("MOU03", "090", "060", '2'), 2, 90, 3);
+// Two sessions of twelve behaviours, 20 intervals of 30 seconds.
+const std::string kData12 =
+    Record(Header("RAT11", "010", "030", '1', " 0"), 12, 20, 1) + Record(Header("RAT12", "010", "030", '2', " 0"), 12, 20, 4);
+// A GROVA sequence section after the sessions.
+const std::string kSequence = "1 2\r\n2 1\r\n1 2\r\n3 0\r\n";
+
+std::string Job3Keys(char specChoice, bool hidden, const std::string& data, const std::string& answers = "") {
+  std::string keys = std::string("3\rY\r") + specChoice + "\r\r" + (hidden ? "Y\r" : "\r");
+  keys += answers.empty() ? "N\r" : "Y\r";
+  keys += data + "\r\rR.TXT\r\r";
+  for (char answer : answers) keys += std::string(1, answer) + "\r";
+  return keys;
+}
+
+TEST(Commands, ReportIsJob3sFile) {
+  struct Case {
+    const char* name;
+    char specChoice;
+    const char* specFile;
+    std::string spec, data;
+    bool hidden;
+  };
+  for (const Case& c : {Case{"two behaviours", '1', "SPEC.DOC", kSpec2, kData2, false},
+                        Case{"hidden condition", '1', "SPEC.DOC", kSpec2, kData2, true},
+                        Case{"extended key", '2', "SPEC2.DOC", kSpec12, kData12 + kSequence, false}}) {
+    std::map<std::string, std::string> files = {{c.specFile, c.spec}, {"DATA.DAT", c.data}};
+    BinaryRun job3 = RunBinary(Job3Keys(c.specChoice, c.hidden, "DATA.DAT"), files);
+    ASSERT_EQ(job3.status, 0) << c.name << job3.err;
+    const std::string& expected = job3.files["R.TXT"];
+    ASSERT_GT(expected.size(), 1000u) << c.name;
+    std::string hide = c.hidden ? " --hide-condition" : "";
+    CommandResult toFile = RunCommand("report -o OUT.PRN" + hide + " DATA.DAT", {files});
+    EXPECT_EQ(toFile.status, 0) << c.name << toFile.err;
+    EXPECT_EQ(toFile.files["OUT.PRN"], expected) << c.name;
+    CommandResult toOut = RunCommand("report --spec " + std::string(c.specFile) + hide + " DATA.DAT", {files});
+    EXPECT_EQ(toOut.out, expected) << c.name;
+    EXPECT_NE(toOut.err.find("1 file, " + std::to_string(c.data == kData2 ? 3 : 2) + " sessions read"),
+              std::string::npos)
+        << toOut.err;
+  }
+}
+
+TEST(Commands, ReportAppendsAsJob3DoesAndRefusesAnExistingFileWithoutAppend) {
+  // An old report file that ends in an end-of-file mark: job 3 writes over it.
+  std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"DATA.DAT", kData2}, {"R.TXT", "OLD\r\n\x1a"}};
+  BinaryRun job3 = RunBinary(Job3Keys('1', false, "DATA.DAT"), files);
+  ASSERT_EQ(job3.status, 0);
+  CommandResult appended = RunCommand("report --append -o R.TXT DATA.DAT", {files});
+  EXPECT_EQ(appended.status, 0) << appended.err;
+  EXPECT_EQ(appended.files["R.TXT"], job3.files["R.TXT"]);
+  EXPECT_NE(appended.err.find("to R.TXT (appended)"), std::string::npos) << appended.err;
+
+  CommandResult refused = RunCommand("report -o R.TXT DATA.DAT", {files});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.files["R.TXT"], "OLD\r\n\x1a");
+  EXPECT_EQ(refused.err, "vigilon-support report: R.TXT: the file exists (give --append to add to it)\n");
+}
+
+TEST(Commands, FiltersSkipRecordsAsIfAnsweredN) {
+  // Job 3 asked at every record: Y, N, Y.
+  std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"DATA.DAT", kData2}};
+  BinaryRun job3 = RunBinary(Job3Keys('1', false, "DATA.DAT", "YNY"), files);
+  ASSERT_EQ(job3.status, 0) << job3.err;
+  const std::string& expected = job3.files["R.TXT"];
+  for (const char* filter : {"--condition 3 --condition 2", "--subject '[RM][AO]?0[13]'",
+                             "--records 1-3 --condition 2 --condition 3"}) {
+    CommandResult run = RunCommand(std::string("report -q ") + filter + " DATA.DAT", {files});
+    EXPECT_EQ(run.status, 0) << filter << run.err;
+    EXPECT_EQ(run.out, expected) << filter;
+  }
+  // Record 1 was written on 06-15-87, records 2 and 3 on 01-02-88.
+  BinaryRun firstOnly = RunBinary(Job3Keys('1', false, "DATA.DAT", "YQ"), files);
+  for (const char* filter : {"--date 06-15-87..1988-01-01", "--date 061587", "--records 1", "--records 1-1"}) {
+    CommandResult run = RunCommand(std::string("report -q ") + filter + " DATA.DAT", {files});
+    EXPECT_EQ(run.out, firstOnly.files["R.TXT"]) << filter;
+  }
+  CommandResult none = RunCommand("report --subject 'X*' DATA.DAT", {files});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("3 sessions read, 0 reported"), std::string::npos) << none.err;
+  CommandResult bad = RunCommand("report --date 13-45-87 DATA.DAT", {files});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--date"), std::string::npos) << bad.err;
+}
+
+TEST(Commands, PrintIsJob1sPrintout) {
+  std::map<std::string, std::string> files = {{"SPEC2.DOC", kSpec12}, {"DATA.DAT", kData12 + kSequence}};
+  BinaryRun job1 = RunBinary("1\rY\r2\r\r\rN\rDATA.DAT\r\rY\r", files);
+  ASSERT_EQ(job1.status, 0) << job1.err;
+  const std::string& expected = job1.files["LPT1.TXT"];
+  ASSERT_NE(expected.find("BEHAVIOR SEQUENCE DATA"), std::string::npos);
+  CommandResult print = RunCommand("print --sequence --printer P.TXT DATA.DAT", {files});
+  EXPECT_EQ(print.status, 0) << print.err;
+  EXPECT_EQ(print.files["P.TXT"], expected);
+  // The printer breaks the long description; the report file does not.
+  CommandResult report = RunCommand("report -q DATA.DAT", {files});
+  EXPECT_NE(report.out, expected.substr(0, report.out.size()));
+  CommandResult piped = RunCommand("print --printer '|cat > PIPED.TXT' DATA.DAT", {files});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.files["PIPED.TXT"], expected.substr(0, expected.find("   BEHAVIOR SEQUENCE DATA")));
+  CommandResult missing = RunCommand("print --printer NO/SUCH/LPT DATA.DAT", {files});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "vigilon-support print: the printer: PRINTER NOT READY. (Device unavailable)\n");
+}
+
+TEST(Commands, MergeIsJob2sFileForAnyNumberOfSources) {
+  const std::string a = "12, 34\r\n  AB  \r\n\"SMITH, J\"\r\n\"TWO\r\nLINES\"\r\n";
+  const std::string b = Record(Header("RAT05"));
+  std::map<std::string, std::string> files = {{"A.DAT", a}, {"B.DAT", b}, {"EMPTY.DAT", ""}, {"NEW.DAT", "OLD\r\n\x1a"}};
+  std::string keys = "2\rA.DAT\rEMPTY.DAT\rB.DAT\rA.DAT\r\rNEW.DAT\r\r";
+  for (int i = 0; i < 4; ++i) keys += "\r\r";
+  BinaryRun job2 = RunBinary(keys, files);
+  ASSERT_EQ(job2.status, 0) << job2.err;
+  CommandResult merged = RunCommand("merge --append -o NEW.DAT A.DAT EMPTY.DAT B.DAT A.DAT", {files});
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.files["NEW.DAT"], job2.files["NEW.DAT"]);
+
+  // Twenty-five sources: more than the menu's twenty.
+  std::string sources;
+  std::string expected;
+  for (int i = 0; i < 25; ++i) {
+    sources += i % 2 ? " A.DAT" : " B.DAT";
+    expected += i % 2 ? "12\r\n34\r\nAB\r\n\"SMITH, J\"\r\n\"TWO\r\nLINES\"\r\n" : b;
+  }
+  CommandResult many = RunCommand("merge -o ALL.DAT" + sources, {files});
+  EXPECT_EQ(many.status, 0) << many.err;
+  EXPECT_EQ(many.files["ALL.DAT"], expected);
+  CommandResult refused = RunCommand("merge -o NEW.DAT A.DAT", {files});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.files["NEW.DAT"], "OLD\r\n\x1a");
+}
+
+TEST(Commands, JobsDoNotChangeTheBytes) {
+  std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}};
+  std::string names;
+  for (int i = 0; i < 12; ++i) {
+    std::string name = "D" + std::to_string(i) + ".DAT";
+    files[name] = Record(Header("RAT" + std::to_string(10 + i), "0" + std::to_string(10 + i * 3)), 2, 10 + i * 3, i + 1);
+    names += " " + name;
+  }
+  CommandResult one = RunCommand("report -q --jobs 1" + names, {files});
+  CommandResult eight = RunCommand("report -q --jobs 8" + names, {files});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, eight.out);
+  std::string separately;
+  for (int i = 0; i < 12; ++i) separately += RunCommand("report -q D" + std::to_string(i) + ".DAT", {files}).out;
+  EXPECT_EQ(one.out, separately);
+  CommandResult dir = RunCommand("report -q --jobs 8 --output-dir OUT" + names, {files, -1, "mkdir OUT"});
+  EXPECT_EQ(dir.status, 0) << dir.err;
+  EXPECT_EQ(dir.files["OUT/D3.DAT.PRN"], RunCommand("report -q D3.DAT", {files}).out);
+}
+
+}  // namespace
+}  // namespace vigilon::testing
+
+namespace vigilon::testing {
+namespace {
+
+// Where line `n` (from 1) of a file starts.
+size_t LineOffset(const std::string& bytes, int n) {
+  size_t offset = 0;
+  for (int i = 1; i < n; ++i) offset = bytes.find("\r\n", offset) + 2;
+  return offset;
+}
+
+const std::string kSpec3 = "3\r\nA\r\nB\r\nC\r\n30\r\n60\r\n0\r\n0\r\nGRAMS\r\n";
+
+TEST(Commands, CheckSaysWhatEachFileHoldsAndWhetherItFits) {
+  const std::string three = Record(Header("RAT01"), 3, 30) + Record(Header("RAT02"), 3, 30, 2);
+  const std::string two = Record(Header("RAT01"), 2, 30) + Record(Header("RAT02"), 2, 30, 2);
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;
+    const char* args;
+    int status;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"fits", {{"SPEC.DOC", kSpec2}, {"D.DAT", two}}, "D.DAT", 0,
+       "D.DAT: 2 session records, 30 intervals, 0 sequence entries, ends at the end of the file; fits SPEC.DOC"},
+      {"sequence section and mark", {{"SPEC.DOC", kSpec2}, {"D.DAT", two + kSequence + "\x1aJUNK"}}, "D.DAT", 0,
+       "D.DAT: 2 session records, 30 intervals, 4 sequence entries, ends at the sequence section, then an "
+       "end-of-file mark and 4 trailing bytes; fits SPEC.DOC"},
+      {"too few behaviours", {{"SPEC.DOC", kSpec2}, {"D.DAT", three}}, "D.DAT", 1,
+       "D.DAT: 1 session record, 30 intervals, 2 sequence entries; does not fit SPEC.DOC: record 2, header, byte " +
+           std::to_string(LineOffset(three, 1 + 1 + 2 + 60)) + ": a value where a header line was due (\"230\")"},
+      {"too many behaviours", {{"SPEC.DOC", kSpec3}, {"D.DAT", two}}, "D.DAT", 1,
+       "D.DAT: 0 session records, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 1, interval 30 of "
+       "behaviour 2, byte " + std::to_string(LineOffset(two, 64)) +
+           ": a header line where a value was due (\"RAT02\")"},
+      {"truncated", {{"SPEC.DOC", kSpec2}, {"D.DAT", two.substr(0, LineOffset(two, 90))}}, "D.DAT", 1,
+       "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, interval 24 of "
+       "behaviour 1, byte " + std::to_string(LineOffset(two, 90)) +
+           ": the file ends inside record 2: it does not fit the specification file"},
+      {"condition not of the study", {{"SPEC.DOC", kSpec2}, {"D.DAT", Record(Header("RAT01", "030", "060", '5'))}},
+       "D.DAT", 1,
+       "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 1, header, byte 0: "
+       "condition 5 is not one of the study's conditions"},
+      {"more time than the interval", {{"SPEC.DOC", kSpec2}, {"D.DAT", Record(Header("RAT01")) + Header("RAT02") + "\r\n1\r\n2\r\n7000\r\n"}},
+       "D.DAT", 1,
+       "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, interval 1 of "
+       "behaviour 1, byte " + std::to_string(Record(Header("RAT01")).size() + 48) +
+           ": 7000 hundredths of a second do not fit a 60-second interval"},
+      {"spec withheld", {{"D.DAT", three}}, "D.DAT", 0,
+       "D.DAT: no specification file; behaviour counts that read it cleanly: 3"},
+      {"infer beside a spec", {{"SPEC.DOC", kSpec2}, {"D.DAT", three}}, "--infer D.DAT", 1,
+       "; behaviour counts that read it cleanly: 3"},
+  };
+  for (const Case& c : cases) {
+    CommandResult run = RunCommand(std::string("check -q ") + c.args, {c.files});
+    EXPECT_EQ(run.status, c.status) << c.name << run.err;
+    if (c.line.front() == ';') {
+      EXPECT_NE(run.out.find(c.line + "\n"), std::string::npos) << c.name << run.out;
+    } else {
+      EXPECT_EQ(run.out, c.line + "\n") << c.name;
+    }
+  }
+  CommandResult json = RunCommand("check -q --json D.DAT", {{{"SPEC.DOC", kSpec3}, {"D.DAT", two}}});
+  EXPECT_EQ(json.out, "{\"file\":\"D.DAT\",\"spec\":\"SPEC.DOC\",\"records\":0,\"intervals\":30,\"sequenceEntries\":0,"
+                      "\"ending\":null,\"misfit\":{\"record\":1,\"field\":\"interval 30 of behaviour 2\",\"offset\":" +
+                          std::to_string(LineOffset(two, 64)) +
+                          ",\"reason\":\"a header line where a value was due (\\\"RAT02\\\")\"},\"fits\":false}\n");
+  CommandResult both = RunCommand("check D.DAT", {{{"SPEC.DOC", kSpec2}, {"spec2.doc", kSpec2}, {"D.DAT", two}}});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_NE(both.err.find("D.DAT: both "), std::string::npos) << both.err;
+  EXPECT_NE(both.err.find("--spec FILE"), std::string::npos) << both.err;
+}
+
+// The files a report over several data files is made of.
+std::map<std::string, std::string> ThreeDataFiles() {
+  return {{"SPEC.DOC", kSpec2},
+          {"A.DAT", Record(Header("RAT01"))},
+          {"B.DAT", Record(Header("RAT02"), 2, 30, 2)},
+          {"CUT.DAT", Record(Header("RAT03")) + Record(Header("RAT04")).substr(0, 200)}};
+}
+
+TEST(Commands, AFailedFileIsToldAndTheOthersAreStillDone) {
+  auto files = ThreeDataFiles();
+  const std::string a = RunCommand("report -q A.DAT", {files}).out;
+  const std::string b = RunCommand("report -q B.DAT", {files}).out;
+  CommandResult run = RunCommand("report -o OUT.PRN A.DAT MISSING.DAT SUB CUT.DAT B.DAT", {files, -1, "mkdir SUB"});
+  EXPECT_EQ(run.status, 1);
+  // Nothing of CUT.DAT, not even its first, whole record.
+  EXPECT_EQ(run.files["OUT.PRN"], a + b);
+  EXPECT_EQ(run.err,
+            "vigilon-support report: MISSING.DAT: No such file or directory\n"
+            "vigilon-support report: SUB: Is a directory\n"
+            "vigilon-support report: CUT.DAT: record 2, interval 2 of behaviour 2, byte " +
+                std::to_string(files["CUT.DAT"].size()) +
+                ": the file ends inside record 2: it does not fit the specification file\n"
+                "vigilon-support report: 5 files (3 failed), 3 sessions read, 2 reported, " +
+                std::to_string(a.size() + b.size()) + " bytes written to OUT.PRN (new)\n");
+}
+
+TEST(Commands, AFullDiskLeavesTheOutputAsItWas) {
+  auto files = ThreeDataFiles();
+  files["OLD.PRN"] = "OLD\r\n\x1a";
+  // The report of A.DAT and B.DAT is 3120 bytes: 2000 is a disk that fills.
+  CommandResult fresh = RunCommand("report -o OUT.PRN A.DAT B.DAT", {files, 2000});
+  EXPECT_EQ(fresh.status, 1);
+  EXPECT_EQ(fresh.files.count("OUT.PRN"), 0u);
+  EXPECT_EQ(fresh.err, "vigilon-support report: OUT.PRN: File too large\n");
+  CommandResult appended = RunCommand("report --append -o OLD.PRN A.DAT B.DAT", {files, 2000});
+  EXPECT_EQ(appended.status, 1);
+  EXPECT_EQ(appended.files["OLD.PRN"], "OLD\r\n\x1a");
+  CommandResult merged = RunCommand("merge --append -o OLD.PRN A.DAT B.DAT A.DAT B.DAT", {files, 600});
+  EXPECT_EQ(merged.status, 1);
+  EXPECT_EQ(merged.files["OLD.PRN"], "OLD\r\n\x1a");
+  EXPECT_EQ(merged.files.size(), files.size());  // no temporary left beside it
+
+  // A small tmpfs that fills, where this machine lets a test mount one.
+  ScratchDir dir;
+  if (std::system(("mount -t tmpfs -o size=8k tmpfs '" + dir.path + "' 2>/dev/null").c_str()) == 0) {
+    CommandResult full = RunCommand("report -o '" + dir.path + "/OUT.PRN' A.DAT B.DAT A.DAT B.DAT A.DAT B.DAT A.DAT B.DAT", {files});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("OUT.PRN: No space left on device"), std::string::npos) << full.err;
+    EXPECT_NE(access((dir.path + "/OUT.PRN").c_str(), F_OK), 0);
+    std::system(("umount '" + dir.path + "'").c_str());
+  }
+}
+
+TEST(Commands, AnUnwritableOutputFolderIsTold) {
+  auto files = ThreeDataFiles();
+  ScratchDir dir;
+  bool readOnly = geteuid() != 0 ? std::system(("chmod 555 '" + dir.path + "'").c_str()) == 0
+                                 : std::system(("mount -t tmpfs -o ro,size=8k tmpfs '" + dir.path + "' 2>/dev/null").c_str()) == 0;
+  if (!readOnly) GTEST_SKIP() << "no way to make a folder unwritable here";
+  CommandResult one = RunCommand("report -o '" + dir.path + "/OUT.PRN' A.DAT", {files});
+  EXPECT_EQ(one.status, 1);
+  const std::string reason = geteuid() != 0 ? "Permission denied" : "Read-only file system";
+  EXPECT_EQ(one.err, "vigilon-support report: " + dir.path + "/OUT.PRN: " + reason + "\n");
+  CommandResult each = RunCommand("report -q --output-dir '" + dir.path + "' A.DAT B.DAT", {files});
+  EXPECT_EQ(each.status, 1);
+  EXPECT_NE(each.err.find("A.DAT.PRN: " + reason), std::string::npos) << each.err;
+  EXPECT_NE(each.err.find("B.DAT.PRN: " + reason), std::string::npos) << each.err;
+  if (geteuid() == 0) std::system(("umount '" + dir.path + "'").c_str());
+}
+
+TEST(Commands, AnInterruptedCommandLeavesNoOutput) {
+  ScratchDir dir;
+  WriteFileBytes(dir.path + "/SPEC.DOC", kSpec2);
+  std::string names;
+  std::string data;
+  for (int r = 0; r < 60; ++r) data += Record(Header("RAT" + std::to_string(10 + r % 80)), 2, 30, r + 1);
+  for (int i = 0; i < 80; ++i) {
+    WriteFileBytes(dir.path + "/F" + std::to_string(i) + ".DAT", data);
+    names += " F" + std::to_string(i) + ".DAT";
+  }
+  WriteFileBytes(dir.path + "/OLD.PRN", "OLD\r\n\x1a");
+  for (const auto& [signal, output] : {std::pair{SIGINT, "-o NEW.PRN"}, std::pair{SIGTERM, "--append -o OLD.PRN"}}) {
+    std::string command =
+        "cd '" + dir.path + "' && exec " VIGILON_BINARY " report --jobs 2 " + output + names + " 2>/dev/null";
+    pid_t child = fork();
+    if (child == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Until the appended file has grown: the command is writing.
+    for (int i = 0; i < 200 && ReadFileBytes(dir.path + "/OLD.PRN").size() <= 6 &&
+                    std::string(output).find("OLD") != std::string::npos;
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child, signal);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 130) << output;
+    EXPECT_NE(access((dir.path + "/NEW.PRN").c_str(), F_OK), 0);
+    EXPECT_EQ(ReadFileBytes(dir.path + "/OLD.PRN"), "OLD\r\n\x1a") << output;
+  }
+}
+
+}  // namespace
+}  // namespace vigilon::testing
+
+namespace vigilon::testing {
+namespace {
+
+TEST(Commands, TheInteractiveProgramEndsWithTheSameSummary) {
+  std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"DATA.DAT", kData2}};
+  BinaryRun job3 = RunBinary(Job3Keys('1', false, "DATA.DAT", "YNQ"), files);
+  ASSERT_EQ(job3.status, 0) << job3.err;
+  const std::string bytes = std::to_string(job3.files["R.TXT"].size());
+  EXPECT_EQ(job3.err, "vigilon-support: 1 file, 3 sessions read, 1 reported, " + bytes + " bytes written to R.TXT (new)\n");
+  files["R.TXT"] = job3.files["R.TXT"];
+  CommandResult report = RunCommand("report --records 1 --append -o R.TXT DATA.DAT", {files});
+  EXPECT_EQ(report.err, "vigilon-support report: 1 file, 3 sessions read, 1 reported, " + bytes +
+                            " bytes written to R.TXT (appended)\n");
+  BinaryRun job2 = RunBinary("2\rDATA.DAT\rDATA.DAT\r\rR.TXT\r\r\r\r\r\r", files);
+  EXPECT_EQ(job2.err, "vigilon-support: 2 files, 0 sessions read, 0 reported, " +
+                          std::to_string(2 * kData2.size()) + " bytes written to R.TXT (appended)\n");
+}
+
+}  // namespace
+}  // namespace vigilon::testing
+
+namespace vigilon::testing {
+namespace {
+
+TEST(Commands, TheCommandLineItself) {
+  CommandResult version = RunCommand("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("vigilon-support ") + VIGILON_VERSION + "\n");
+  for (const char* command : {"report", "print", "merge", "check"}) {
+    CommandResult help = RunCommand(std::string(command) + " --help");
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_NE(help.out.find(std::string("Usage: vigilon-support ") + command), std::string::npos) << help.out;
+    CommandResult bad = RunCommand(std::string(command) + (command == std::string("merge") ? " -o N.DAT" : "") +
+                                   " --bogus X.DAT");
+    EXPECT_EQ(bad.status, 2) << command;
+    EXPECT_EQ(bad.out, "") << command;
+    EXPECT_NE(bad.err.find("--bogus"), std::string::npos) << bad.err;
+  }
+  EXPECT_EQ(RunCommand("merge A.DAT").status, 2);  // no -o
+  EXPECT_EQ(RunCommand("report").status, 2);       // no data file
+  EXPECT_EQ(RunCommand("report --jobs 0 A.DAT").status, 2);
+  CommandResult overall = RunCommand("--help");
+  EXPECT_EQ(overall.status, 0);
+  for (const char* word : {"--printer", "--keys", "report [OPTIONS] DATA...", "merge  -o NEW SOURCE..."})
+    EXPECT_NE(overall.out.find(word), std::string::npos) << word;
+}
+
+}  // namespace
+}  // namespace vigilon::testing

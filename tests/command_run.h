@@ -1,0 +1,36 @@
+#pragma once
+// Runs a command of the real binary in a scratch directory: files in; exit
+// status, standard output and error and the files afterwards out. Faults of
+// the real system can be set for the child: a file-size limit.
+
+#include <map>
+#include <string>
+
+namespace vigilon::testing {
+
+struct CommandResult {
+  int status = -1;
+  std::string out, err;
+  std::map<std::string, std::string> files;  // every file of the directory afterwards
+};
+
+struct CommandSetup {
+  std::map<std::string, std::string> files = {};  // written first (names may hold folders)
+  long fileSizeLimit = -1;                        // RLIMIT_FSIZE for the child, SIGXFSZ ignored
+  std::string before = {};                        // shell text run in the directory first
+};
+
+// `args` is shell text after the binary's name.
+CommandResult RunCommand(const std::string& args, const CommandSetup& setup = {});
+
+// A scratch directory that is removed with its contents at the end.
+struct ScratchDir {
+  ScratchDir();
+  ~ScratchDir();
+  std::string path;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace vigilon::testing
