@@ -135,5 +135,6 @@ void AddReportCommand(CLI::App& app, CommandAction& chosen);
 void AddPrintCommand(CLI::App& app, CommandAction& chosen);
 void AddMergeCommand(CLI::App& app, CommandAction& chosen);
 void AddCheckCommand(CLI::App& app, CommandAction& chosen);
+void AddExportCommand(CLI::App& app, CommandAction& chosen);
 
 }  // namespace vigilon::cli

@@ -16,6 +16,7 @@ void AddCommands(CLI::App& app, CommandAction& chosen) {
   AddPrintCommand(app, chosen);
   AddMergeCommand(app, chosen);
   AddCheckCommand(app, chosen);
+  AddExportCommand(app, chosen);
 }
 
 }  // namespace
@@ -25,7 +26,8 @@ const char* CommandsHelp() {
          "  report [OPTIONS] DATA...   the session reports of job 3, to a file or standard output\n"
          "  print  [OPTIONS] DATA...   job 1's printout, to the printer target\n"
          "  merge  -o NEW SOURCE...    job 2's merge of any number of data files\n"
-         "  check  [OPTIONS] DATA...   what each data file holds, and whether it fits its study\n";
+         "  check  [OPTIONS] DATA...   what each data file holds, and whether it fits its study\n"
+         "  export [OPTIONS] DATA...   the sessions, intervals, totals and sequence as CSV, TSV or XLSX tables\n";
 }
 
 std::optional<int> RunCommandLine(int argc, char** argv) {

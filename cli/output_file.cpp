@@ -37,14 +37,6 @@ Failure OutputFailure(const BasicError& error, const std::string& path) {
   return failure;
 }
 
-// An output refused because a file of its name is there.
-Failure ExistsFailure(const std::string& path) {
-  Failure failure;
-  failure.file = path;
-  failure.reason = "the file exists (give --append to add to it)";
-  return failure;
-}
-
 bool Exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
@@ -69,7 +61,15 @@ void StandardOutput::Write(std::string_view bytes) {
 
 void OutputFile::Fail(int osError, int code) const { throw OutputFailure(BasicError{code, {}, osError}, path_); }
 
-OutputFile::OutputFile(std::string path, Mode mode) : path_(std::move(path)), mode_(mode) {
+void OutputFile::Refuse() const {
+  Failure failure;
+  failure.file = path_;
+  failure.reason = "the file exists (" + refusal_ + ")";
+  throw failure;
+}
+
+OutputFile::OutputFile(std::string path, Mode mode, std::string refusal)
+    : path_(std::move(path)), mode_(mode), refusal_(std::move(refusal)) {
   if (mode_ == Mode::Append) {
     created_ = !Exists(path_);
     try {
@@ -86,18 +86,22 @@ OutputFile::OutputFile(std::string path, Mode mode) : path_(std::move(path)), mo
     }
     return;
   }
-  if (Exists(path_)) throw ExistsFailure(path_);
+  if (mode_ == Mode::New && Exists(path_)) Refuse();
   fd_ = open(Folder(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without unnamed files: a hidden name beside the final one.
-    size_t slash = path_.rfind('/');
-    std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    std::string folder = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
-    temporary_ = folder + "." + base + ".partial-" + std::to_string(getpid());
+    temporary_ = HiddenName();
     fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) temporary_.clear();
   }
   if (fd_ < 0) Fail(errno, FileErrorCode(errno));
+}
+
+std::string OutputFile::HiddenName() const {
+  size_t slash = path_.rfind('/');
+  std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  std::string folder = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
+  return folder + "." + base + ".partial-" + std::to_string(getpid());
 }
 
 OutputFile::~OutputFile() {
@@ -115,20 +119,31 @@ void OutputFile::Write(std::string_view bytes) {
 
 void OutputFile::Commit() {
   if (committed_ || fd_ < 0) return;
-  if (mode_ == Mode::New) {
-    int result;
-    if (temporary_.empty()) {
+  if (mode_ == Mode::New || mode_ == Mode::Replace) {
+    // An unnamed file gets a name: the final one, or for Replace a hidden
+    // one that is then renamed over the final one.
+    auto linkTo = [&](const std::string& name) {
       std::string self = "/proc/self/fd/" + std::to_string(fd_);
-      result = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW);
+      return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    };
+    int result;
+    if (mode_ == Mode::Replace) {
+      result = 0;
+      if (temporary_.empty()) {
+        temporary_ = HiddenName();
+        result = linkTo(temporary_);
+        if (result != 0) temporary_.clear();
+      }
+      if (result == 0) result = rename(temporary_.c_str(), path_.c_str());
     } else {
-      result = link(temporary_.c_str(), path_.c_str());
+      result = temporary_.empty() ? linkTo(path_) : link(temporary_.c_str(), path_.c_str());
     }
     if (result != 0) {
       int error = errno;
-      if (error == EEXIST) throw ExistsFailure(path_);
+      if (error == EEXIST && mode_ == Mode::New) Refuse();
       Fail(error, FileErrorCode(error));
     }
-    if (!temporary_.empty()) unlink(temporary_.c_str());
+    if (!temporary_.empty() && mode_ == Mode::New) unlink(temporary_.c_str());
     temporary_.clear();
   }
   committed_ = true;

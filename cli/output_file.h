@@ -4,7 +4,8 @@
 // A new output is written beside its final name (an unnamed file in the
 // same folder where the file system allows it, else a hidden temporary
 // name) and linked into place by Commit; an existing file of the final
-// name is refused, at the start and again at Commit. With Append, the bytes
+// name is refused, at the start and again at Commit. With Replace, Commit
+// renames it over an existing file instead, in one step. With Append, the bytes
 // go at the end of the file (over an end-of-file mark among its last 128
 // bytes, as the report file of the interactive program does); until Commit
 // the file can be cut back to exactly what it held. An output that is not
@@ -56,8 +57,9 @@ class StandardOutput : public Output {
 
 class OutputFile : public Output {
  public:
-  enum class Mode { New, Append };
-  OutputFile(std::string path, Mode mode);
+  enum class Mode { New, Append, Replace };
+  // `refusal` is what the message of a refused existing file advises.
+  OutputFile(std::string path, Mode mode, std::string refusal = "give --append to add to it");
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -70,9 +72,12 @@ class OutputFile : public Output {
 
  private:
   [[noreturn]] void Fail(int osError, int code) const;
+  [[noreturn]] void Refuse() const;
+  std::string HiddenName() const;
 
   std::string path_;
   Mode mode_;
+  std::string refusal_;
   int fd_ = -1;
   std::string temporary_;  // a named temporary when the folder takes no unnamed file
   bool committed_ = false;

@@ -80,4 +80,21 @@ void AppendUtf8(char32_t c, char*& out) {
   }
 }
 
+std::string PcTextToUtf8(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  char buffer[4];
+  for (char byte : text) {
+    const auto b = static_cast<std::uint8_t>(byte);
+    if ((b >= 32 && b < 127) || b == '\t' || b == '\n' || b == '\r') {
+      utf8 += byte;
+      continue;
+    }
+    char* end = buffer;
+    AppendUtf8(PcToUnicode(b), end);
+    utf8.append(buffer, end);
+  }
+  return utf8;
+}
+
 }  // namespace vigilon

@@ -2,6 +2,8 @@
 // The PC character set (code page 437) and Unicode.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace vigilon {
 
@@ -14,5 +16,10 @@ int UnicodeToPc(char32_t character);
 
 // Appends a character as UTF-8.
 void AppendUtf8(char32_t character, char*& out);
+
+// A text of the PC character set as UTF-8, for files read by other programs:
+// tabs and line ends stay what they are, every other byte becomes the
+// character the PC shows for it.
+std::string PcTextToUtf8(std::string_view text);
 
 }  // namespace vigilon

@@ -1,6 +1,8 @@
 #include "data/session_record.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace vigilon {
 
@@ -73,6 +75,19 @@ void DecodeHeader(SessionRecord& record, DataFileState& state, const StudyParame
 
 SequenceEntry SplitSequenceEntry(const std::string& field) {
   return SequenceEntry{Positions(field, 1, 2), TextToNumber(field.size() > 2 ? field.substr(2) : "")};
+}
+
+int SequenceBehaviourSlot(double behaviour) {
+  const double rounded = std::nearbyint(behaviour);
+  return rounded >= 0 && rounded <= MaxBehaviours ? static_cast<int>(rounded) : -1;
+}
+
+float SumOfSeconds(const SessionRecord& record, int behaviour, int first, int last) {
+  const std::vector<float>& seconds = record.intervalSeconds[static_cast<size_t>(behaviour)];
+  float total = 0;
+  for (int i = first; i <= last; ++i) total += seconds[static_cast<size_t>(i)];
+  if (std::isinf(total)) total = std::copysign(FLT_MAX, total);
+  return total;
 }
 
 }  // namespace vigilon

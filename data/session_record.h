@@ -67,4 +67,15 @@ struct SequenceEntry {
 };
 SequenceEntry SplitSequenceEntry(const std::string& field);
 
+// The description slot a sequence behaviour number names: the number
+// rounded to the nearest whole (halves to the even one), or -1 when that is
+// not a slot 0 to 35.
+int SequenceBehaviourSlot(double behaviour);
+
+// The seconds of one behaviour over intervals first to last, summed in
+// interval order in single precision, as the summary totals them. A sum
+// beyond single precision stays at the largest value, as an overflowing
+// single-precision sum did, rather than becoming infinite.
+float SumOfSeconds(const SessionRecord& record, int behaviour, int first, int last);
+
 }  // namespace vigilon

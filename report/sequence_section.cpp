@@ -1,7 +1,5 @@
 // The behaviour sequence section of a GROVA data file, on the printer.
 
-#include <cmath>
-
 #include "report/report.h"
 #include "report/report_sink.h"
 
@@ -72,13 +70,12 @@ class SequenceWriter {
   // the next zone, or the number itself when it names no description.
   void Entry(const std::function<void(TextDestination&)>& subject, double behaviour) {
     writer_.ArmSinkForm();
-    const double rounded = std::nearbyint(behaviour);
-    const bool named = rounded >= 0 && rounded <= MaxBehaviours;
+    const int slot = SequenceBehaviourSlot(behaviour);
     writer_.Line([&](TextDestination& out) {
       subject(out);
       out.NextZone();
-      if (named) {
-        out.WriteText(p_.study.behaviourDescriptions[static_cast<size_t>(rounded)]);
+      if (slot >= 0) {
+        out.WriteText(p_.study.behaviourDescriptions[static_cast<size_t>(slot)]);
       } else {
         WriteAnyNumber(out, behaviour);
       }

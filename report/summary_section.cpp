@@ -1,9 +1,6 @@
 // The summary: each behaviour's total time and frequency, then the fill that
 // brings the next report to the top of a form.
 
-#include <cfloat>
-#include <cmath>
-
 #include "report/report_sink.h"
 
 namespace vigilon {
@@ -48,11 +45,7 @@ void WriteSummarySection(ReportWriter& writer) {
   int entries = 0;
   for (int b = 1; b <= behaviours; ++b) {
     const std::string& description = study.behaviourDescriptions[static_cast<size_t>(b)];
-    float total = 0;
-    for (int i = 1; i <= rowCount; ++i) total += record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)];
-    // A sum beyond single precision stays at the largest value, as an
-    // overflowing single-precision sum did, rather than printing as nothing.
-    if (std::isinf(total)) total = std::copysign(FLT_MAX, total);
+    const float total = SumOfSeconds(record, b, 1, rowCount);
     record.totalSeconds[static_cast<size_t>(b)] = total;
     writer.EmptyLines(1);
     writer.Line([&](TextDestination& out) {

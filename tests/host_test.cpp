@@ -21,22 +21,7 @@ namespace vigilon {
 namespace {
 
 using testing::ErrorOf;
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char name[] = "/tmp/vigilon-host-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  void Write(const std::string& name, const std::string& content) const {
-    std::ofstream(path + "/" + name, std::ios::binary) << content;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-};
+using testing::TempDir;
 
 TEST(DriveMap, DrivesPathsAndCaseInsensitiveLookup) {
   TempDir dir;

@@ -1,7 +1,9 @@
 #pragma once
 // In-memory stand-ins for the host layer, with failures on demand.
 
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -158,6 +160,23 @@ struct ProgramRig : Rig {
   // Runs the program: 0 when the job ended, the ProgramEnd status, or 3 when
   // the keys ran out.
   int Run();
+};
+
+// A folder of its own in /tmp, removed with everything in it.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char name[] = "/tmp/vigilon-test-XXXXXX";
+    path = mkdtemp(name);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  void Write(const std::string& name, const std::string& content) const {
+    std::ofstream(path + "/" + name, std::ios::binary) << content;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(path + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
 };
 
 // The error code an action failed with, or 0 when it succeeded.

@@ -1,0 +1,160 @@
+// export: the sessions, intervals, totals, sequence and transitions of data
+// files as tidy tables, in CSV, TSV or XLSX.
+
+#include <ctime>
+
+#include "cli/command.h"
+#include "cli/spec_finder.h"
+#include "cli/table_files.h"
+#include "tables/table_builder.h"
+#include "version.h"
+
+namespace vigilon::cli {
+
+namespace {
+
+struct ExportOptions {
+  CommonOptions common;
+  StudyOptions study;
+  RecordFilter filter;
+  std::string format;
+  std::string output;
+  bool force = false;
+  tables::TableOptions tables;
+  std::vector<std::string> data;
+};
+
+tables::ExportFormat FormatOf(const ExportOptions& o) {
+  std::string format = o.format;
+  if (format.empty()) {
+    const bool workbook = o.output.size() > 5 && o.output.compare(o.output.size() - 5, 5, ".xlsx") == 0;
+    format = workbook ? "xlsx" : "csv";
+  }
+  if (format == "xlsx") return tables::ExportFormat::Xlsx;
+  return format == "tsv" ? tables::ExportFormat::Tsv : tables::ExportFormat::Csv;
+}
+
+std::string Now() {
+  char text[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+int RunExport(const ExportOptions& o) {
+  CommandRun run("export", o.common);
+  const tables::ExportFormat format = FormatOf(o);
+  std::string path = o.output;
+  if (path.empty()) path = format == tables::ExportFormat::Xlsx ? "export.xlsx" : ".";
+  std::unique_ptr<TableFiles> output;
+  try {
+    output = std::make_unique<TableFiles>(format, path, o.force);
+  } catch (const Failure& failure) {
+    run.Tell(failure);
+    return kExitFailed;
+  }
+  tables::AboutItems about = {{"program", "vigilon-support export"}, {"version", kVersion}, {"exported", Now()}};
+
+  // Each file's rows are kept apart until it has been read whole, then
+  // added in the order the files were named.
+  std::vector<std::unique_ptr<tables::FileRows>> pending(o.data.size());
+  size_t exported = 0;
+  auto progress = run.MakeProgress(o.data);
+  auto work = [&](size_t i) {
+    auto rows = std::make_unique<tables::FileRows>(format, output->Spills());
+    std::optional<tables::TableBuilder> builder;
+    auto tablesOf = [&](EngineRig& rig) -> tables::TableBuilder& {
+      if (!builder) {
+        builder.emplace(rig.program().study, o.tables, *rows);
+        builder->BeginFile(o.data[i]);
+      }
+      return *builder;
+    };
+    // A record the tables cannot take fails its file, named like a read failure.
+    auto told = [](long record, const std::function<void()>& step) {
+      try {
+        step();
+      } catch (const tables::TableError& error) {
+        Failure failure;
+        failure.record = record;
+        failure.reason = error.what();
+        throw failure;
+      }
+    };
+    SessionWalk walk;
+    walk.onSession = [&](EngineRig& rig, DataFileReader& reader) {
+      told(reader.RecordPosition(), [&] {
+        tablesOf(rig).Session(static_cast<int>(reader.RecordPosition()), rig.program().record, rig.program().dataFile);
+      });
+    };
+    walk.onEnd = [&](EngineRig& rig, DataFileReader& reader, DataFileReader::Item item) {
+      told(0, [&] {
+        tables::TableBuilder& builder = tablesOf(rig);
+        if (item == DataFileReader::Item::SequenceStart) builder.SequenceSection(reader, rig.program().record);
+        builder.EndFile();
+      });
+    };
+    FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
+    if (!outcome.failure) pending[i] = std::move(rows);
+    return outcome;
+  };
+  auto deliver = [&](size_t i, FileOutcome& outcome) {
+    run.Deliver(o.data[i], outcome, nullptr);
+    if (outcome.failure) return;
+    output->Add(*pending[i]);
+    pending[i].reset();
+    ++exported;
+    about.emplace_back("data_file", o.data[i]);
+    about.emplace_back("spec_file", FindSpecFile(o.data[i], o.study.spec));
+  };
+  try {
+    RunInOrder(o.data.size(), o.common.jobs, work, deliver, *progress);
+    progress->Finish();
+    // Tables without a file in them would only hide that every file failed.
+    if (exported == 0) return run.Finish(nullptr);
+    output->Commit(about);
+  } catch (const Interrupted&) {
+    return kExitInterrupted;
+  } catch (const Failure& failure) {
+    run.Tell(failure);  // the output itself failed: nothing of it is left
+    return kExitFailed;
+  }
+  run.summary().bytesWritten = output->BytesWritten();
+  run.summary().where = output->Where();
+  return run.Finish(nullptr);
+}
+
+}  // namespace
+
+void AddExportCommand(CLI::App& app, CommandAction& chosen) {
+  auto o = std::make_shared<ExportOptions>();
+  CLI::App* command = app.add_subcommand(
+      "export",
+      "Write the sessions, intervals, totals, behaviour sequence and transitions of data files as tables for R, "
+      "pandas or a spreadsheet: CSV or TSV (one file per table) or XLSX (one sheet per table). Texts are UTF-8; "
+      "in TSV, tabs and line ends inside a text become blanks.");
+  AddStudyOptions(*command, o->study);
+  AddFilterOptions(*command, o->filter);
+  command->add_option("--format", o->format, "csv (default), tsv or xlsx (default when -o ends in .xlsx)")
+      ->check(CLI::IsMember({"csv", "tsv", "xlsx"}));
+  command->add_option("-o,--output", o->output,
+                      "csv, tsv: the folder of the tables (DIR/sessions.csv, ...; default: the current folder); "
+                      "xlsx: the workbook (default: export.xlsx)");
+  command->add_flag("--force", o->force, "replace outputs that exist");
+  command->add_option("--bin", o->tables.binSeconds,
+                      "sum the intervals into bins of this many seconds, a whole number of each session's "
+                      "accumulation interval (the last bin may be shorter)")
+      ->check(CLI::PositiveNumber)
+      ->type_name("SECONDS");
+  command->add_option("--century-pivot", o->tables.centuryPivot,
+                      "two-digit years from YY to 99 are 19YY, below it 20YY (default: 70)")
+      ->check(CLI::Range(0, 99))
+      ->type_name("YY");
+  AddCommonOptions(*command, o->common);
+  AddDataFiles(*command, o->data);
+  command->callback([o, &chosen] { chosen = [o] { return RunExport(*o); }; });
+}
+
+}  // namespace vigilon::cli

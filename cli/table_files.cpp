@@ -1,0 +1,205 @@
+#include "cli/table_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include "errors/failure_policy.h"
+#include "host/drive_map.h"
+#include "host/errno_codes.h"
+#include "host/posix_file_system.h"
+#include "tables/table_builder.h"
+
+namespace vigilon::cli {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, const BasicError& error) {
+  Failure failure;
+  failure.error = error;
+  failure.file = path;
+  throw failure;
+}
+
+[[noreturn]] void Fail(const std::string& path, int osError) {
+  Fail(path, BasicError{FileErrorCode(osError), {}, osError});
+}
+
+[[noreturn]] void Fail(const std::string& path, const tables::TableError& error) {
+  Failure failure;
+  failure.file = path;
+  failure.reason = error.what();
+  throw failure;
+}
+
+// A descriptor closed with its owner.
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Every byte of an open file, from its start, to a writer.
+void CopyOut(FileHandle fd, const std::string& path, const tables::ByteWriter& writer) {
+  std::string chunk(1 << 20, '\0');
+  std::uint64_t offset = 0;
+  for (;;) {
+    size_t got;
+    try {
+      got = HostFiles().ReadAt(fd, offset, chunk.data(), chunk.size());
+    } catch (const BasicError& error) {
+      Fail(path, error);
+    }
+    if (got == 0) return;
+    writer(std::string_view(chunk.data(), got));
+    offset += got;
+  }
+}
+
+// A table's lines waiting in an unnamed file in the output's folder: it
+// disappears when closed, however the command ends.
+class SpillFile : public tables::Spill {
+ public:
+  explicit SpillFile(const std::string& folder) : folder_(folder) {
+    file_.fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (file_.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+      std::string name = folder + "/.vigilon-spill-XXXXXX";
+      file_.fd = mkostemp(name.data(), O_CLOEXEC);
+      if (file_.fd >= 0) unlink(name.c_str());
+    }
+    if (file_.fd < 0) Fail(BasicError{FileErrorCode(errno), {}, errno});
+  }
+
+  void Append(std::string_view bytes) override {
+    try {
+      WriteAll(file_.fd, bytes);
+    } catch (const BasicError& error) {
+      Fail(error);
+    }
+  }
+  void WriteTo(const tables::ByteWriter& writer) override { CopyOut(file_.fd, folder_, writer); }
+
+ private:
+  // A failure of the data file being exported, which the command names.
+  [[noreturn]] void Fail(const BasicError& error) const {
+    Failure cause;
+    cause.error = error;
+    Failure failure;
+    failure.reason = "its tables cannot wait in " + folder_ + " until it has been read whole: " + FailureReason(cause);
+    throw failure;
+  }
+
+  std::string folder_;
+  Descriptor file_;
+};
+
+}  // namespace
+
+TableFiles::Workbook::~Workbook() {
+  output.reset();
+  if (!path.empty()) unlink(path.c_str());
+}
+
+TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, bool replace)
+    : format_(format), path_(path) {
+  const auto mode = replace ? OutputFile::Mode::Replace : OutputFile::Mode::New;
+  const std::string refusal = "give --force to replace it";
+  if (format == tables::ExportFormat::Xlsx) {
+    files_.push_back(std::make_unique<OutputFile>(path, mode, refusal));
+    workbook_ = std::make_unique<Workbook>();
+    std::string name = (std::filesystem::temp_directory_path() / "vigilon-workbook-XXXXXX").string();
+    const int fd = mkstemp(name.data());
+    if (fd < 0) Fail(name, errno);
+    close(fd);
+    workbook_->path = name;
+    try {
+      workbook_->output = tables::XlsxOutput(name);
+    } catch (const tables::TableError& error) {
+      Fail(path, error);
+    }
+    return;
+  }
+  if (mkdir(path.c_str(), 0777) == 0) {
+    madeFolder_ = true;
+  } else if (errno != EEXIST) {
+    Fail(path, errno);
+  }
+  const auto text = format == tables::ExportFormat::Csv ? tables::TextFormat::Csv : tables::TextFormat::Tsv;
+  std::array<tables::ByteWriter, tables::kTableCount> writers;
+  try {
+    for (tables::TableId table : tables::kAllTables) {
+      const std::string name = path + "/" + std::string(tables::TableName(table)) + "." +
+                               std::string(tables::Extension(text));
+      files_.push_back(std::make_unique<OutputFile>(name, mode, refusal));
+      writers[static_cast<size_t>(tables::TableIndex(table))] = [file = files_.back().get()](std::string_view bytes) {
+        file->Write(bytes);
+      };
+    }
+    text_ = tables::TextOutput(text, std::move(writers));
+  } catch (...) {
+    files_.clear();
+    if (madeFolder_) rmdir(path.c_str());
+    throw;
+  }
+}
+
+TableFiles::~TableFiles() {
+  if (committed_) return;
+  files_.clear();  // each file abandoned: nothing of it is left
+  workbook_.reset();
+  if (madeFolder_) rmdir(path_.c_str());
+}
+
+void TableFiles::Add(tables::FileRows& rows) {
+  try {
+    (text_ ? *text_ : *workbook_->output).Add(rows);
+  } catch (const tables::TableError& error) {
+    Fail(path_, error);
+  }
+}
+
+void TableFiles::Commit(const tables::AboutItems& about) {
+  if (workbook_) {
+    try {
+      workbook_->output->Finish(about);
+    } catch (const tables::TableError& error) {
+      Fail(path_, error);
+    }
+    Descriptor workbook;
+    try {
+      workbook.fd = HostFiles().OpenForReading(workbook_->path);
+    } catch (const BasicError& error) {
+      Fail(workbook_->path, error);
+    }
+    CopyOut(workbook.fd, workbook_->path, [&](std::string_view bytes) { files_.front()->Write(bytes); });
+  }
+  for (auto& file : files_) file->Commit();
+  committed_ = true;
+}
+
+std::uint64_t TableFiles::BytesWritten() const {
+  std::uint64_t bytes = 0;
+  for (const auto& file : files_) bytes += file->BytesWritten();
+  return bytes;
+}
+
+tables::SpillMaker TableFiles::Spills() const {
+  if (workbook_) return {};
+  return [folder = path_] { return std::make_unique<SpillFile>(folder); };
+}
+
+std::string TableFiles::Where() const {
+  if (workbook_) return path_ + " (new)";
+  return path_ + " (" + std::to_string(files_.size()) + " files, new)";
+}
+
+}  // namespace vigilon::cli

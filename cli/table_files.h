@@ -1,0 +1,57 @@
+#pragma once
+// Where an export's tables go: for CSV and TSV one file per table in a
+// folder (DIR/sessions.csv and so on), for XLSX one workbook. Every file is
+// written beside its final name and put into place by Commit; until then,
+// and when the command fails or is interrupted, nothing is left: not the
+// files, nor the folder when this made it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/output_file.h"
+#include "tables/table_output.h"
+
+namespace vigilon::cli {
+
+class TableFiles {
+ public:
+  // Throws a Failure when an output exists (unless `replace`) or cannot be
+  // made.
+  TableFiles(tables::ExportFormat format, const std::string& path, bool replace);
+  ~TableFiles();
+  TableFiles(const TableFiles&) = delete;
+  TableFiles& operator=(const TableFiles&) = delete;
+
+  // The rows of a data file read whole. Throws a Failure.
+  void Add(tables::FileRows& rows);
+  // Completes the output and puts it into place. Throws a Failure.
+  void Commit(const tables::AboutItems& about);
+
+  // Where a data file's long tables wait until it has been read whole:
+  // unnamed files in the output's folder (CSV and TSV).
+  tables::SpillMaker Spills() const;
+
+  std::uint64_t BytesWritten() const;
+  // For the summary: "DIR (5 files, new)" or "FILE.xlsx (new)".
+  std::string Where() const;
+
+ private:
+  // A workbook is made by its library in a file of its own name, then
+  // copied into the output beside its final name.
+  struct Workbook {
+    std::string path;
+    std::unique_ptr<tables::TableOutput> output;
+    ~Workbook();
+  };
+
+  tables::ExportFormat format_;
+  std::string path_;
+  bool madeFolder_ = false;
+  bool committed_ = false;
+  std::vector<std::unique_ptr<OutputFile>> files_;
+  std::unique_ptr<tables::TableOutput> text_;
+  std::unique_ptr<Workbook> workbook_;
+};
+
+}  // namespace vigilon::cli

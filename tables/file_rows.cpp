@@ -1,0 +1,49 @@
+#include "tables/file_rows.h"
+
+#include "tables/table_builder.h"
+#include "tables/xlsx_workbook.h"
+
+namespace vigilon::tables {
+
+FileRows::FileRows(ExportFormat format, SpillMaker spills) : format_(format), makeSpill_(std::move(spills)) {
+  if (format == ExportFormat::Xlsx) {
+    cells_ = std::make_unique<CellRecorder>();
+  } else {
+    text_ = std::make_unique<TextTables>(format == ExportFormat::Csv ? TextFormat::Csv : TextFormat::Tsv);
+  }
+}
+
+void FileRows::WriteRow(TableId table, Row cells) {
+  std::int64_t& rows = rows_[static_cast<size_t>(TableIndex(table))];
+  if (cells_) {
+    // No sheet would take more: the file fails now rather than after all
+    // of it has been kept.
+    if (rows == kSheetRowLimit) throw TableError(SheetOverflow(table));
+    ++rows;
+    cells_->WriteRow(table, cells);
+    return;
+  }
+  ++rows;
+  text_->WriteRow(table, cells);
+  std::string& text = text_->Text(table);
+  if (text.size() >= kSpillBytes && makeSpill_) {
+    auto& spill = spills_[static_cast<size_t>(TableIndex(table))];
+    if (!spill) spill = makeSpill_();
+    spill->Append(text);
+    text.clear();
+  }
+}
+
+void FileRows::WriteLines(TableId table, const ByteWriter& writer) {
+  if (auto& spill = spills_[static_cast<size_t>(TableIndex(table))]) spill->WriteTo(writer);
+  if (!text_->Text(table).empty()) writer(text_->Text(table));
+}
+
+void FileRows::Clear() {
+  rows_.fill(0);
+  for (auto& spill : spills_) spill.reset();
+  if (cells_) cells_->Clear();
+  if (text_) text_->Clear();
+}
+
+}  // namespace vigilon::tables

@@ -1,0 +1,124 @@
+#include "tables/xlsx_workbook.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "tables/table_builder.h"
+
+namespace vigilon::tables {
+
+namespace {
+
+constexpr double kMaxColumnWidth = 80;
+
+// Characters a text shows: UTF-8 bytes that start a character.
+double ShownLength(std::string_view text) {
+  return static_cast<double>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+[[noreturn]] void Fail(const std::string& what, lxw_error error) {
+  throw TableError(what + ": " + lxw_strerror(error));
+}
+
+int Part(std::string_view iso, size_t at, size_t length) {
+  int value = 0;
+  std::from_chars(iso.data() + at, iso.data() + at + length, value);
+  return value;
+}
+
+}  // namespace
+
+std::string SheetOverflow(TableId table) {
+  return "the " + std::string(TableName(table)) + " table has more rows than a sheet holds (" +
+         std::to_string(kSheetRowLimit) + "): choose --format csv, or --bin for fewer intervals";
+}
+
+XlsxWorkbook::XlsxWorkbook(const std::string& path) {
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;  // rows go to temporary files as they are written
+  workbook_ = workbook_new_opt(path.c_str(), &options);
+  if (workbook_ == nullptr) throw TableError("cannot start the workbook " + path);
+  bold_ = workbook_add_format(workbook_);
+  format_set_bold(bold_);
+  date_ = workbook_add_format(workbook_);
+  format_set_num_format(date_, "yyyy-mm-dd");
+  for (TableId table : kAllTables) {
+    sheets_[static_cast<size_t>(TableIndex(table))] =
+        AddSheet(std::string(TableName(table)).c_str(), TableColumns(table));
+  }
+}
+
+XlsxWorkbook::~XlsxWorkbook() {
+  if (workbook_ != nullptr) lxw_workbook_free(workbook_);
+}
+
+XlsxWorkbook::Sheet XlsxWorkbook::AddSheet(const char* name, std::span<const std::string_view> columns) {
+  Sheet sheet;
+  sheet.worksheet = workbook_add_worksheet(workbook_, name);
+  if (sheet.worksheet == nullptr) throw TableError(std::string("cannot add the sheet ") + name);
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const std::string column(columns[c]);
+    worksheet_write_string(sheet.worksheet, 0, static_cast<lxw_col_t>(c), column.c_str(), bold_);
+    sheet.widths.push_back(ShownLength(column));
+  }
+  worksheet_freeze_panes(sheet.worksheet, 1, 0);
+  return sheet;
+}
+
+void XlsxWorkbook::WriteRow(TableId table, Row cells) {
+  Sheet& sheet = sheets_[static_cast<size_t>(TableIndex(table))];
+  if (sheet.rows == kSheetRowLimit) throw TableError(SheetOverflow(table));
+  Write(sheet, cells);
+}
+
+void XlsxWorkbook::Write(Sheet& sheet, Row cells) {
+  const auto row = static_cast<lxw_row_t>(++sheet.rows);
+  std::string text;
+  for (size_t c = 0; c < cells.size(); ++c) {
+    const Cell& cell = cells[c];
+    const auto column = static_cast<lxw_col_t>(c);
+    double shown = 0;
+    lxw_error error = LXW_NO_ERROR;
+    if (cell.IsNumber()) {
+      char number[kNumberTextMax];
+      shown = static_cast<double>(FormatNumber(cell, number));
+      error = worksheet_write_number(sheet.worksheet, row, column, SpreadsheetValue(cell), nullptr);
+    } else if (cell.kind == Cell::Kind::Date) {
+      lxw_datetime date{Part(cell.text, 0, 4), Part(cell.text, 5, 2), Part(cell.text, 8, 2), 0, 0, 0};
+      shown = ShownLength(cell.text);
+      error = worksheet_write_datetime(sheet.worksheet, row, column, &date, date_);
+    } else if (cell.kind == Cell::Kind::Text && !cell.text.empty()) {
+      text.assign(cell.text);
+      shown = ShownLength(text);
+      error = worksheet_write_string(sheet.worksheet, row, column, text.c_str(), nullptr);
+    }
+    if (error != LXW_NO_ERROR) Fail("cannot write a cell", error);
+    if (c < sheet.widths.size()) sheet.widths[c] = std::max(sheet.widths[c], shown);
+  }
+}
+
+void XlsxWorkbook::SizeColumns(const Sheet& sheet) {
+  for (size_t c = 0; c < sheet.widths.size(); ++c) {
+    const double width = std::min(sheet.widths[c] + 2, kMaxColumnWidth);
+    worksheet_set_column(sheet.worksheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+  }
+}
+
+void XlsxWorkbook::Close() {
+  constexpr std::string_view kAboutColumns[] = {"item", "value"};
+  Sheet about = AddSheet("about", kAboutColumns);
+  for (const auto& [item, value] : about_) {
+    const Cell row[] = {Cell::Of(item), Cell::Of(value)};
+    Write(about, row);
+  }
+  for (const Sheet& sheet : sheets_) SizeColumns(sheet);
+  SizeColumns(about);
+  lxw_workbook* workbook = std::exchange(workbook_, nullptr);
+  if (const lxw_error error = workbook_close(workbook); error != LXW_NO_ERROR) Fail("cannot write the workbook", error);
+}
+
+}  // namespace vigilon::tables

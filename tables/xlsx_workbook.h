@@ -1,0 +1,58 @@
+#pragma once
+// The tables as one workbook: a sheet per table with its numbers stored as
+// numbers, the header row bold and frozen, columns as wide as their
+// contents, and a sheet "about".
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tables/schema.h"
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+namespace vigilon::tables {
+
+// Rows a sheet can hold besides its header row.
+constexpr std::int64_t kSheetRowLimit = 1048575;
+// Why a table cannot be a sheet.
+std::string SheetOverflow(TableId table);
+
+class XlsxWorkbook : public RowSink {
+ public:
+  // Starts the workbook that Close writes to `path`. TableError when it
+  // cannot be started.
+  explicit XlsxWorkbook(const std::string& path);
+  ~XlsxWorkbook() override;
+  XlsxWorkbook(const XlsxWorkbook&) = delete;
+  XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
+
+  // TableError when a table outgrows its sheet.
+  void WriteRow(TableId table, Row cells) override;
+  // The sheet "about": one item and its value a row, after the tables.
+  void SetAbout(std::vector<std::pair<std::string, std::string>> items) { about_ = std::move(items); }
+  // Sizes the columns, writes the sheet "about" and the file. TableError
+  // with the library's reason when the file cannot be written.
+  void Close();
+
+ private:
+  struct Sheet {
+    lxw_worksheet* worksheet = nullptr;
+    std::int64_t rows = 0;
+    std::vector<double> widths;
+  };
+  Sheet AddSheet(const char* name, std::span<const std::string_view> columns);
+  void Write(Sheet& sheet, Row cells);
+  static void SizeColumns(const Sheet& sheet);
+
+  lxw_workbook* workbook_ = nullptr;
+  lxw_format* bold_ = nullptr;
+  lxw_format* date_ = nullptr;
+  std::array<Sheet, kTableCount> sheets_;
+  std::vector<std::pair<std::string, std::string>> about_;
+};
+
+}  // namespace vigilon::tables

@@ -1,0 +1,298 @@
+// The export tables: their rows from hand-made files, the number and date
+// texts, and the CSV and TSV lines.
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+
+#include "console/charset.h"
+#include "data/data_file_reader.h"
+#include "params/parameters_dialogue.h"
+#include "tables/table_builder.h"
+#include "tables/table_output.h"
+#include "tables/text_tables.h"
+#include "tests/study_files.h"
+#include "tests/test_support.h"
+
+namespace vigilon::testing {
+namespace {
+
+using tables::Cell;
+using tables::TableId;
+using tables::TextFormat;
+using tables::TextTables;
+
+// Three behaviours, conditions and menu selections with texts in the PC set.
+const std::string kSpec3 =
+    "3\r\nGROOMING\r\n\"EATING, SLOW\"\r\nR\x81HREN\r\n1\r\n20\r\n2\r\n2\r\nSALINE\r\n\"SAY \"\r\nGRAMS\r\n"
+    "SEX\r\nMALE\r\nFEMALE\r\n";
+
+StudyParameters StudyOf(const std::string& spec) {
+  Rig rig;
+  rig.fs.files["SPEC.DOC"] = spec;
+  rig.files.OpenForReading("SPEC.DOC", Channel::SpecificationFile);
+  StudyParameters study = ReadSpecificationFields(rig.files);
+  rig.files.CloseFile(Channel::SpecificationFile);
+  return study;
+}
+
+// Reads a data file with the one reader of data files, as a command does
+// (conditions masked when hidden), and gives its records and sequence to
+// the builder.
+void Feed(tables::TableBuilder& builder, const StudyParameters& study, const std::string& name,
+          const std::string& data) {
+  Rig rig;
+  ErrorTrap trap(rig.console, rig.files);
+  ToldFailures told;
+  trap.SetPolicy(told);
+  rig.fs.files[name] = data;
+  rig.files.OpenForReading(name, Channel::DataFile);
+  SessionRecord record;
+  DataFileState state;
+  DataFileReader reader(rig.files, trap, study, record, state);
+  builder.BeginFile(name);
+  DataFileReader::Item item;
+  while ((item = reader.Next()) == DataFileReader::Item::Session) {
+    MaskCondition(record, study);
+    builder.Session(static_cast<int>(reader.RecordPosition()), record, state);
+  }
+  if (item == DataFileReader::Item::SequenceStart) builder.SequenceSection(reader, record);
+  builder.EndFile();
+}
+
+struct Export {
+  TextTables tables{TextFormat::Csv};
+  explicit Export(const std::string& spec, const std::string& data, tables::TableOptions options = {},
+                  bool conditionHidden = false)
+      : tables(TextFormat::Csv) {
+    StudyParameters study = StudyOf(spec);
+    study.conditionHidden = conditionHidden;
+    tables::TableBuilder builder(study, options, tables);
+    Feed(builder, study, "B:\\RATS.DAT", data);
+  }
+  std::vector<std::string> Lines(TableId table) {
+    std::vector<std::string> lines;
+    const std::string& text = tables.Text(table);
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    return lines;
+  }
+};
+
+std::string Shortest(float value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// One session of 60 seconds in intervals of 20: behaviour 1 spends 12.5,
+// 12.34 and 0 seconds in them, behaviour 2 7.5, 7.66 and 20, behaviour 3
+// nothing; frequencies 3, 2 and 0.
+const std::string kShortHeader = "RAT\x81" "1 021592 101500 0100 1 001 020 2 OBS";
+const std::string kShortRecord = kShortHeader + "\r\n3\r\n2\r\n0\r\n1250\r\n1234\r\n0\r\n750\r\n766\r\n2000\r\n0\r\n0\r\n0\r\n";
+
+TEST(TableNumbers, ShortestTextThatReadsBackInItsPrecision) {
+  struct Case {
+    Cell cell;
+    const char* text;
+  } cases[] = {{Cell::Of(12.34f), "12.34"},       {Cell::Of(30.0f), "30"},           {Cell::Of(0.5f), "0.5"},
+               {Cell::Of(1.0f / 3), "0.33333334"}, {Cell::Of(-2.5f), "-2.5"},        {Cell::Of(1e10f), "1e+10"},
+               {Cell::Of(std::int64_t{7}), "7"},   {Cell::Of(25.3), "25.3"},         {Cell::Of(0.1f), "0.1"}};
+  for (const Case& c : cases) {
+    char text[tables::kNumberTextMax];
+    EXPECT_EQ(std::string(text, FormatNumber(c.cell, text)), c.text);
+  }
+  // A spreadsheet gets the double of the short text, not the float widened.
+  EXPECT_EQ(tables::SpreadsheetValue(Cell::Of(12.34f)), 12.34);
+  EXPECT_NE(static_cast<double>(12.34f), 12.34);
+}
+
+TEST(TableDates, IsoDatesWithTheCenturyPivot) {
+  struct Case {
+    const char* stored;
+    int pivot;
+    const char* iso;
+  } cases[] = {{"06-15-87", 70, "1987-06-15"}, {"01-02-05", 70, "2005-01-02"}, {"01-02-70", 70, "1970-01-02"},
+               {"12-31-69", 70, "2069-12-31"}, {"06-15-87", 90, "2087-06-15"}, {"01-02-05", 0, "1905-01-02"},
+               {"02-29-00", 70, "2000-02-29"}, {"02-29-00", 0, ""},            {"02-29-88", 70, "1988-02-29"},
+               {"13-01-87", 70, ""},           {"04-31-87", 70, ""},           {"00-10-87", 70, ""},
+               {"12-34-34", 70, ""},           {"--", 70, ""},                 {"6-15-87 ", 70, ""}};
+  for (const Case& c : cases) EXPECT_EQ(tables::IsoDate(c.stored, c.pivot), c.iso) << c.stored << " " << c.pivot;
+}
+
+TEST(TextTables, CsvQuotesOnlyWhatNeedsItAndTsvBlanksTabsAndLineEnds) {
+  const Cell row[] = {Cell::Of("plain"), Cell::Of("a,b"), Cell::Of("say \"hi\""), Cell::Of("two\r\nlines"),
+                      Cell::Of("tab\there"), Cell::None(), Cell::Of(12.5f), Cell::Of("\xC3\xBC")};
+  TextTables csv(TextFormat::Csv), tsv(TextFormat::Tsv);
+  csv.WriteRow(TableId::Sequence, row);
+  tsv.WriteRow(TableId::Sequence, row);
+  EXPECT_EQ(csv.Text(TableId::Sequence), "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\r\nlines\",tab\there,,12.5,\xC3\xBC\r\n");
+  EXPECT_EQ(tsv.Text(TableId::Sequence), "plain\ta,b\tsay \"hi\"\ttwo  lines\ttab here\t\t12.5\t\xC3\xBC\n");
+  EXPECT_EQ(TextTables::Header(TableId::Sequence, TextFormat::Csv), "file,entry,subject,behaviour,behaviour_text\r\n");
+  EXPECT_EQ(TextTables::Header(TableId::Transitions, TextFormat::Tsv),
+            "file\tsubject\tfrom_behaviour\tfrom_text\tto_behaviour\tto_text\tcount\tprobability\n");
+}
+
+TEST(PcText, DecodesLettersAndBoxDrawingAndKeepsTabsAndLineEnds) {
+  EXPECT_EQ(PcTextToUtf8("R\x81HREN"), "R\xC3\xBCHREN");                  // ü
+  EXPECT_EQ(PcTextToUtf8("\xC9\xCD\xBB"), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97");  // ╔═╗
+  EXPECT_EQ(PcTextToUtf8("a\tb\r\nc\x01"), "a\tb\r\nc\xE2\x98\xBA");       // ☺ for the control glyph
+}
+
+TEST(TableBuilder, SessionsRowHoldsEveryHeaderFieldAndStudyText) {
+  Export e(kSpec2, Record(kHeader40));
+  EXPECT_EQ(e.Lines(TableId::Sessions),
+            std::vector<std::string>{
+                "B:\\RATS.DAT,1,RAT01,06-15-87,1987-06-15,09:30:00,25.3,GRAMS,SEX,2,UNKNOWN,3,DRUG B,ABC,30,60,30\r"});
+  EXPECT_EQ(e.Lines(TableId::Intervals).size(), 1u * 2 * 30);
+  EXPECT_EQ(e.Lines(TableId::Totals).size(), 1u * 2);
+  EXPECT_TRUE(e.Lines(TableId::Sequence).empty());
+
+  tables::TableOptions pivot;
+  pivot.centuryPivot = 90;
+  Export h(kSpec2, Record(kHeader40), pivot, true);
+  EXPECT_EQ(h.Lines(TableId::Sessions)[0],
+            "B:\\RATS.DAT,1,RAT01,06-15-87,2087-06-15,09:30:00,25.3,GRAMS,SEX,2,UNKNOWN,,XXXXX,ABC,30,60,30\r");
+}
+
+TEST(TableBuilder, IntervalsAndTotalsOfAHandMadeSession) {
+  Export e(kSpec3, kShortRecord + Record(Header("RAT02", "001", "020"), 3, 3, 2));
+  const std::string a = "B:\\RATS.DAT,1,RAT\xC3\xBC" "1,";
+  EXPECT_EQ(e.Lines(TableId::Sessions)[0],
+            a + "02-15-92,1992-02-15,10:15:00,10,GRAMS,SEX,1,FEMALE,2,SAY ,OBS,1,20,3\r");
+  const std::vector<std::string> intervals = e.Lines(TableId::Intervals);
+  ASSERT_EQ(intervals.size(), 2u * 3 * 3);
+  EXPECT_EQ(intervals[0], a + "1,GROOMING,1,0,20,12.5\r");
+  EXPECT_EQ(intervals[1], a + "1,GROOMING,2,20,40,12.34\r");
+  EXPECT_EQ(intervals[2], a + "1,GROOMING,3,40,60,0\r");
+  EXPECT_EQ(intervals[4], a + "2,\"EATING, SLOW\",2,20,40,7.66\r");
+  EXPECT_EQ(intervals[8], a + "3,R\xC3\xBCHREN,3,40,60,0\r");
+  EXPECT_EQ(intervals[9].substr(0, 20), "B:\\RATS.DAT,2,RAT02,");
+
+  const std::vector<std::string> totals = e.Lines(TableId::Totals);
+  ASSERT_EQ(totals.size(), 2u * 3);
+  const float groom = 12.5f + 12.34f + 0.0f, eat = 7.5f + 7.66f + 20.0f;
+  EXPECT_EQ(totals[0], a + "1,GROOMING,3," + Shortest(groom) + "," + Shortest(groom / 60.0f) + "\r");
+  EXPECT_EQ(totals[1], a + "2,\"EATING, SLOW\",2," + Shortest(eat) + "," + Shortest(eat / 60.0f) + "\r");
+  EXPECT_EQ(totals[2], a + "3,R\xC3\xBCHREN,0,0,0\r");
+  EXPECT_EQ(Shortest(groom), "24.84");
+}
+
+TEST(TableBuilder, BinsSumTheirIntervalsAndTheLastBinEndsEarly) {
+  tables::TableOptions options;
+  options.binSeconds = 40;
+  Export e(kSpec3, kShortRecord, options);
+  const std::string a = "B:\\RATS.DAT,1,RAT\xC3\xBC" "1,";
+  const std::vector<std::string> intervals = e.Lines(TableId::Intervals);
+  ASSERT_EQ(intervals.size(), 3u * 2);
+  EXPECT_EQ(intervals[0], a + "1,GROOMING,1,0,40," + Shortest(12.5f + 12.34f) + "\r");
+  EXPECT_EQ(intervals[1], a + "1,GROOMING,2,40,60,0\r");
+  EXPECT_EQ(intervals[2], a + "2,\"EATING, SLOW\",1,0,40," + Shortest(7.5f + 7.66f) + "\r");
+  EXPECT_EQ(intervals[3], a + "2,\"EATING, SLOW\",2,40,60,20\r");
+  Export unbinned(kSpec3, kShortRecord);
+  EXPECT_EQ(e.tables.Text(TableId::Totals), unbinned.tables.Text(TableId::Totals));
+  EXPECT_EQ(e.tables.Text(TableId::Sessions), unbinned.tables.Text(TableId::Sessions));
+
+  for (double refused : {30.0, 10.0, 50.0}) {
+    options.binSeconds = refused;
+    try {
+      Export bad(kSpec3, kShortRecord, options);
+      ADD_FAILURE() << refused << " was taken";
+    } catch (const tables::TableError& error) {
+      EXPECT_NE(std::string(error.what()).find("of 20 seconds"), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(TableBuilder, ATestOfNoLengthHasNoIntervalsAndNoShareOfIt) {
+  Export e(kSpec3, Record(Header("RAT01", "000", "020"), 3, 0));
+  EXPECT_TRUE(e.Lines(TableId::Intervals).empty());
+  EXPECT_EQ(e.Lines(TableId::Totals),
+            (std::vector<std::string>{"B:\\RATS.DAT,1,RAT01,1,GROOMING,1,0,\r",
+                                      "B:\\RATS.DAT,1,RAT01,2,\"EATING, SLOW\",2,0,\r",
+                                      "B:\\RATS.DAT,1,RAT01,3,R\xC3\xBCHREN,3,0,\r"}));
+}
+
+TEST(TableBuilder, TheIntervalTheTestEndsInEndsWithTheTest) {
+  // 60 seconds in intervals of 7: 8.57 intervals, recorded as 9.
+  Export e(kSpec3, Record(Header("RAT01", "001", "007"), 3, 9));
+  const std::vector<std::string> intervals = e.Lines(TableId::Intervals);
+  ASSERT_EQ(intervals.size(), 27u);
+  EXPECT_NE(intervals[7].find(",8,49,56,"), std::string::npos) << intervals[7];
+  EXPECT_NE(intervals[8].find(",9,56,60,"), std::string::npos) << intervals[8];
+}
+
+TEST(TableBuilder, SequenceAndTransitionsCountedByHand) {
+  // Subject 1 shows behaviours 1 2 1 2 3, subject 2 shows 2 2 1, and one
+  // entry names no behaviour of the study.
+  const std::string sequence = "1 1\r\n2 2\r\n1 2\r\n1 1\r\n2 2\r\n1 2\r\n2 1\r\n1 3\r\n3 40\r\n";
+  Export e(kSpec3, kShortRecord + sequence);
+  const std::vector<std::string> entries = e.Lines(TableId::Sequence);
+  ASSERT_EQ(entries.size(), 9u);
+  EXPECT_EQ(entries[0], "B:\\RATS.DAT,1,1,1,GROOMING\r");
+  EXPECT_EQ(entries[1], "B:\\RATS.DAT,2,2,2,\"EATING, SLOW\"\r");
+  EXPECT_EQ(entries[7], "B:\\RATS.DAT,8,1,3,R\xC3\xBCHREN\r");
+  EXPECT_EQ(entries[8], "B:\\RATS.DAT,9,3,40,\r");
+  EXPECT_EQ(e.Lines(TableId::Transitions),
+            (std::vector<std::string>{
+                "B:\\RATS.DAT,1,1,GROOMING,2,\"EATING, SLOW\",2,1\r",
+                "B:\\RATS.DAT,1,2,\"EATING, SLOW\",1,GROOMING,1,0.5\r",
+                "B:\\RATS.DAT,1,2,\"EATING, SLOW\",3,R\xC3\xBCHREN,1,0.5\r",
+                "B:\\RATS.DAT,2,2,\"EATING, SLOW\",1,GROOMING,1,0.5\r",
+                "B:\\RATS.DAT,2,2,\"EATING, SLOW\",2,\"EATING, SLOW\",1,0.5\r",
+            }));
+}
+
+TEST(TableOutput, HeaderRowsThenTheRowsOfEachFileAddedInTurn) {
+  std::array<std::string, tables::kTableCount> written;
+  std::array<tables::ByteWriter, tables::kTableCount> writers;
+  for (size_t t = 0; t < writers.size(); ++t) writers[t] = [&written, t](std::string_view bytes) { written[t] += bytes; };
+  auto output = tables::TextOutput(TextFormat::Tsv, writers);
+  const StudyParameters study = StudyOf(kSpec3);
+  tables::FileRows rows(tables::ExportFormat::Tsv);
+  tables::TableBuilder builder(study, {}, rows);
+  for (const char* name : {"ONE.DAT", "TWO.DAT"}) {
+    rows.Clear();
+    Feed(builder, study, name, kShortRecord);
+    EXPECT_EQ(rows.Rows(TableId::Intervals), 9);
+    output->Add(rows);
+  }
+  output->Finish({});
+  const std::string& sessions = written[static_cast<size_t>(tables::TableIndex(TableId::Sessions))];
+  EXPECT_EQ(sessions.substr(0, sessions.find('\n') + 1), TextTables::Header(TableId::Sessions, TextFormat::Tsv));
+  EXPECT_NE(sessions.find("\nONE.DAT\t1\t"), std::string::npos);
+  EXPECT_LT(sessions.find("\nONE.DAT\t"), sessions.find("\nTWO.DAT\t"));
+  const std::string& sequence = written[static_cast<size_t>(tables::TableIndex(TableId::Sequence))];
+  EXPECT_EQ(sequence, TextTables::Header(TableId::Sequence, TextFormat::Tsv));
+}
+
+TEST(FileRows, LongTablesWaitInSpillsAndComeBackInOrder) {
+  struct MemorySpill : tables::Spill {
+    std::string& kept;
+    explicit MemorySpill(std::string& kept) : kept(kept) {}
+    void Append(std::string_view bytes) override { kept += bytes; }
+    void WriteTo(const tables::ByteWriter& writer) override { writer(kept); }
+  };
+  std::vector<std::unique_ptr<std::string>> spilled;
+  tables::FileRows spilling(tables::ExportFormat::Csv, [&] {
+    spilled.push_back(std::make_unique<std::string>());
+    return std::make_unique<MemorySpill>(*spilled.back());
+  });
+  tables::FileRows plain(tables::ExportFormat::Csv);
+  for (std::int64_t n = 0; n < 250000; ++n) {
+    const Cell row[] = {Cell::Of("ROW"), Cell::Of(n), Cell::Of(static_cast<float>(n) / 7)};
+    spilling.WriteRow(TableId::Intervals, row);
+    plain.WriteRow(TableId::Intervals, row);
+    if (n % 1000 == 0) spilling.WriteRow(TableId::Sessions, row), plain.WriteRow(TableId::Sessions, row);
+  }
+  ASSERT_EQ(spilled.size(), 1u);  // only the long table spilled
+  EXPECT_GE(spilled[0]->size(), tables::FileRows::kSpillBytes);
+  for (TableId table : {TableId::Intervals, TableId::Sessions}) {
+    std::string a, b;
+    spilling.WriteLines(table, [&](std::string_view bytes) { a += bytes; });
+    plain.WriteLines(table, [&](std::string_view bytes) { b += bytes; });
+    EXPECT_EQ(a, b);
+  }
+}
+
+}  // namespace
+}  // namespace vigilon::testing
