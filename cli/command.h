@@ -136,5 +136,7 @@ void AddPrintCommand(CLI::App& app, CommandAction& chosen);
 void AddMergeCommand(CLI::App& app, CommandAction& chosen);
 void AddCheckCommand(CLI::App& app, CommandAction& chosen);
 void AddExportCommand(CLI::App& app, CommandAction& chosen);
+void AddPdfCommand(CLI::App& app, CommandAction& chosen);
+void AddPlotCommand(CLI::App& app, CommandAction& chosen);
 
 }  // namespace vigilon::cli

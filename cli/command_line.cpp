@@ -17,6 +17,8 @@ void AddCommands(CLI::App& app, CommandAction& chosen) {
   AddMergeCommand(app, chosen);
   AddCheckCommand(app, chosen);
   AddExportCommand(app, chosen);
+  AddPdfCommand(app, chosen);
+  AddPlotCommand(app, chosen);
 }
 
 }  // namespace
@@ -27,7 +29,9 @@ const char* CommandsHelp() {
          "  print  [OPTIONS] DATA...   job 1's printout, to the printer target\n"
          "  merge  -o NEW SOURCE...    job 2's merge of any number of data files\n"
          "  check  [OPTIONS] DATA...   what each data file holds, and whether it fits its study\n"
-         "  export [OPTIONS] DATA...   the sessions, intervals, totals and sequence as CSV, TSV or XLSX tables\n";
+         "  export [OPTIONS] DATA...   the sessions, intervals, totals and sequence as CSV, TSV or XLSX tables\n"
+         "  pdf    [OPTIONS] REPORT... printer-formatted files as PDF pages, one page a form\n"
+         "  plot   [OPTIONS] DATA...   a heat map and time budget of every session (PDF, PNG, SVG)\n";
 }
 
 std::optional<int> RunCommandLine(int argc, char** argv) {

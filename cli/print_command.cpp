@@ -3,9 +3,13 @@
 #include <cstdlib>
 
 #include "cli/command.h"
+#include "cli/render_support.h"
 #include "console/output_buffer.h"
 #include "host/options.h"
+#include "host/file_in_place.h"
 #include "host/posix_printer_port.h"
+#include "render/pdf_printer_port.h"
+#include "render/render_error.h"
 #include "report/report.h"
 #include "report/report_sink.h"
 
@@ -30,13 +34,25 @@ Failure PrinterFailure(const BasicError& error) {
   failure.form = TrapForm::PrinterStop;
   failure.error = error;
   failure.file = "the printer";
-  failure.reason = "PRINTER NOT READY. (" + ErrorTrap::StandardText(error.code) + ")";
+  // A PDF printer's own message says more than the code.
+  failure.reason = error.message.empty() ? "PRINTER NOT READY. (" + ErrorTrap::StandardText(error.code) + ")"
+                                         : error.message;
   return failure;
 }
 
 int RunPrint(const PrintOptions& o) {
   CommandRun run("print", o.common);
-  PosixPrinterPort port(o.printer.empty() ? DefaultPrinterTarget(environ) : o.printer);
+  const std::string target = o.printer.empty() ? DefaultPrinterTarget(environ) : o.printer;
+  PosixPrinterPort streamPort(target);
+  std::unique_ptr<render::PdfPrinterPort> pdfPort;  // a target ending in .pdf
+  try {
+    pdfPort = render::PdfPrinterFor(target, target, [&target](const std::string& pdf) { WriteFileInPlace(target, pdf); });
+  } catch (const render::RenderError& missing) {
+    run.Tell(missing.what());
+    return kExitFailed;
+  }
+  PrinterPort& port = pdfPort ? static_cast<PrinterPort&>(*pdfPort) : streamPort;
+  if (pdfPort) pdfPort->SetTitleSource([&o] { return DocumentTitle(o.data); });
   auto progress = run.MakeProgress(o.data);
   auto work = [&](size_t i) {
     SessionWalk walk;
@@ -70,7 +86,7 @@ int RunPrint(const PrintOptions& o) {
   }
   if (status != 0) return status;
   run.summary().bytesWritten = printed;
-  std::string file = port.OutputFile();
+  std::string file = pdfPort ? target : streamPort.OutputFile();
   run.summary().where = "the printer" + (file.empty() ? "" : " " + file);
   return run.Finish(nullptr);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "host/drive_map.h"
+#include "host/file_in_place.h"
 #include "host/fd_key_source.h"
 #include "host/options.h"
 #include "host/posix_file_system.h"
@@ -17,6 +18,8 @@
 #include "host/signals.h"
 #include "host/terminal_display.h"
 #include "console/run_summary.h"
+#include "render/pdf_printer_port.h"
+#include "render/render_error.h"
 #include "shell/program.h"
 #include "version.h"
 
@@ -29,7 +32,7 @@ constexpr int kExitKeysRanOut = 3;
 constexpr int kExitInterrupted = 130;
 
 // What the run did, for the summary after the terminal is restored.
-RunSummary Summary(const Program& program, const PosixPrinterPort& printerPort) {
+RunSummary Summary(const Program& program, const std::string& printedTo) {
   RunSummary summary;
   summary.files = program.tally.filesRead;
   summary.sessionsRead = program.tally.sessionsRead;
@@ -37,8 +40,7 @@ RunSummary Summary(const Program& program, const PosixPrinterPort& printerPort) 
   const TextFiles::WriteTally& written = program.files.Written();
   if (program.jobNumber == RecordPrinting) {
     summary.bytesWritten = program.files.PrinterOutput().Delivered();
-    std::string file = printerPort.OutputFile();
-    summary.where = "the printer" + (file.empty() ? "" : " " + file);
+    summary.where = "the printer" + (printedTo.empty() ? "" : " " + printedTo);
   } else {
     summary.bytesWritten = written.bytes;
     if (written.opened) summary.where = program.newFileName + (written.appended ? " (appended)" : " (new)");
@@ -143,11 +145,20 @@ int RunMain(int argc, char** argv, char** environment, std::string_view moreHelp
   DriveMap drives;
   for (const auto& [letter, directory] : options.drives) drives.Map(letter, directory);
   PosixFileSystem fileSystem(drives);
-  PosixPrinterPort printerPort(options.printerTarget, options.printerTimeoutMs);
-  if (auto problem = printerPort.CheckTarget()) {
+  PosixPrinterPort streamPort(options.printerTarget, options.printerTimeoutMs);
+  if (auto problem = streamPort.CheckTarget()) {
     std::cerr << "vigilon-support: " << *problem << "\n";
     return kExitBadUse;
   }
+  std::unique_ptr<render::PdfPrinterPort> pdfPort;
+  try {
+    pdfPort = render::PdfPrinterFor(options.printerTarget, options.printerTarget,
+                                    [target = options.printerTarget](const std::string& pdf) { WriteFileInPlace(target, pdf); });
+  } catch (const render::RenderError& missing) {
+    std::cerr << "vigilon-support: " << missing.what() << "\n";
+    return kExitBadUse;
+  }
+  PrinterPort& printerPort = pdfPort ? static_cast<PrinterPort&>(*pdfPort) : streamPort;
   Printer printer(printerPort);
   TextFiles files(fileSystem, printer);
   FdKeySource keys(keysFd, headless ? FdKeySource::Mode::Script : FdKeySource::Mode::Terminal);
@@ -169,11 +180,12 @@ int RunMain(int argc, char** argv, char** environment, std::string_view moreHelp
                    display.BeforeWait(console.View(), WaitKind::Key);
                  });
     // A printer that blocks must not hide what the screen has to say.
-    printerPort.BeforeOutput([&] { display.Refresh(console.View()); });
+    streamPort.BeforeOutput([&] { display.Refresh(console.View()); });
   }
   if (options.screenLog) console.AddObserver(screenLog);
 
   Program program(console, files);
+  if (pdfPort) pdfPort->SetTitleSource([&program] { return program.dataFilePath; });
   RunOutcome outcome = RunToEnd(program, [&] { RunProgram(program); });
   int status = outcome.status;
   const std::string& farewell = outcome.farewell;
@@ -185,12 +197,17 @@ int RunMain(int argc, char** argv, char** environment, std::string_view moreHelp
   if (headless || outputElsewhere) std::cout << ScreenText(console.View()) << std::flush;
   if (!farewell.empty()) std::cerr << farewell << "\n";
   if (!screenLog.Healthy()) std::cerr << "vigilon-support: writing the screen log failed\n";
-  std::string printed = printerPort.OutputFile();
+  std::string printed = streamPort.OutputFile();
+  if (pdfPort && pdfPort->Delivered()) printed = options.printerTarget;
   if (!printed.empty()) std::cerr << "vigilon-support: printed output went to " << printed << "\n";
-  for (const std::string& line : printerPort.Report()) std::cerr << "vigilon-support: " << line << "\n";
+  for (const std::string& line : streamPort.Report()) std::cerr << "vigilon-support: " << line << "\n";
+  if (pdfPort && !pdfPort->FontNote().empty()) std::cerr << "vigilon-support: " << pdfPort->FontNote() << "\n";
+  if (pdfPort && !pdfPort->LastFailure().empty())
+    std::cerr << "vigilon-support: the printed forms were not written: " << pdfPort->LastFailure() << "\n";
   // A printout that never reached the printer is not a job that ended well.
-  if (status == 0 && !printerPort.AllPrinted()) status = 1;
-  if (program.jobNumber != 0) std::cerr << "vigilon-support: " << SummaryLine(Summary(program, printerPort)) << "\n";
+  const bool allPrinted = pdfPort ? pdfPort->LastFailure().empty() : streamPort.AllPrinted();
+  if (status == 0 && !allPrinted) status = 1;
+  if (program.jobNumber != 0) std::cerr << "vigilon-support: " << SummaryLine(Summary(program, printed)) << "\n";
   return status;
 }
 

@@ -301,7 +301,7 @@ TEST(Commands, AFullDiskLeavesTheOutputAsItWas) {
   EXPECT_EQ(merged.files.size(), files.size());  // no temporary left beside it
 
   // A small tmpfs that fills, where this machine lets a test mount one.
-  ScratchDir dir;
+  TempDir dir;
   if (std::system(("mount -t tmpfs -o size=8k tmpfs '" + dir.path + "' 2>/dev/null").c_str()) == 0) {
     CommandResult full = RunCommand("report -o '" + dir.path + "/OUT.PRN' A.DAT B.DAT A.DAT B.DAT A.DAT B.DAT A.DAT B.DAT", {files});
     EXPECT_EQ(full.status, 1);
@@ -313,7 +313,7 @@ TEST(Commands, AFullDiskLeavesTheOutputAsItWas) {
 
 TEST(Commands, AnUnwritableOutputFolderIsTold) {
   auto files = ThreeDataFiles();
-  ScratchDir dir;
+  TempDir dir;
   bool readOnly = geteuid() != 0 ? std::system(("chmod 555 '" + dir.path + "'").c_str()) == 0
                                  : std::system(("mount -t tmpfs -o ro,size=8k tmpfs '" + dir.path + "' 2>/dev/null").c_str()) == 0;
   if (!readOnly) GTEST_SKIP() << "no way to make a folder unwritable here";
@@ -329,7 +329,7 @@ TEST(Commands, AnUnwritableOutputFolderIsTold) {
 }
 
 TEST(Commands, AnInterruptedCommandLeavesNoOutput) {
-  ScratchDir dir;
+  TempDir dir;
   WriteFileBytes(dir.path + "/SPEC.DOC", kSpec2);
   std::string names;
   std::string data;

@@ -23,15 +23,8 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-ScratchDir::ScratchDir() {
-  char name[] = "/tmp/vigilon-cli-XXXXXX";
-  path = mkdtemp(name);
-}
-
-ScratchDir::~ScratchDir() { std::system(("chmod -R u+rwx '" + path + "' 2>/dev/null; rm -rf '" + path + "'").c_str()); }
-
 CommandResult RunCommand(const std::string& args, const CommandSetup& setup) {
-  ScratchDir dir;
+  TempDir dir;
   std::string work = dir.path + "/work";
   mkdir(work.c_str(), 0755);
   for (const auto& [file, content] : setup.files) {

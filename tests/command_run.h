@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "tests/test_support.h"
+
 namespace vigilon::testing {
 
 struct CommandResult {
@@ -24,12 +26,6 @@ struct CommandSetup {
 CommandResult RunCommand(const std::string& args, const CommandSetup& setup = {});
 
 // A scratch directory that is removed with its contents at the end.
-struct ScratchDir {
-  ScratchDir();
-  ~ScratchDir();
-  std::string path;
-};
-
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 

@@ -52,7 +52,7 @@ expect "--infer" check --inf
 expect "--paper" pdf --pa
 expect "letter" pdf --paper l
 expect "csv tsv xlsx" export --format ""
-expect "png svg" plot --format ""
+expect "pdf png svg" plot --format ""
 expect "SPEC.DOC" report --spec SP
 expect "archive/SPEC2.DOC" check --spec archive/S
 expect "RAT01.DAT RAT02.DAT" print --spec SPEC.DOC R

@@ -19,6 +19,7 @@ deb=$(ls "$work"/out/*.deb)
 check "one package named for its version" test "$(basename "$deb")" = "vigilon-support_${version}_$(dpkg --print-architecture).deb"
 check "package version" test "$(dpkg-deb -f "$deb" Version)" = "$version"
 check "dependencies from the linked libraries" sh -c "dpkg-deb -f '$deb' Depends | grep -q 'libc6 (>= '"
+check "the face for PDFs and plots" sh -c "dpkg-deb -f '$deb' Depends | grep -q fonts-dejavu-core"
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1
 check "lintian reports no error" test $? -eq 0
 grep '^[EW]:' "$work/lintian.log"

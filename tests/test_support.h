@@ -169,9 +169,12 @@ struct TempDir {
     char name[] = "/tmp/vigilon-test-XXXXXX";
     path = mkdtemp(name);
   }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  void Write(const std::string& name, const std::string& content) const {
+  // Made writable first: a test may have taken the write bits away.
+  ~TempDir() { std::system(("chmod -R u+rwx '" + path + "' 2>/dev/null; rm -rf '" + path + "'").c_str()); }
+  // Gives the file's path.
+  std::string Write(const std::string& name, const std::string& content) const {
     std::ofstream(path + "/" + name, std::ios::binary) << content;
+    return path + "/" + name;
   }
   std::string Read(const std::string& name) const {
     std::ifstream in(path + "/" + name, std::ios::binary);

@@ -1,0 +1,172 @@
+#include "render/form_pdf.h"
+
+#include <cairo-pdf.h>
+
+#include <cstdint>
+
+#include "console/field_rules.h"
+#include "render/pc_font.h"
+#include "render/render_error.h"
+
+namespace vigilon::render {
+
+namespace {
+
+constexpr int kFormLines = 66;
+
+}  // namespace
+
+PaperSize SizeOf(Paper paper) {
+  return paper == Paper::A4 ? PaperSize{595.2756, 841.8898} : PaperSize{612, 792};
+}
+
+double FormPdf::ColumnLeft(Paper paper, int column) {
+  return (SizeOf(paper).width - kFormColumns * kColumnPitch) / 2 + column * kColumnPitch;
+}
+
+double FormPdf::LineTop(Paper paper, int line) {
+  return (SizeOf(paper).height - kFormLines * kLinePitch) / 2 + line * kLinePitch;
+}
+
+FormPdf::FormPdf(Paper paper, const std::string& title, ByteSink sink)
+    : paper_(paper), writer_(std::move(sink)) {
+  const PcFont& font = PcFont::Get();
+  PaperSize size = SizeOf(paper);
+  surface_.reset(cairo_pdf_surface_create_for_stream(SinkWriter::Write, &writer_, size.width, size.height));
+  Check();
+  SetPdfMetadata(surface_.get(), title);
+  cr_.reset(cairo_create(surface_.get()));
+
+  // A face scaled so that its advance is exactly one column and its height
+  // (ascent and descent) exactly one line: box drawing then joins from
+  // line to line and column to column, and no glyph reaches into the next
+  // line, as on the printer's character cells.
+  cairo_matrix_t matrix, identity;
+  cairo_matrix_init_scale(&matrix, kLinePitch, kLinePitch);
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  ScaledFont probe(cairo_scaled_font_create(font.face(), &matrix, &identity, options));
+  cairo_text_extents_t zero;
+  cairo_scaled_font_text_extents(probe.get(), "0", &zero);
+  cairo_font_extents_t natural;
+  cairo_scaled_font_extents(probe.get(), &natural);
+  if (zero.x_advance <= 0 || natural.ascent + natural.descent <= 0)
+    throw RenderError("the font " + font.choice().file + " has no usable metrics");
+  cairo_matrix_init_scale(&matrix, kLinePitch * kColumnPitch / zero.x_advance,
+                          kLinePitch * kLinePitch / (natural.ascent + natural.descent));
+  font_.reset(cairo_scaled_font_create(font.face(), &matrix, &identity, options));
+  cairo_font_options_destroy(options);
+  if (cairo_scaled_font_status(font_.get()) != CAIRO_STATUS_SUCCESS)
+    throw RenderError("cannot scale the font " + font.choice().file);
+  cairo_font_extents_t extents;
+  cairo_scaled_font_extents(font_.get(), &extents);
+  baseline_ = extents.ascent;
+
+  glyphOf_.resize(256);
+  utf8Of_.resize(256);
+  for (int b = 0; b < 256; ++b) {
+    std::string utf8 = PcToUtf8(std::string(1, static_cast<char>(b)));
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    cairo_scaled_font_text_to_glyphs(font_.get(), 0, 0, utf8.c_str(), static_cast<int>(utf8.size()), &glyphs, &count,
+                                     nullptr, nullptr, nullptr);
+    glyphOf_[static_cast<size_t>(b)] = count == 1 ? glyphs[0].index : 0;
+    cairo_glyph_free(glyphs);
+    utf8Of_[static_cast<size_t>(b)] = std::move(utf8);
+  }
+  form_.reserve(kFormLines);
+}
+
+FormPdf::~FormPdf() = default;
+
+void FormPdf::Add(std::string_view printed) {
+  for (char c : printed) {
+    if (c == '\n') {
+      if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+      EndLine();
+    } else {
+      line_ += c;
+    }
+  }
+}
+
+void FormPdf::EndLine() {
+  form_.push_back(std::move(line_));
+  line_.clear();
+  if (form_.size() == kFormLines) DrawForm();
+}
+
+void FormPdf::DrawForm() {
+  cairo_t* cr = cr_.get();
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_scaled_font(cr, font_.get());
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  std::string utf8;
+  for (size_t row = 0; row < form_.size(); ++row) {
+    const std::string& line = form_[row];
+    size_t length = line.find_last_not_of(' ');
+    if (length == std::string::npos) continue;
+    ++length;
+    // A line wider than the form (a long description in a report file) is
+    // drawn narrower so that all of it stays on the page.
+    double pitch = kColumnPitch;
+    if (length > static_cast<size_t>(kFormColumns)) {
+      pitch = kColumnPitch * kFormColumns / static_cast<double>(length);
+      cairo_matrix_t matrix;
+      cairo_scaled_font_get_font_matrix(font_.get(), &matrix);
+      matrix.xx *= pitch / kColumnPitch;
+      cairo_set_font_matrix(cr, &matrix);
+    }
+    glyphs.clear();
+    clusters.clear();
+    utf8.clear();
+    const double left = ColumnLeft(paper_, 0);
+    const double baseline = LineTop(paper_, static_cast<int>(row)) + baseline_;
+    for (size_t column = 0; column < length; ++column) {
+      auto byte = static_cast<std::uint8_t>(line[column]);
+      glyphs.push_back(cairo_glyph_t{glyphOf_[byte], left + static_cast<double>(column) * pitch, baseline});
+      const std::string& text = utf8Of_[byte];
+      utf8 += text;
+      clusters.push_back(cairo_text_cluster_t{static_cast<int>(text.size()), 1});
+    }
+    cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(), static_cast<int>(glyphs.size()),
+                           clusters.data(), static_cast<int>(clusters.size()), cairo_text_cluster_flags_t(0));
+    if (pitch != kColumnPitch) cairo_set_scaled_font(cr, font_.get());
+  }
+  cairo_show_page(cr);
+  form_.clear();
+  ++pages_;
+  Check();
+}
+
+void FormPdf::EndForm() {
+  if (!line_.empty()) EndLine();
+  if (!form_.empty()) DrawForm();
+}
+
+void FormPdf::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  EndForm();
+  if (pages_ == 0) DrawForm();  // a document has at least one page
+  cr_.reset();
+  cairo_surface_finish(surface_.get());
+  Check();
+}
+
+std::string FormsToPdf(std::string_view printed, Paper paper, const std::string& title) {
+  std::string pdf;
+  FormPdf document(paper, title, [&pdf](const char* data, size_t size) { pdf.append(data, size); });
+  document.Add(printed);
+  document.Finish();
+  return pdf;
+}
+
+std::string_view TextFileBody(std::string_view fileBytes) {
+  return fileBytes.substr(0, fileBytes.find(static_cast<char>(kEndOfFileMark)));
+}
+
+}  // namespace vigilon::render

@@ -1,0 +1,395 @@
+#include "render/session_plot.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "console/numbers.h"
+#include "render/pc_font.h"
+#include "render/render_error.h"
+#include "render/viridis.h"
+
+namespace vigilon::render {
+
+namespace {
+
+constexpr double kPageWidth = 842;  // the width of A4 lying down
+constexpr double kMargin = 36;
+constexpr double kHeadSize = 13;
+constexpr double kSubSize = 9;
+constexpr double kTitleSize = 10;
+constexpr double kLabelSize = 8;
+constexpr double kBudgetRow = 12;
+constexpr double kLabelColumnMax = 28;  // characters of a row label
+constexpr double kScaleRoom = 74;       // colour bar, its ticks and their labels
+constexpr double kValueRoom = 190;      // the texts beside the budget's bars
+constexpr Rgb kInk{0.1, 0.1, 0.1};
+constexpr Rgb kBarColour{0x21 / 255.0, 0x91 / 255.0, 0x8c / 255.0};
+
+// Text measured in the face every label is drawn with.
+class Measure {
+ public:
+  Measure() : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)), cr_(cairo_create(surface_.get())) {
+    UseFace(cr_.get(), kLabelSize);
+  }
+  static void UseFace(cairo_t* cr, double size) {
+    cairo_set_font_face(cr, PcFont::Get().face());
+    cairo_set_font_size(cr, size);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+  }
+  double Width(const std::string& utf8, double size) {
+    cairo_set_font_size(cr_.get(), size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr_.get(), utf8.c_str(), &extents);
+    return extents.x_advance;
+  }
+  void Extents(double size, double& ascent, double& height) {
+    cairo_set_font_size(cr_.get(), size);
+    cairo_font_extents_t extents;
+    cairo_font_extents(cr_.get(), &extents);
+    ascent = extents.ascent;
+    height = extents.ascent + extents.descent;
+  }
+  // The text, cut with an ellipsis so that it is at most `width` wide.
+  std::string Fit(const std::string& utf8, double size, double width) {
+    if (Width(utf8, size) <= width) return utf8;
+    std::string cut = utf8;
+    while (!cut.empty()) {
+      do cut.pop_back();
+      while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
+      if (!cut.empty()) cut.pop_back();  // the lead byte of a cut character
+      std::string tried = cut + "\u2026";
+      if (Width(tried, size) <= width) return tried;
+    }
+    return "";
+  }
+
+ private:
+  Surface surface_;
+  Context cr_;
+};
+
+struct Builder {
+  Measure measure;
+  PlotLayout& layout;
+
+  // A label whose box starts at x (or ends at x, or is centred on x) with
+  // its top at `top`.
+  enum Align { Left, Centre, Right };
+  Label& Place(const std::string& text, double size, double x, double top, LabelKind kind, Align align = Left) {
+    double ascent, height;
+    measure.Extents(size, ascent, height);
+    double width = measure.Width(text, size);
+    double left = align == Left ? x : align == Centre ? x - width / 2 : x - width;
+    layout.labels.push_back(Label{Box{left, top, width, height}, text, kind, size});
+    return layout.labels.back();
+  }
+  double Height(double size) {
+    double ascent, height;
+    measure.Extents(size, ascent, height);
+    return height;
+  }
+};
+
+std::string Trimmed(std::string text) {
+  size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first);
+}
+
+// The start of an interval as minutes and seconds ("12:30"), with tenths
+// when the accumulation interval is not a whole number of seconds.
+std::string StartTime(double seconds, bool tenths) {
+  char text[32];
+  long minutes = static_cast<long>(seconds / 60);
+  double rest = seconds - static_cast<double>(minutes) * 60;
+  if (tenths)
+    std::snprintf(text, sizeof text, "%ld:%04.1f", minutes, rest);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", minutes, std::lround(rest));
+  return text;
+}
+
+// 1, 2 or 5 times a power of ten, at least `at least`.
+double NiceStep(double atLeast) {
+  if (!(atLeast > 0)) return 1;
+  double power = std::pow(10.0, std::floor(std::log10(atLeast)));
+  for (double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * power >= atLeast * (1 - 1e-9)) return m * power;
+  return 10 * power;
+}
+
+std::string TickText(double value, double step) {
+  int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+void SetColour(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+}  // namespace
+
+bool Box::Overlaps(const Box& o) const {
+  return x < o.Right() && o.x < Right() && y < o.Bottom() && o.y < Bottom();
+}
+
+Box PlotLayout::Cell(int behaviour, int interval) const {
+  return Box{heatMap.x + (interval - 1) * cellWidth, heatMap.y + (behaviour - 1) * rowHeight, cellWidth, rowHeight};
+}
+
+PlotLayout LayOutSessionPlot(const SessionPlotInput& in) {
+  PlotLayout layout;
+  Builder build{Measure{}, layout};
+  const SessionRecord& r = in.record;
+  const int behaviours = std::max<int>(0, in.study.behaviourCount);
+  const int intervals = std::max<int>(0, in.file.intervals);
+  layout.behaviours = behaviours;
+  layout.intervals = intervals;
+  layout.width = kPageWidth;
+  const double textWidth = kPageWidth - 2 * kMargin;
+
+  // The heading.
+  double y = kMargin;
+  std::string head = "SUBJECT NAME: " + PcToUtf8(r.subjectName) + "   MONITORING DATE: " + PcToUtf8(r.testDate) +
+                     "   MONITORING BEGUN: " + PcToUtf8(r.testTime);
+  build.Place(build.measure.Fit(head, kHeadSize, textWidth), kHeadSize, kMargin, y, LabelKind::Heading);
+  y += build.Height(kHeadSize) + 4;
+  std::string condition = in.hideCondition ? "XXXXX" : PcToUtf8(r.conditionText);
+  std::string sub = "EXPR CONDITION: " + condition + "   OBSERVER I.D.: " + PcToUtf8(r.observerId) +
+                    "   LENGTH OF TEST: " + Trimmed(NumberToText(r.testLengthMinutes)) +
+                    " MIN   ACCUMULATION INTERVAL: " + Trimmed(NumberToText(r.accumulationIntervalSeconds)) + " SEC";
+  build.Place(build.measure.Fit(sub, kSubSize, textWidth), kSubSize, kMargin, y, LabelKind::Heading);
+  y += build.Height(kSubSize) + 18;
+
+  // Row labels: the behaviour's code and description, as in the report's key.
+  std::vector<std::string> rowTexts;
+  double labelColumn = 0;
+  const double labelLimit = build.measure.Width(std::string(static_cast<size_t>(kLabelColumnMax), 'M'), kLabelSize);
+  for (int b = 1; b <= behaviours; ++b) {
+    std::string text = std::string(1, BehaviourCode(b)) + "= " +
+                       PcToUtf8(in.study.behaviourDescriptions[static_cast<size_t>(b)]);
+    text = build.measure.Fit(text, kLabelSize, labelLimit);
+    labelColumn = std::max(labelColumn, build.measure.Width(text, kLabelSize));
+    rowTexts.push_back(std::move(text));
+  }
+  const double mapLeft = kMargin + labelColumn + 6;
+  const double mapRight = kPageWidth - kMargin - kScaleRoom;
+
+  // The heat map.
+  build.Place("SECONDS IN EACH INTERVAL", kTitleSize, kMargin, y, LabelKind::Title);
+  y += build.Height(kTitleSize) + 6;
+  layout.rowHeight = behaviours > 0 ? std::clamp(120.0 / behaviours, 12.0, 24.0) : 12.0;
+  layout.heatMap = Box{mapLeft, y, mapRight - mapLeft, behaviours * layout.rowHeight};
+  layout.cellWidth = intervals > 0 ? layout.heatMap.width / intervals : 0;
+  const double labelHeight = build.Height(kLabelSize);
+  for (int b = 1; b <= behaviours; ++b) {
+    double top = y + (b - 1) * layout.rowHeight + (layout.rowHeight - labelHeight) / 2;
+    build.Place(rowTexts[static_cast<size_t>(b - 1)], kLabelSize, mapLeft - 6, top, LabelKind::RowLabel, Builder::Right);
+  }
+  float largest = 0;
+  for (int b = 1; b <= behaviours; ++b)
+    for (int i = 1; i <= intervals; ++i)
+      largest = std::max(largest, r.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)]);
+  layout.scaleTop = largest > 0 ? largest : 1;
+
+  // Interval start times under the map, as many as fit side by side.
+  const double interval = r.accumulationIntervalSeconds;
+  const bool tenths = std::fabs(interval - std::round(interval)) > 1e-6;
+  y = layout.heatMap.Bottom() + 4;
+  if (intervals > 0) {
+    double widest = build.measure.Width(StartTime(interval * (intervals - 1), tenths), kLabelSize) + 6;
+    int step = 1;
+    for (int candidate : {1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30, 60, 100, 120, 200, 300, 600, 1000, 10000, 100000}) {
+      step = candidate;
+      if (candidate * layout.cellWidth >= widest) break;
+    }
+    for (int i = 1; i <= intervals; i += step)
+      build.Place(StartTime(interval * (i - 1), tenths), kLabelSize, mapLeft + (i - 1) * layout.cellWidth, y,
+                  LabelKind::IntervalTick, Builder::Centre);
+    y += labelHeight + 3;
+    build.Place("INTERVAL START (MIN:SEC)", kLabelSize, mapLeft + layout.heatMap.width / 2, y, LabelKind::Title,
+                Builder::Centre);
+    y += labelHeight;
+  }
+
+  // The colour bar beside the map, with as many ticks as fit.
+  layout.colourBar = Box{mapRight + 14, layout.heatMap.y, 12, layout.heatMap.height};
+  if (behaviours > 0) {
+    build.Place("SECONDS", kLabelSize, layout.colourBar.x, layout.heatMap.y - labelHeight - 8, LabelKind::Title);
+    int room = static_cast<int>(layout.colourBar.height / (labelHeight + 2));
+    double step = NiceStep(layout.scaleTop / std::max(1, std::min(room, 6) - 1));
+    for (double v = 0; v <= layout.scaleTop * (1 + 1e-9); v += step) {
+      double tickY = layout.colourBar.Bottom() - v / layout.scaleTop * layout.colourBar.height;
+      build.Place(TickText(v, step), kLabelSize, layout.colourBar.Right() + 4, tickY - labelHeight / 2,
+                  LabelKind::ScaleTick);
+    }
+  }
+
+  // The time budget.
+  y += 22;
+  const double testSeconds = static_cast<double>(r.testLengthMinutes) * 60;
+  build.Place("TIME BUDGET: TOTAL SECONDS, SHARE OF THE TEST, FREQUENCY", kTitleSize, kMargin, y, LabelKind::Title);
+  y += build.Height(kTitleSize) + 6;
+  const double barRoom = kPageWidth - kMargin - kValueRoom - mapLeft;
+  layout.budget = Box{mapLeft, y, barRoom, behaviours * kBudgetRow};
+  float longest = 0;
+  for (int b = 1; b <= behaviours; ++b) {
+    layout.totals.push_back(SumOfSeconds(r, b, 1, intervals));
+    longest = std::max(longest, layout.totals.back());
+  }
+  layout.budgetFull = std::max(testSeconds, static_cast<double>(longest));
+  if (!(layout.budgetFull > 0)) layout.budgetFull = 1;
+  for (int b = 1; b <= behaviours; ++b) {
+    const float total = layout.totals[static_cast<size_t>(b - 1)];
+    double top = y + (b - 1) * kBudgetRow;
+    double length = std::max(0.0, static_cast<double>(total)) / layout.budgetFull * barRoom;
+    layout.bars.push_back(Box{mapLeft, top + 2, length, kBudgetRow - 4});
+    double textTop = top + (kBudgetRow - labelHeight) / 2;
+    build.Place(rowTexts[static_cast<size_t>(b - 1)], kLabelSize, mapLeft - 6, textTop, LabelKind::RowLabel,
+                Builder::Right);
+    char share[32] = "-";
+    if (testSeconds > 0) std::snprintf(share, sizeof share, "%.1f%%", total / testSeconds * 100);
+    std::string value = Trimmed(NumberToText(total)) + " S   " + share + "   FREQ " +
+                        Trimmed(NumberToText(r.frequencies[static_cast<size_t>(b)]));
+    build.Place(build.measure.Fit(value, kLabelSize, kValueRoom - 8), kLabelSize, mapLeft + barRoom + 8, textTop,
+                LabelKind::BudgetValue);
+  }
+  y += behaviours * kBudgetRow;
+  layout.height = std::ceil(y + kMargin);
+  return layout;
+}
+
+void DrawSessionPlot(cairo_t* cr, const SessionPlotInput& in, const PlotLayout& layout) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+
+  // Cells, each a little wider and taller than its place and without
+  // smoothed edges, so that no seam of the background shows between them.
+  const SessionRecord& r = in.record;
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  for (int b = 1; b <= layout.behaviours; ++b) {
+    for (int i = 1; i <= layout.intervals; ++i) {
+      Box cell = layout.Cell(b, i);
+      SetColour(cr, Viridis(r.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] / layout.scaleTop));
+      double grow = 0.25;
+      cairo_rectangle(cr, cell.x, cell.y, cell.width + (i < layout.intervals ? grow : 0),
+                      cell.height + (b < layout.behaviours ? grow : 0));
+      cairo_fill(cr);
+    }
+  }
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+
+  // The colour bar: the same scale as a gradient, dark at 0, bright at the top.
+  if (layout.behaviours > 0) {
+    const Box& bar = layout.colourBar;
+    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, bar.Bottom(), 0, bar.y);
+    const auto& samples = ViridisSamples();
+    for (size_t k = 0; k < samples.size(); ++k)
+      cairo_pattern_add_color_stop_rgb(gradient, static_cast<double>(k) / (samples.size() - 1), samples[k].r,
+                                       samples[k].g, samples[k].b);
+    cairo_rectangle(cr, bar.x, bar.y, bar.width, bar.height);
+    cairo_set_source(cr, gradient);
+    cairo_fill(cr);
+    cairo_pattern_destroy(gradient);
+  }
+
+  // Tick marks: under the map for the interval starts, beside the bar.
+  SetColour(cr, kInk);
+  cairo_set_line_width(cr, 0.6);
+  for (const Label& label : layout.labels) {
+    if (label.kind == LabelKind::IntervalTick) {
+      double x = label.box.x + label.box.width / 2;
+      cairo_move_to(cr, x, layout.heatMap.Bottom());
+      cairo_line_to(cr, x, layout.heatMap.Bottom() + 3);
+    } else if (label.kind == LabelKind::ScaleTick) {
+      double y = label.box.y + label.box.height / 2;
+      cairo_move_to(cr, layout.colourBar.Right(), y);
+      cairo_line_to(cr, layout.colourBar.Right() + 3, y);
+    }
+  }
+  cairo_stroke(cr);
+
+  // The budget's bars, on a faint track as long as the whole test.
+  for (const Box& bar : layout.bars) {
+    cairo_set_source_rgb(cr, 0.93, 0.93, 0.93);
+    cairo_rectangle(cr, layout.budget.x, bar.y, layout.budget.width, bar.height);
+    cairo_fill(cr);
+    SetColour(cr, kBarColour);
+    cairo_rectangle(cr, bar.x, bar.y, bar.width, bar.height);
+    cairo_fill(cr);
+  }
+
+  // Every text.
+  SetColour(cr, kInk);
+  for (const Label& label : layout.labels) {
+    Measure::UseFace(cr, label.size);
+    cairo_font_extents_t extents;
+    cairo_font_extents(cr, &extents);
+    cairo_move_to(cr, label.box.x, label.box.y + extents.ascent);
+    cairo_show_text(cr, label.text.c_str());
+  }
+  cairo_restore(cr);
+}
+
+SessionPlotPdf::SessionPlotPdf(const std::string& title, ByteSink sink) : writer_(std::move(sink)) {
+  PcFont::Get();
+  surface_.reset(cairo_pdf_surface_create_for_stream(SinkWriter::Write, &writer_, kPageWidth, kPageWidth));
+  writer_.Check(surface_.get());
+  SetPdfMetadata(surface_.get(), title);
+}
+
+SessionPlotPdf::~SessionPlotPdf() = default;
+
+void SessionPlotPdf::Add(const SessionPlotInput& input) {
+  PlotLayout layout = LayOutSessionPlot(input);
+  cairo_pdf_surface_set_size(surface_.get(), layout.width, layout.height);
+  Context cr(cairo_create(surface_.get()));
+  DrawSessionPlot(cr.get(), input, layout);
+  cairo_show_page(cr.get());
+  writer_.Check(surface_.get(), cr.get());
+  ++pages_;
+}
+
+void SessionPlotPdf::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  cairo_surface_finish(surface_.get());
+  writer_.Check(surface_.get());
+}
+
+std::string SessionPlotImage(const SessionPlotInput& input, ImageFormat format, double scale) {
+  PlotLayout layout = LayOutSessionPlot(input);
+  std::string bytes;
+  SinkWriter writer([&bytes](const char* data, size_t size) { bytes.append(data, size); });
+  Surface surface;
+  if (format == ImageFormat::Svg) {
+    surface.reset(cairo_svg_surface_create_for_stream(SinkWriter::Write, &writer, layout.width, layout.height));
+    scale = 1;
+  } else {
+    surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(layout.width * scale)),
+                                             static_cast<int>(std::ceil(layout.height * scale))));
+  }
+  writer.Check(surface.get());
+  {
+    Context cr(cairo_create(surface.get()));
+    cairo_scale(cr.get(), scale, scale);
+    DrawSessionPlot(cr.get(), input, layout);
+    writer.Check(surface.get(), cr.get());
+  }
+  if (format == ImageFormat::Png) {
+    cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), SinkWriter::Write, &writer);
+    if (status != CAIRO_STATUS_SUCCESS) writer.Check(nullptr);
+  }
+  cairo_surface_finish(surface.get());
+  writer.Check(surface.get());
+  return bytes;
+}
+
+}  // namespace vigilon::render

@@ -1,0 +1,85 @@
+#pragma once
+// A picture of one session: a heading (subject, date, time, condition,
+// observer), a heat map of the interval table (behaviours down, intervals
+// across, seconds as colour on the viridis scale, with its colour bar) and a
+// time budget (a bar per behaviour: total seconds, share of the test and
+// frequency). One drawing code for PDF pages, PNG and SVG images.
+
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "data/session_record.h"
+#include "params/study_parameters.h"
+#include "render/cairo_handles.h"
+#include "render/sink_surface.h"
+
+namespace vigilon::render {
+
+struct SessionPlotInput {
+  const StudyParameters& study;
+  const SessionRecord& record;
+  const DataFileState& file;
+  bool hideCondition = false;
+};
+
+struct Box {
+  double x = 0, y = 0, width = 0, height = 0;
+  double Right() const { return x + width; }
+  double Bottom() const { return y + height; }
+  bool Overlaps(const Box& other) const;
+};
+
+enum class LabelKind { Heading, Title, RowLabel, IntervalTick, ScaleTick, BudgetValue };
+
+struct Label {
+  Box box;  // the ink's room: advance by ascent plus descent
+  std::string text;  // UTF-8
+  LabelKind kind;
+  double size;       // points
+};
+
+// Where everything of a session's picture goes, in points.
+struct PlotLayout {
+  double width = 0, height = 0;
+  int behaviours = 0, intervals = 0;
+  Box heatMap;  // the cells
+  double cellWidth = 0, rowHeight = 0;
+  Box colourBar;
+  double scaleTop = 1;  // seconds at the brightest colour: the largest cell
+  Box budget;           // room of the longest possible bar
+  double budgetFull = 1;  // seconds of a bar as long as the budget's room
+  std::vector<float> totals;  // by behaviour, from 0
+  std::vector<Box> bars;      // by behaviour, from 0
+  std::vector<Label> labels;  // every text drawn
+
+  Box Cell(int behaviour, int interval) const;  // both from 1
+};
+
+PlotLayout LayOutSessionPlot(const SessionPlotInput& input);
+void DrawSessionPlot(cairo_t* cr, const SessionPlotInput& input, const PlotLayout& layout);
+
+// A PDF of one page per session.
+class SessionPlotPdf {
+ public:
+  SessionPlotPdf(const std::string& title, ByteSink sink);
+  ~SessionPlotPdf();
+  void Add(const SessionPlotInput& input);
+  // The document's title, replacing the one given at the start.
+  void SetTitle(const std::string& title) { SetPdfMetadata(surface_.get(), title); }
+  void Finish();  // throws RenderError
+  int Pages() const { return pages_; }
+
+ private:
+  SinkWriter writer_;
+  Surface surface_;
+  int pages_ = 0;
+  bool finished_ = false;
+};
+
+enum class ImageFormat { Png, Svg };
+// One session as an image; PNG at `scale` pixels to the point.
+std::string SessionPlotImage(const SessionPlotInput& input, ImageFormat format, double scale = 2.0);
+
+}  // namespace vigilon::render
