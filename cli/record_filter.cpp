@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "data/session_date.h"
+
 namespace vigilon::cli {
 
 namespace {
@@ -16,26 +18,28 @@ bool AllDigits(const std::string& text) {
   return true;
 }
 
-std::optional<long> FromParts(long year, long month, long day) {
-  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
-  return year * 10000 + month * 100 + day;
+// A calendar date in ISO 8601 as YYYYMMDD.
+std::optional<long> FromIso(const std::string& iso) {
+  if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return std::nullopt;
+  std::string digits = iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2);
+  if (!AllDigits(digits)) return std::nullopt;
+  return std::atol(digits.c_str());
 }
-
-long Century(long twoDigits) { return twoDigits >= 50 ? 1900 + twoDigits : 2000 + twoDigits; }
 
 }  // namespace
 
 std::optional<long> ParseDate(const std::string& text) {
-  if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-    std::string y = text.substr(0, 4), m = text.substr(5, 2), d = text.substr(8, 2);
-    if (AllDigits(y) && AllDigits(m) && AllDigits(d)) return FromParts(std::atol(y.c_str()), std::atol(m.c_str()), std::atol(d.c_str()));
-    return std::nullopt;
+  if (text.size() == 10) {
+    // ISO 8601, checked as a calendar date by the same rule as a stored one.
+    std::optional<long> date = FromIso(text);
+    if (!date || !IsCalendarDate(static_cast<int>(*date / 10000), static_cast<int>(*date / 100 % 100),
+                                 static_cast<int>(*date % 100)))
+      return std::nullopt;
+    return date;
   }
-  std::string digits = text;
-  if (text.size() == 8 && text[2] == '-' && text[5] == '-') digits = text.substr(0, 2) + text.substr(3, 2) + text.substr(6, 2);
-  if (digits.size() != 6 || !AllDigits(digits)) return std::nullopt;
-  return FromParts(Century(std::atol(digits.substr(4, 2).c_str())), std::atol(digits.substr(0, 2).c_str()),
-                   std::atol(digits.substr(2, 2).c_str()));
+  std::string stored = text;
+  if (text.size() == 6 && AllDigits(text)) stored = text.substr(0, 2) + "-" + text.substr(2, 2) + "-" + text.substr(4, 2);
+  return FromIso(IsoDate(stored));
 }
 
 std::string RecordFilter::SetDate(const std::string& text) {

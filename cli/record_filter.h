@@ -5,9 +5,9 @@
 // out is read and skipped, as if it had been answered N.
 //
 // Dates are given as the files write them (MM-DD-YY, or the six digits
-// MMDDYY) or in ISO 8601 (YYYY-MM-DD); two-digit years 50-99 are 1950-1999
-// and 00-49 are 2000-2049. A record whose date cannot be read is left out
-// when a date is asked for.
+// MMDDYY) or in ISO 8601 (YYYY-MM-DD); two-digit years 70-99 are 1970-1999
+// and 00-69 are 2000-2069, as the export's date_iso has them. A record whose
+// date is not a calendar date is left out when a date is asked for.
 
 #include <optional>
 #include <set>

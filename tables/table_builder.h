@@ -11,7 +11,7 @@
 #include "data/data_file_reader.h"
 #include "data/session_record.h"
 #include "params/study_parameters.h"
-#include "tables/iso_date.h"
+#include "data/session_date.h"
 #include "tables/schema.h"
 
 namespace vigilon::tables {

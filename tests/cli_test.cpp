@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "cli/record_filter.h"
 #include "tests/binary_run.h"
 #include "tests/command_run.h"
 #include "tests/study_files.h"
@@ -113,6 +114,19 @@ TEST(Commands, FiltersSkipRecordsAsIfAnsweredN) {
   CommandResult bad = RunCommand("report --date 13-45-87 DATA.DAT", {files});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("--date"), std::string::npos) << bad.err;
+}
+
+TEST(Commands, DatesAreReadWithTheExportsCenturyRule) {
+  struct Case {
+    const char* text;
+    long date;  // YYYYMMDD, 0: refused
+  };
+  const Case cases[] = {
+      {"06-15-87", 19870615}, {"061587", 19870615}, {"1987-06-15", 19870615}, {"01-01-70", 19700101},
+      {"12-31-69", 20691231}, {"2000-02-29", 20000229}, {"02-29-00", 20000229}, {"1999-02-29", 0},
+      {"02-30-87", 0},        {"13-01-87", 0},        {"6-15-87", 0},         {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cli::ParseDate(c.text).value_or(0), c.date) << c.text;
 }
 
 TEST(Commands, PrintIsJob1sPrintout) {

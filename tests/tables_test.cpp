@@ -116,7 +116,7 @@ TEST(TableDates, IsoDatesWithTheCenturyPivot) {
                {"02-29-00", 70, "2000-02-29"}, {"02-29-00", 0, ""},            {"02-29-88", 70, "1988-02-29"},
                {"13-01-87", 70, ""},           {"04-31-87", 70, ""},           {"00-10-87", 70, ""},
                {"12-34-34", 70, ""},           {"--", 70, ""},                 {"6-15-87 ", 70, ""}};
-  for (const Case& c : cases) EXPECT_EQ(tables::IsoDate(c.stored, c.pivot), c.iso) << c.stored << " " << c.pivot;
+  for (const Case& c : cases) EXPECT_EQ(IsoDate(c.stored, c.pivot), c.iso) << c.stored << " " << c.pivot;
 }
 
 TEST(TextTables, CsvQuotesOnlyWhatNeedsItAndTsvBlanksTabsAndLineEnds) {

@@ -1,10 +1,11 @@
 #pragma once
-// Dates as the data files store them (06-15-87) in ISO 8601 (1987-06-15).
+// Dates as the data files store them (06-15-87) in ISO 8601 (1987-06-15),
+// for the export's tables and the command line's date filter alike.
 
 #include <string>
 #include <string_view>
 
-namespace vigilon::tables {
+namespace vigilon {
 
 constexpr int kDefaultCenturyPivot = 70;
 
@@ -13,4 +14,7 @@ constexpr int kDefaultCenturyPivot = 70;
 // valid date.
 std::string IsoDate(std::string_view stored, int pivot = kDefaultCenturyPivot);
 
-}  // namespace vigilon::tables
+// Whether the day exists in that month of that year.
+bool IsCalendarDate(int year, int month, int day);
+
+}  // namespace vigilon

@@ -1,6 +1,6 @@
-#include "tables/iso_date.h"
+#include "data/session_date.h"
 
-namespace vigilon::tables {
+namespace vigilon {
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string IsoDate(std::string_view stored, int pivot) {
   if (stored.size() != 8 || stored[2] != '-' || stored[5] != '-') return "";
   if (!TwoDigits(stored, 0, month) || !TwoDigits(stored, 3, day) || !TwoDigits(stored, 6, yy)) return "";
   const int year = (yy >= pivot ? 1900 : 2000) + yy;
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return "";
+  if (!IsCalendarDate(year, month, day)) return "";
   std::string iso = std::to_string(year) + "-";
   iso += stored.substr(0, 2);
   iso += '-';
@@ -32,4 +32,8 @@ std::string IsoDate(std::string_view stored, int pivot) {
   return iso;
 }
 
-}  // namespace vigilon::tables
+bool IsCalendarDate(int year, int month, int day) {
+  return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+}  // namespace vigilon
