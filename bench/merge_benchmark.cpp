@@ -1,96 +1,119 @@
 // Merge throughput: the real binary, headless, merges 10 generated data
-// files of 10 MB each. Reports bytes per second and the merge process's
-// peak resident memory.
+// files of 10 MB each. Beside it, in the same iterations, cat copies the
+// same files into one, so that the ratio between the two holds on a noisy
+// machine. Reports bytes per second and the merge's peak resident memory.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
 
-extern char** environ;
+#include "bench/child_run.h"
+#include "bench/data_files.h"
+#include "bench/figures.h"
+
+namespace vigilon::bench {
 
 namespace {
 
 constexpr int kFiles = 10;
-constexpr size_t kFileBytes = 10 * 1024 * 1024;
+constexpr size_t kFileBytes = 10 * 1000 * 1000;
 
-// A data file as the observation programs write them: headers, frequencies
-// and interval values, one field a line.
-void WriteDataFile(const std::string& path, unsigned seed) {
-  std::mt19937 random(seed);
-  std::ofstream out(path, std::ios::binary);
-  size_t written = 0;
-  std::string line;
-  while (written < kFileBytes) {
-    if (random() % 100 == 0) {
-      line = "RAT01 061587 093000 0253 2 030 060 3 ABC\r\n";
-    } else {
-      line = std::to_string(random() % 6000) + "\r\n";
-    }
-    out << line;
-    written += line.size();
-  }
-}
-
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    char name[] = "/tmp/vigilon-bench-XXXXXX";
-    dir = mkdtemp(name);
+struct Sources {
+  ScratchDir dir;
+  size_t totalBytes = 0;
+  size_t largestBytes = 0;
+  std::vector<std::string> names;
+  Sources() {
     std::string keys = "2\r";
     for (int f = 0; f < kFiles; ++f) {
-      WriteDataFile(dir + "/S" + std::to_string(f) + ".DAT", static_cast<unsigned>(f + 1));
-      keys += "S" + std::to_string(f) + ".DAT\r";
+      std::string name = "S" + std::to_string(f) + ".DAT";
+      size_t bytes = WriteDataFile(dir.path + "/" + name, kFileBytes, static_cast<unsigned>(f + 1)).bytes;
+      totalBytes += bytes;
+      largestBytes = std::max(largestBytes, bytes);
+      names.push_back(name);
+      keys += name + "\r";
     }
+    // An empty name ends the list; the new file on the default drive; then
+    // the default drive and Enter to write for every file.
     keys += "\rOUT.DAT\r\r";
     for (int f = 0; f < kFiles; ++f) keys += "\r\r";
-    std::ofstream(dir + "/keys", std::ios::binary) << keys;
+    std::ofstream(dir.path + "/keys", std::ios::binary) << keys;
   }
-  ~Scratch() { std::system(("rm -rf '" + dir + "'").c_str()); }
 };
 
-void BM_MergeTenFilesOfTenMegabytes(benchmark::State& state) {
-  static Scratch scratch;
-  const std::string binary = VIGILON_BINARY;
-  long peakKilobytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::remove((scratch.dir + "/OUT.DAT").c_str());
-    state.ResumeTiming();
-    pid_t child;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, scratch.dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {binary.c_str(), "--keys", "keys", nullptr};
-    if (posix_spawn(&child, binary.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-      state.SkipWithError("cannot start the binary");
-      break;
+// What any program must at least do that holds each file in memory before
+// writing it, as the merge does: read it whole in 64 KiB reads, then append
+// it in 64 KiB writes. (cat instead has the kernel copy file to file.)
+double CopyThroughMemory(const Sources& sources) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string out = sources.dir.path + "/COPY.DAT";
+  std::remove(out.c_str());
+  std::string held;
+  constexpr size_t kPiece = 64 * 1024;
+  for (const std::string& name : sources.names) {
+    held.clear();
+    const int in = open((sources.dir.path + "/" + name).c_str(), O_RDONLY);
+    for (ssize_t got = 1; got > 0;) {
+      const size_t old = held.size();
+      held.resize(old + kPiece);
+      got = read(in, held.data() + old, kPiece);
+      held.resize(old + static_cast<size_t>(std::max<ssize_t>(got, 0)));
     }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the merge did not end normally");
-      break;
-    }
-    peakKilobytes = std::max(peakKilobytes, usage.ru_maxrss);
+    close(in);
+    const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    for (size_t at = 0; at < held.size(); at += kPiece)
+      if (write(to, held.data() + at, std::min(kPiece, held.size() - at)) < 0) break;
+    close(to);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * static_cast<int64_t>(kFileBytes));
-  state.counters["peak_rss_MB"] = static_cast<double>(peakKilobytes) / 1024.0;
-  state.counters["largest_source_MB"] = static_cast<double>(kFileBytes) / (1024.0 * 1024.0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(BM_MergeTenFilesOfTenMegabytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_MergeTenFilesOfTenMegabytes(benchmark::State& state) {
+  static Sources sources;
+  const std::string& dir = sources.dir.path;
+  std::vector<std::string> cat = {"cat"};
+  cat.insert(cat.end(), sources.names.begin(), sources.names.end());
+  // The best of the iterations: a noisy machine only ever adds time.
+  double mergeSeconds = 1e9, catSeconds = 1e9, copySeconds = 1e9, peak = 0;
+  for (auto _ : state) {
+    std::remove((dir + "/OUT.DAT").c_str());
+    ChildRun run = RunChild(dir, {VIGILON_BINARY, "--keys", "keys"});
+    if (!run.ok || FileBytes(dir + "/OUT.DAT") != sources.totalBytes) {
+      state.SkipWithError("the merge did not end normally");
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+    std::remove((dir + "/CAT.DAT").c_str());
+    ChildRun copy = RunChild(dir, cat, "CAT.DAT");
+    if (!copy.ok) {
+      state.SkipWithError("cat failed");
+      return;
+    }
+    mergeSeconds = std::min(mergeSeconds, run.seconds);
+    catSeconds = std::min(catSeconds, copy.seconds);
+    copySeconds = std::min(copySeconds, CopyThroughMemory(sources));
+    peak = std::max(peak, run.peakMegabytes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(sources.totalBytes * state.iterations()));
+  state.counters["peak_rss_MB"] = peak;
+  state.counters["largest_source_MB"] = static_cast<double>(sources.largestBytes) / (1024.0 * 1024.0);
+  state.counters["best_MBps"] = static_cast<double>(sources.totalBytes) / 1e6 / mergeSeconds;
+  state.counters["cat_best_MBps"] = static_cast<double>(sources.totalBytes) / 1e6 / catSeconds;
+  state.counters["x_cat"] = catSeconds / mergeSeconds;
+  state.counters["x_memory_copy"] = copySeconds / mergeSeconds;
+  KeepFigure("merge/x_cat", catSeconds / mergeSeconds);
+  KeepFigure("merge/x_memory_copy", copySeconds / mergeSeconds);
+  KeepFigure("merge/peak_MB", peak);
+  KeepFigure("merge/largest_MB", static_cast<double>(sources.largestBytes) / (1024.0 * 1024.0));
+}
+BENCHMARK(BM_MergeTenFilesOfTenMegabytes)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace vigilon::bench

@@ -119,6 +119,9 @@ void OutputFile::Write(std::string_view bytes) {
 
 void OutputFile::Commit() {
   if (committed_ || fd_ < 0) return;
+  // Nothing was appended: the end-of-file mark cut off at the opening, and
+  // whatever followed it, go back as they were.
+  if (mode_ == Mode::Append && written_ == 0 && !tail_.empty()) Write(tail_);
   if (mode_ == Mode::New || mode_ == Mode::Replace) {
     // An unnamed file gets a name: the final one, or for Replace a hidden
     // one that is then renamed over the final one.

@@ -7,6 +7,9 @@
 // its end (one that went through a Unix tool); such a file is read with LF
 // where the others have CR LF. Files with any CR are read by the rules alone.
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +34,7 @@ class MemoryBytes {
   void Advance() { ++position_; }
   // The bytes from the current place on, for the fast path of a field.
   std::string_view Rest() const { return bytes_.substr(position_); }
+  std::string_view Buffered() const { return Rest(); }
   void Skip(size_t count) { position_ += count; }
 
  private:
@@ -137,10 +141,123 @@ std::string ReadNumberTextFrom(Source& in) {
   return field;
 }
 
+inline bool EndsNumberField(char c) { return c == ' ' || c == ',' || c == '\r' || c == kEndOfFileMark; }
+
+// The text-to-number rule on the text of a number field. Plain digits, what
+// data files hold by far the most, need not go through the general scan:
+// up to 15 of them their value is exact, as the scan gives it.
+struct PlainDigits {
+  std::uint64_t value = 0;
+  bool plain = true;  // nothing but digits so far
+  // Takes a digit and gives true; gives false for any other character.
+  bool TakeDigit(char c) {
+    const unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    value = value * 10 + digit;
+    return true;
+  }
+  void Take(char c) { plain = TakeDigit(c) && plain; }
+  double Of(std::string_view field) const {
+    return plain && !field.empty() && field.size() <= 15 ? static_cast<double>(value) : TextToNumber(field);
+  }
+};
+
+namespace field_rules {
+
+// The digits at the start of eight bytes, all at once and without a branch
+// per digit: how many (0 to 7) come before the first byte that is not a
+// digit, their value, and the bytes after them (the first in the lowest
+// byte); 0 when all eight are digits.
+inline size_t LeadingDigitsOfEight(const char* bytes, std::uint64_t& value, std::uint64_t& following) {
+  std::uint64_t chunk;
+  std::memcpy(&chunk, bytes, 8);
+  if constexpr (std::endian::native != std::endian::little) chunk = __builtin_bswap64(chunk);
+  // Each byte minus '0': a digit becomes 0 to 9. A byte above 9 then has its
+  // top bit set in x + 0x76 or in x itself. A carry out of a byte that is not
+  // a digit can only mark bytes after it, and only the first mark counts.
+  const std::uint64_t x = chunk ^ 0x3030303030303030ull;
+  const std::uint64_t others = (x | (x + 0x7676767676767676ull)) & 0x8080808080808080ull;
+  if (others == 0) return 0;
+  const int count = std::countr_zero(others) / 8;
+  if (count == 0) return 0;
+  following = chunk >> (8 * count);
+  // The digits moved to the top, zeros (leading zero digits) below them;
+  // then pairs, fours and eights of digits combined by multiplication.
+  std::uint64_t v = x << (64 - 8 * count);
+  v = v * 10 + (v >> 8);
+  v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+       ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
+  value = static_cast<std::uint32_t>(v);
+  return static_cast<size_t>(count);
+}
+
+// The number-field rule for a field whose blanks, text and separator all lie
+// within the bytes at hand: read where it stands. Gives false, having taken
+// nothing, for any other field.
+inline bool TakeNumberFieldInPlace(std::string_view rest, double& value, size_t& used) {
+  const char* const first = rest.data();
+  const char* const last = first + rest.size();
+  const char* p = first;
+  while (p < last && *p == ' ') ++p;
+  const char* const start = p;
+  if (p == last || *p == kEndOfFileMark) return false;
+  PlainDigits digits;
+  size_t eight = 0;
+  std::uint64_t following = 0;
+  if (last - p >= 8) eight = LeadingDigitsOfEight(p, digits.value, following);
+  // The usual field, digits and then CR LF, seen whole in the eight bytes:
+  // the next field's place follows from them alone.
+  if (eight > 0 && eight <= 6 && (following & 0xffff) == 0x0a0d) {
+    used = static_cast<size_t>(p - first) + eight + 2;
+    value = static_cast<double>(digits.value);
+    return true;
+  }
+  if (eight > 0 && EndsNumberField(static_cast<char>(following))) {
+    p += eight;
+  } else {
+    for (; p < last; ++p) {
+      if (digits.TakeDigit(*p)) continue;
+      if (EndsNumberField(*p)) break;
+      digits.plain = false;
+    }
+  }
+  const char* const end = p;
+  while (p < last && *p == ' ') ++p;
+  if (p + 1 >= last) return false;  // the separator may go on beyond
+  if (*p == ',') {
+    ++p;
+  } else if (*p == '\r') {
+    p += p[1] == '\n' ? 2 : 1;
+  }
+  used = static_cast<size_t>(p - first);
+  value = digits.Of(std::string_view(start, static_cast<size_t>(end - start)));
+  return true;
+}
+
+template <typename Source>
+[[gnu::noinline]] double ReadNumberFieldByteByByte(Source& in) {
+  const std::string field = ReadNumberTextFrom(in);
+  PlainDigits digits;
+  for (char c : field) digits.Take(c);
+  return digits.Of(field);
+}
+
+}  // namespace field_rules
+
 // The number-field rule, by the text-to-number rule. Error 62 at the end.
+// The fast path knows CR LF lines only; a file of LF lines takes the general
+// path.
 template <typename Source>
 double ReadNumberFieldFrom(Source& in) {
-  return TextToNumber(ReadNumberTextFrom(in));
+  if constexpr (requires { in.Buffered(); }) {
+    double value;
+    size_t used;
+    if (!in.LfLines() && field_rules::TakeNumberFieldInPlace(in.Buffered(), value, used)) {
+      in.Skip(used);
+      return value;
+    }
+  }
+  return field_rules::ReadNumberFieldByteByByte(in);
 }
 
 // At the end when the next byte is the end-of-file mark or there is none,

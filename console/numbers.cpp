@@ -1,12 +1,15 @@
 #include "console/numbers.h"
 
+#include <array>
+#include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/basic_error.h"
+#include "console/exact_numbers.h"
 
 namespace vigilon {
 
@@ -20,82 +23,169 @@ Whole CheckedWhole(long value) {
   return static_cast<Whole>(value);
 }
 
-// Adds one to the last digit of a decimal digit string; returns true when the
+// Digits beyond the last significant one that the fast free format asks
+// for. They decide the rounding, except when they read 5 followed by zeros:
+// the exact value may then lie either side of the half, or on it.
+constexpr int kGuardDigits = 3;
+
+// Powers of ten up to the 16 digits of double precision, exact.
+constexpr auto kTenTo = [] {
+  std::array<double, 17> powers{};
+  double power = 1;
+  for (double& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// "00" to "99", for writing two digits at a time.
+constexpr auto kDigitPairTable = [] {
+  std::array<char, 200> table{};
+  for (int i = 0; i < 100; ++i) {
+    table[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    table[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return table;
+}();
+constexpr const char* kDigitPairs = kDigitPairTable.data();
+
+// 0 to 999 right-aligned in three columns ("  7", " 42", "999"), and in a
+// fourth byte the column a minus sign would take.
+constexpr auto kWholeFieldTable = [] {
+  std::array<std::array<char, 4>, 1000> table{};
+  for (int i = 0; i < 1000; ++i) {
+    auto& text = table[static_cast<size_t>(i)];
+    text[0] = i >= 100 ? static_cast<char>('0' + i / 100) : ' ';
+    text[1] = i >= 10 ? static_cast<char>('0' + i / 10 % 10) : ' ';
+    text[2] = static_cast<char>('0' + i % 10);
+    text[3] = static_cast<char>(i >= 10 ? 0 : 1);
+  }
+  return table;
+}();
+
+// The text of a fixed format ending just before `end`: the scaled value's
+// digits with the point before the last `decimals` of them, at least one
+// digit before the point, and the minus sign. Gives where the text starts.
+char* FixedTextBackwards(char* end, std::uint64_t scaled, int decimals, bool minus) {
+  for (int i = 0; i < decimals; ++i) {
+    *--end = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+  }
+  if (decimals) *--end = '.';
+  do {
+    *--end = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+  } while (scaled != 0);
+  if (minus) *--end = '-';
+  return end;
+}
+
+// Adds one to the last of `count` decimal digits; returns true when the
 // carry ran out of the front ("999" becomes "000").
-bool IncrementDigits(std::string& digits) {
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-    if (*it != '9') {
-      ++*it;
+bool IncrementDigits(char* digits, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    if (digits[i] != '9') {
+      ++digits[i];
       return false;
     }
-    *it = '0';
+    digits[i] = '0';
   }
   return true;
 }
 
-// A real rounded to a number of significant digits from the exact decimal
-// value of its binary form, halves upwards in magnitude: value = digits x
-// 10^exponent, digits without trailing zeros. Zero has no digits.
-struct RoundedDecimal {
-  bool negative = false;
-  std::string digits;
-  int exponent = 0;
-};
+size_t CopyText(const std::string& text, char* out) {
+  std::memcpy(out, text.data(), text.size());
+  return text.size();
+}
 
-RoundedDecimal RoundSignificant(double value, int significant, int exactDigits) {
-  RoundedDecimal result;
-  if (value == 0.0 || !std::isfinite(value)) return result;
-  // With `exactDigits` after the point the expansion is exact: 112 hold any
-  // single-precision value, 770 any double. Only the first significant + 1
-  // digits matter for rounding halves upwards.
-  static thread_local char buffer[800];
-  std::snprintf(buffer, sizeof buffer, "%.*e", exactDigits, value);
-  const char* p = buffer;
-  if (*p == '-') {
-    result.negative = true;
-    ++p;
+// The free number format of a nonzero finite value: std::to_chars rounds the
+// exact binary value correctly to `limit` + kGuardDigits significant digits,
+// and the guard digits tell whether the exact value lies above or below the
+// half at the last place kept. Only where they cannot tell, the exact
+// expansion decides.
+size_t FreeFormat(double value, int limit, char exponentLetter, char* out, std::string (*exact)(double)) {
+  char* p = out;
+  if (value == 0.0 || !std::isfinite(value)) {
+    *p++ = ' ';
+    *p++ = '0';
+    return 2;
   }
-  std::string mantissa(1, *p);
-  for (const char* digit = p + 2; mantissa.size() <= static_cast<size_t>(significant) && *digit != 'e'; ++digit)
-    mantissa += *digit;
-  mantissa.resize(static_cast<size_t>(significant) + 1, '0');
-  int scientific = std::atoi(std::strchr(p, 'e') + 1);
-  bool roundUp = mantissa[static_cast<size_t>(significant)] >= '5';
-  mantissa.resize(static_cast<size_t>(significant));
-  if (roundUp && IncrementDigits(mantissa)) {
-    mantissa.insert(mantissa.begin(), '1');
-    mantissa.pop_back();
+  // A whole number of at most `limit` digits is its digits (counts, the
+  // usual frequencies and test lengths).
+  const double magnitude = std::fabs(value);
+  if (magnitude < kTenTo[limit]) {
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    if (static_cast<double>(whole) == magnitude) {
+      *p++ = value < 0 ? '-' : ' ';
+      return static_cast<size_t>(std::to_chars(p, out + kNumberTextSize, whole).ptr - out);
+    }
+  }
+  char text[64];
+  const int shown = limit + kGuardDigits;  // significant digits asked for
+  const char* end = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, shown - 1).ptr;
+  // text: d.ddd...e[+-]xx
+  char digits[32];
+  digits[0] = text[0];
+  std::memcpy(digits + 1, text + 2, static_cast<size_t>(shown - 1));
+  const char* exponentText = text + shown + 2;  // after the 'e'
+  int scientific = 0;
+  for (const char* c = exponentText + 1; c < end; ++c) scientific = scientific * 10 + (*c - '0');
+  if (*exponentText == '-') scientific = -scientific;
+
+  const char* guard = digits + limit;
+  bool rest = false;  // any guard digit after the first that is not 0
+  for (int i = 1; i < kGuardDigits; ++i) rest = rest || guard[i] != '0';
+  if (guard[0] == '5' && !rest) return CopyText(exact(value), out);
+  const bool roundUp = guard[0] > '5' || (guard[0] == '5' && rest);
+
+  *p++ = value < 0 ? '-' : ' ';
+  int n = limit;
+  if (roundUp && IncrementDigits(digits, n)) {
+    digits[0] = '1';
     ++scientific;
   }
-  while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
-  result.digits = mantissa;
-  result.exponent = scientific - static_cast<int>(mantissa.size()) + 1;
-  return result;
+  while (digits[n - 1] == '0') --n;  // the first digit is never 0
+  const int e = scientific - n + 1;
+  if (e < -limit || e > limit || n + e > limit) {
+    *p++ = digits[0];
+    if (n > 1) {
+      *p++ = '.';
+      std::memcpy(p, digits + 1, static_cast<size_t>(n - 1));
+      p += n - 1;
+    }
+    *p++ = exponentLetter;
+    *p++ = scientific < 0 ? '-' : '+';
+    int magnitude = std::abs(scientific);
+    if (magnitude >= 100) {
+      *p++ = static_cast<char>('0' + magnitude / 100);
+      magnitude %= 100;
+    }
+    *p++ = static_cast<char>('0' + magnitude / 10);
+    *p++ = static_cast<char>('0' + magnitude % 10);
+  } else if (e >= 0) {
+    std::memcpy(p, digits, static_cast<size_t>(n));
+    p += n;
+    std::memset(p, '0', static_cast<size_t>(e));
+    p += e;
+  } else if (n + e > 0) {
+    std::memcpy(p, digits, static_cast<size_t>(n + e));
+    p += n + e;
+    *p++ = '.';
+    std::memcpy(p, digits + n + e, static_cast<size_t>(-e));
+    p += -e;
+  } else {
+    *p++ = '.';
+    std::memset(p, '0', static_cast<size_t>(-(n + e)));
+    p += -(n + e);
+    std::memcpy(p, digits, static_cast<size_t>(n));
+    p += n;
+  }
+  return static_cast<size_t>(p - out);
 }
 
-std::string FreeFormat(double value, int limit, char exponentLetter, int exactDigits) {
-  RoundedDecimal d = RoundSignificant(value, limit, exactDigits);
-  std::string out = d.negative ? "-" : " ";
-  if (d.digits.empty()) return out + "0";
-  const int n = static_cast<int>(d.digits.size());
-  const int e = d.exponent;
-  if (e < -limit || e > limit || n + e > limit) {
-    out += d.digits[0];
-    if (n > 1) out += "." + d.digits.substr(1);
-    int scientific = n + e - 1;
-    out += exponentLetter;
-    out += scientific < 0 ? '-' : '+';
-    char exp[16];
-    std::snprintf(exp, sizeof exp, "%02d", std::abs(scientific));
-    return out + exp;
-  }
-  if (e >= 0) return out + d.digits + std::string(static_cast<size_t>(e), '0');
-  if (n + e > 0) {
-    return out + d.digits.substr(0, static_cast<size_t>(n + e)) + "." +
-           d.digits.substr(static_cast<size_t>(n + e));
-  }
-  return out + "." + std::string(static_cast<size_t>(-(n + e)), '0') + d.digits;
-}
+std::string ExactSingle(double value) { return ExactNumberToText(static_cast<float>(value)); }
+std::string ExactDouble(double value) { return ExactNumberToText(value, Precision::Double); }
 
 bool IsBlankOrControlSkipped(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -184,7 +274,7 @@ Whole WholePart(double value) {
   return static_cast<Whole>(floored);
 }
 
-float ToSingle(double value) {
+float ToSingleChecked(double value) {
   if (std::isnan(value) || std::fabs(value) > FLT_MAX) {
     // Values that round to FLT_MAX still fit.
     if (!std::isnan(value) && std::isfinite(static_cast<float>(value))) return static_cast<float>(value);
@@ -222,37 +312,144 @@ bool ParseNumberAnswer(std::string_view text, double& value) {
   return false;
 }
 
-std::string NumberToText(Whole value) {
-  return (value < 0 ? "-" : " ") + std::to_string(std::abs(int{value}));
+size_t NumberToText(Whole value, char* out) {
+  out[0] = value < 0 ? '-' : ' ';
+  return 1 + static_cast<size_t>(std::to_chars(out + 1, out + kNumberTextSize, std::abs(int{value})).ptr - (out + 1));
 }
 
-std::string NumberToText(float value) { return FreeFormat(value, 7, 'E', 112); }
+size_t NumberToText(float value, char* out) { return FreeFormat(value, 7, 'E', out, ExactSingle); }
+
+size_t NumberToText(double value, Precision precision, char* out) {
+  if (precision == Precision::Single) return NumberToText(static_cast<float>(value), out);
+  return FreeFormat(value, 16, 'D', out, ExactDouble);
+}
+
+namespace {
+
+// Any value: a single-precision value is m x 2^k with m below 2^24, so the
+// value scaled to its last shown place and rounded (halves upwards in
+// magnitude) is exact integer arithmetic on m, however large or small.
+size_t FormatFixedAnyValue(FixedFormat format, float value, char* out) {
+  // The data never gives such values (they are read through ToSingle).
+  if (!std::isfinite(value)) return CopyText(ExactFormatFixed(format, value), out);
+  const bool whole = format == FixedFormat::Whole3;
+  const int decimals = whole ? 0 : 2;
+  const int width = whole ? 3 : 6;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const int biased = static_cast<int>(bits >> 23 & 0xff);
+  std::uint64_t mantissa = bits & 0x7fffff;
+  int exponent = -149;  // subnormal
+  if (biased != 0) {
+    mantissa |= 0x800000;
+    exponent = biased - 150;
+  }
+  const bool negative = std::signbit(value);
+  char* p = out;
+  if (exponent > 32) {
+    // From 2^56 on: a whole number far beyond the field, written out exactly.
+    *p++ = '%';
+    if (negative) *p++ = '-';
+    p = std::to_chars(p, out + kNumberTextSize, std::fabs(static_cast<double>(value)), std::chars_format::fixed, 0).ptr;
+    if (decimals) {
+      *p++ = '.';
+      std::memset(p, '0', static_cast<size_t>(decimals));
+      p += decimals;
+    }
+    return static_cast<size_t>(p - out);
+  }
+  const std::uint64_t scaled = mantissa * (whole ? 1 : 100);  // below 2^31
+  std::uint64_t rounded;
+  if (exponent >= 0) {
+    rounded = scaled << exponent;
+  } else if (exponent >= -32) {
+    const int shift = -exponent;
+    rounded = (scaled >> shift) + (scaled >> (shift - 1) & 1);  // the half bit rounds upwards
+  } else {
+    rounded = 0;  // below 2^-32 of a unit: far below the half
+  }
+  // No minus sign on a value shown as 0.
+  const bool minus = negative && rounded != 0;
+  char text[kNumberTextSize];
+  char* const end = text + sizeof text;
+  const char* first = FixedTextBackwards(end, rounded, decimals, minus);
+  const int length = static_cast<int>(end - first);
+  // The sign needs one of the positions before the point.
+  if (length - (decimals ? decimals + 1 : 0) > 3) {
+    *p++ = '%';
+  } else {
+    std::memset(p, ' ', static_cast<size_t>(width - length));
+    p += width - length;
+  }
+  std::memcpy(p, first, static_cast<size_t>(length));
+  return static_cast<size_t>(p + length - out);
+}
+
+// A value that fits its field, the usual case: below 2^23 a single is
+// m x 2^-k with k at least 1, so the value scaled to its last shown place
+// and rounded is (100 m) >> k plus the half bit, exact and without a branch
+// on the value's size, which the data makes unpredictable. The text goes in
+// place from tables.
+template <FixedFormat Format>
+size_t FormatFixedAs(float value, char* out) {
+  constexpr bool kWhole = Format == FixedFormat::Whole3;
+  constexpr int kWidth = kWhole ? 3 : 6;
+  // Scaled values whose text fits the field, without and with a minus sign.
+  constexpr std::uint32_t kLimit = kWhole ? 1000 : 100000;
+  constexpr std::uint32_t kLimitWithMinus = kLimit / 10;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const int biased = static_cast<int>(bits >> 23 & 0xff);
+  if (biased < 150) {  // below 2^23
+    // Subnormals have no hidden bit and the exponent of the smallest normal.
+    const std::uint64_t mantissa = (bits & 0x7fffff) | (biased != 0 ? 0x800000u : 0);
+    const int shift = std::min(150 - std::max(biased, 1), 63);
+    const std::uint64_t scaled = mantissa * (kWhole ? 1 : 100);  // below 2^31: beyond a shift of 32 all is 0
+    auto rounded = static_cast<std::uint32_t>((scaled >> shift) + (scaled >> (shift - 1) & 1));
+    const bool minus = (bits >> 31) != 0 && rounded != 0;  // no minus on a value shown as 0
+    if (rounded < (minus ? kLimitWithMinus : kLimit)) {
+      // Table lookups rather than a branch on the number of digits, which
+      // the data makes unpredictable.
+      // Hundreds by multiplication written out: with both / and % by 100
+      // GCC 12 emits a slow division instruction.
+      const std::uint32_t whole =
+          kWhole ? rounded : static_cast<std::uint32_t>(rounded * std::uint64_t{1374389535} >> 37);
+      const char* wholeText = kWholeFieldTable[whole].data();
+      std::memcpy(out, wholeText, 4);
+      if (!kWhole) {
+        out[3] = '.';
+        std::memcpy(out + 4, kDigitPairs + 2 * (rounded - whole * 100), 2);
+      }
+      if (minus) out[static_cast<unsigned char>(wholeText[3])] = '-';
+      return kWidth;
+    }
+  }
+  return FormatFixedAnyValue(Format, value, out);
+}
+
+}  // namespace
+
+size_t FormatFixed(FixedFormat format, float value, char* out) {
+  return format == FixedFormat::Whole3 ? FormatFixedAs<FixedFormat::Whole3>(value, out)
+                                       : FormatFixedAs<FixedFormat::Decimal3_2>(value, out);
+}
+
+std::string NumberToText(Whole value) {
+  char text[kNumberTextSize];
+  return std::string(text, NumberToText(value, text));
+}
+
+std::string NumberToText(float value) {
+  char text[kNumberTextSize];
+  return std::string(text, NumberToText(value, text));
+}
 
 std::string NumberToText(double value, Precision precision) {
-  if (precision == Precision::Single) return NumberToText(static_cast<float>(value));
-  return FreeFormat(value, 16, 'D', 770);
+  char text[kNumberTextSize];
+  return std::string(text, NumberToText(value, precision, text));
 }
 
 std::string FormatFixed(FixedFormat format, float value) {
-  const size_t decimals = format == FixedFormat::Whole3 ? 0 : 2;
-  const size_t width = format == FixedFormat::Whole3 ? 3 : 6;
-  // 160 decimals hold the exact expansion of every single-precision value.
-  char buffer[240];
-  std::snprintf(buffer, sizeof buffer, "%.160f", static_cast<double>(std::fabs(value)));
-  std::string text = buffer;
-  size_t point = text.find('.');
-  std::string digits = text.substr(0, point) + text.substr(point + 1, decimals);
-  bool roundUp = text[point + 1 + decimals] >= '5';
-  if (roundUp && IncrementDigits(digits)) digits.insert(digits.begin(), '1');
-  std::string whole = digits.substr(0, digits.size() - decimals);
-  std::string fraction = digits.substr(digits.size() - decimals);
-  size_t firstNonZero = whole.find_first_not_of('0');
-  whole = firstNonZero == std::string::npos ? "0" : whole.substr(firstNonZero);
-  bool nonZero = digits.find_first_not_of('0') != std::string::npos;
-  bool negative = value < 0 && nonZero;
-  std::string body = (negative ? "-" : "") + whole + (decimals ? "." + fraction : "");
-  if (whole.size() + (negative ? 1 : 0) > 3) return "%" + body;
-  return std::string(width - body.size(), ' ') + body;
+  char text[kNumberTextSize];
+  return std::string(text, FormatFixed(format, value, text));
 }
 
 }  // namespace vigilon

@@ -2,6 +2,7 @@
 // Number conventions: 16-bit whole numbers, single and double precision
 // reals, and the conversions between numbers and text.
 
+#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,7 +21,12 @@ Whole RoundToWhole(double value);
 Whole WholePart(double value);
 
 // A double made single precision; error 6 when it does not fit.
-float ToSingle(double value);
+float ToSingleChecked(double value);
+inline float ToSingle(double value) {
+  if (value <= FLT_MAX && value >= -FLT_MAX) [[likely]]
+    return static_cast<float>(value);
+  return ToSingleChecked(value);
+}
 
 // Whole-number arithmetic with error 6 on overflow and 11 on division by 0.
 Whole AddWhole(Whole a, Whole b);
@@ -45,5 +51,14 @@ std::string NumberToText(double value, Precision precision);
 // The fixed formats, with the "%" overflow form.
 enum class FixedFormat { Whole3, Decimal3_2 };  // "###" and "###.##"
 std::string FormatFixed(FixedFormat format, float value);
+
+// The same texts written into `out`, which must hold kNumberTextSize bytes
+// (the longest is a "###.##" overflow of the largest single-precision
+// value); each gives the length of its text. Nothing is allocated.
+constexpr size_t kNumberTextSize = 48;
+size_t NumberToText(Whole value, char* out);
+size_t NumberToText(float value, char* out);
+size_t NumberToText(double value, Precision precision, char* out);
+size_t FormatFixed(FixedFormat format, float value, char* out);
 
 }  // namespace vigilon

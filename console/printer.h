@@ -12,7 +12,7 @@ namespace vigilon {
 
 class Printer : public TextDestination {
  public:
-  explicit Printer(PrinterPort& port) : port_(port) {}
+  explicit Printer(PrinterPort& port) : TextDestination(80), port_(port) {}
 
   int LinePosition() const override { return linePosition_; }
   // Sends what is waiting and closes the printer until its next output.
@@ -32,7 +32,6 @@ class Printer : public TextDestination {
   void Rollback(const Mark& mark);
 
  protected:
-  int Width() const override { return 80; }
   void PutChar(unsigned char c) override;
   void PutLineEnd() override;
 

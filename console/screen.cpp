@@ -4,7 +4,7 @@
 
 namespace vigilon {
 
-Screen::Screen() { cells_.fill(Cell{}); }
+Screen::Screen() : TextDestination(kColumns) { cells_.fill(Cell{}); }
 
 // A cleared or scrolled-in cell: a blank in the current background colour.
 Cell Screen::BlankCell() const { return Cell{' ', Colours{7, colours_.background}}; }

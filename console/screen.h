@@ -57,7 +57,6 @@ class Screen : public TextDestination {
   std::uint64_t Version() const { return version_; }
 
  protected:
-  int Width() const override { return kColumns; }
   void PutChar(unsigned char c) override;
   void PutLineEnd() override;
 

@@ -1,6 +1,7 @@
 #include "console/text_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -32,7 +33,7 @@ class TextFiles::ReadChannel {
   // The byte `ahead` places after the current one, or kNoByte at the end of
   // the file or at its end-of-file mark.
   int Peek(size_t ahead = 0) {
-    while (position_ + ahead >= start_ + data_.size()) {
+    while (position_ + ahead >= start_ + data_.size()) [[unlikely]] {
       if (ended_) return kNoByte;
       Refill();
     }
@@ -40,27 +41,58 @@ class TextFiles::ReadChannel {
     return byte == kEndOfFileMark ? kNoByte : byte;
   }
   void Advance() { ++position_; }
+  // The bytes read ahead from the current place on (the file may go on
+  // after them), and a move past some of them.
+  std::string_view Buffered() const { return std::string_view(data_).substr(static_cast<size_t>(position_ - start_)); }
+  void Skip(size_t count) { position_ += count; }
   // Everything from the current place to the end-of-file mark or the end,
-  // handed over without a copy; the channel is at its end afterwards.
-  std::string TakeRest() {
+  // handed over without a copy; the channel is at its end afterwards. The
+  // reading goes into the allocation `rest` brings when that is the larger,
+  // so that one buffer serves a merge of many files.
+  void TakeRest(std::string& rest) {
+    if (rest.capacity() > data_.capacity()) {
+      rest.assign(data_);
+      data_.swap(rest);
+    }
     try {
       std::uint64_t size = fs_.Size(handle_);
-      if (size > start_) data_.reserve(static_cast<size_t>(size - start_) + kReadChunk);
+      const std::uint64_t needed = size - start_ + kReadChunk;
+      if (size > start_ && needed > data_.capacity()) {
+        // Grown once, with room for a slightly larger next file (room never
+        // written takes no memory), the old allocation given back before the
+        // new one fills. (reserve itself may double a capacity.)
+        std::string grown;
+        grown.reserve(static_cast<size_t>(needed + needed / 8));
+        grown.assign(data_);
+        data_.swap(grown);
+      }
     } catch (const BasicError&) {
       // The size is only a hint for memory; reading tells the truth.
     }
-    while (!ended_) Refill();
-    std::string rest = std::move(data_);
+    // The end-of-file mark is looked for in each piece as it arrives, while
+    // it is in the cache; reading stops there, as the file ends there.
+    size_t searched = static_cast<size_t>(position_ - start_);
+    size_t mark = std::string::npos;
+    for (;;) {
+      if (const void* found = std::memchr(data_.data() + searched, kEndOfFileMark, data_.size() - searched)) {
+        mark = static_cast<size_t>(static_cast<const char*>(found) - data_.data());
+        ended_ = true;
+        break;
+      }
+      searched = data_.size();
+      if (ended_) break;
+      Refill();
+    }
+    rest = std::move(data_);
+    if (mark != std::string::npos) rest.erase(mark);
     rest.erase(0, static_cast<size_t>(position_ - start_));
-    rest.erase(std::min(rest.size(), rest.find(static_cast<char>(kEndOfFileMark))));
     data_.clear();
     position_ += rest.size();
     start_ = position_;
-    return rest;
   }
 
  private:
-  void Refill() {
+  [[gnu::noinline]] void Refill() {
     std::uint64_t keep = std::min(position_, pinned_);
     if (keep > start_ && keep - start_ >= kReadChunk) {
       data_.erase(0, static_cast<size_t>(keep - start_));
@@ -111,14 +143,23 @@ bool HasLfLines(FileSystem& fs, FileHandle handle) {
 }  // namespace
 
 // A file open for appending: a text destination of unlimited width whose
-// bytes collect in the write buffer. It knows where the last whole line it
-// put on the disk ends, so that a run ended early leaves no torn line.
-class TextFiles::AppendChannel : public TextDestination {
+// bytes collect in the write buffer and go to the disk a full buffer at a
+// time. It knows where the last whole line it put on the disk ends, so that
+// a run ended early leaves no torn line.
+class TextFiles::AppendChannel final : public TextDestination {
  public:
   // `start`: where its bytes begin in the file (the end, or the end-of-file
   // mark `cutAt` near the end that they are written over).
-  AppendChannel(FileSystem& fs, FileHandle handle, std::uint64_t start, std::optional<std::uint64_t> cutAt)
-      : fs_(fs), handle_(handle), cutAt_(cutAt), start_(start), wholeEnd_(start) {}
+  AppendChannel(FileSystem& fs, FileHandle handle, std::uint64_t start, std::optional<std::uint64_t> cutAt,
+                size_t bufferSize)
+      : TextDestination(0),
+        fs_(fs),
+        handle_(handle),
+        cutAt_(cutAt),
+        bufferSize_(bufferSize),
+        buffer_(bufferSize),
+        start_(start),
+        wholeEnd_(start) {}
 
   FileHandle Handle() const { return handle_; }
   int LinePosition() const override { return linePosition_; }
@@ -152,19 +193,20 @@ class TextFiles::AppendChannel : public TextDestination {
     CutToWholeLine();
   }
 
-  // Whole lines, each ending in CR LF, in pieces that fill the buffer
-  // exactly, so that the disk sees the same writes as for lines written one
-  // by one. Every whole line taken stays taken: a failed step that is not
-  // repeated (a quit) still writes it when the file is closed.
+  // Whole lines, each ending in CR LF. Every whole line taken stays taken: a
+  // failed step that is not repeated (a quit) still writes it when the file
+  // is closed.
+  // They go in pieces that fill the buffer exactly, and the whole lines of
+  // each piece count as taken before the piece goes to the disk.
   void AppendLines(std::string_view lines) {
     while (!lines.empty()) {
-      size_t room = TextFiles::kWriteBufferSize - std::min(buffer_.Waiting(), TextFiles::kWriteBufferSize);
-      std::string_view piece = lines.substr(0, std::max<size_t>(room, 1));
+      const size_t room = bufferSize_ - std::min(buffer_.Waiting(), bufferSize_);
+      const std::string_view piece = lines.substr(0, std::max<size_t>(room, 1));
       buffer_.Append(piece);
-      size_t lineFeed = piece.rfind('\n');
+      const size_t lineFeed = piece.rfind('\n');
       if (lineFeed != std::string_view::npos) keep_ = buffer_.Mark() - (piece.size() - lineFeed - 1);
-      if (buffer_.Full()) Flush();
       lines.remove_prefix(piece.size());
+      if (buffer_.Full()) Flush();
     }
     linePosition_ = 0;
   }
@@ -176,21 +218,52 @@ class TextFiles::AppendChannel : public TextDestination {
   }
 
  protected:
-  int Width() const override { return 0; }
   void PutChar(unsigned char c) override {
     char byte = static_cast<char>(c);
     Append(std::string_view(&byte, 1));
     ++linePosition_;
   }
+  void PutText(std::string_view text) override {
+    Append(text);
+    linePosition_ += static_cast<int>(text.size());
+  }
   void PutLineEnd() override {
     Append("\r\n");
     linePosition_ = 0;
   }
+  // Only where the item cannot reach the end of the buffer, which Append
+  // would cut at that end.
+  char* Room(size_t size) override {
+    return buffer_.Waiting() + size < bufferSize_ ? buffer_.Room(size) : nullptr;
+  }
+  void Took(size_t size) override {
+    buffer_.Took(size);
+    linePosition_ += static_cast<int>(size);
+  }
 
  private:
   void Append(std::string_view bytes) {
-    buffer_.Append(bytes);
-    if (buffer_.Full()) Flush();
+    if (buffer_.Waiting() + bytes.size() < bufferSize_) [[likely]] {
+      buffer_.Append(bytes);
+      return;
+    }
+    AppendFilling(bytes);
+  }
+
+  // In pieces that fill the buffer exactly, so that the disk sees the same
+  // full-buffer writes however the text was cut into calls.
+  [[gnu::noinline]] void AppendFilling(std::string_view bytes) {
+    for (;;) {
+      const size_t room = bufferSize_ - std::min(buffer_.Waiting(), bufferSize_);
+      if (bytes.size() < room) {
+        buffer_.Append(bytes);
+        return;
+      }
+      buffer_.Append(bytes.substr(0, room));
+      bytes.remove_prefix(room);
+      if (buffer_.Full()) Flush();
+      if (bytes.empty()) return;
+    }
   }
 
   void CutToWholeLine() {
@@ -204,7 +277,8 @@ class TextFiles::AppendChannel : public TextDestination {
   // Where an end-of-file mark near the end stood: the file is cut there
   // before the first bytes are written over it.
   std::optional<std::uint64_t> cutAt_;
-  OutputBuffer buffer_{TextFiles::kWriteBufferSize};
+  size_t bufferSize_;
+  OutputBuffer buffer_;
   int linePosition_ = 0;
   std::uint64_t start_;        // file offset of the channel's first byte
   std::uint64_t written_ = 0;  // bytes the disk has taken
@@ -227,7 +301,8 @@ struct TextFiles::Slot {
   }
 };
 
-TextFiles::TextFiles(FileSystem& fileSystem, Printer& printer) : fileSystem_(fileSystem), printer_(printer) {
+TextFiles::TextFiles(FileSystem& fileSystem, Printer& printer, size_t writeBufferSize)
+    : fileSystem_(fileSystem), printer_(printer), writeBufferSize_(writeBufferSize) {
   for (auto& slot : slots_) slot = std::make_unique<Slot>();
   // Room for every file of a run (a merge reads at most 20) from the start:
   // a list growing between two large source buffers would keep the heap from
@@ -295,7 +370,7 @@ void TextFiles::OpenForAppending(const std::string& path, int channel) {
     Abandon(handle);
     throw;
   }
-  slot.writer = std::make_unique<AppendChannel>(fileSystem_, handle, cutAt.value_or(size), cutAt);
+  slot.writer = std::make_unique<AppendChannel>(fileSystem_, handle, cutAt.value_or(size), cutAt, writeBufferSize_);
   slot.generation = nextGeneration_++;
   written_.opened = true;
 }
@@ -326,7 +401,13 @@ std::uint64_t TextFiles::Position(int channel) { return Reader(channel).Position
 
 bool TextFiles::AtEndOfFile(int channel) { return AtEndFrom(Reader(channel)); }
 
-std::string TextFiles::ReadRemainingBytes(int channel) { return Reader(channel).TakeRest(); }
+std::string TextFiles::ReadRemainingBytes(int channel) {
+  std::string rest;
+  ReadRemainingBytes(channel, rest);
+  return rest;
+}
+
+void TextFiles::ReadRemainingBytes(int channel, std::string& into) { Reader(channel).TakeRest(into); }
 
 void TextFiles::WriteLines(int channel, std::string_view lines) {
   Slot& slot = SlotFor(channel);
@@ -387,15 +468,16 @@ TextFiles::StepMark TextFiles::BeginStep() {
   StepMark mark;
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
     Slot& slot = SlotFor(channel);
-    auto& m = mark.channels[static_cast<size_t>(channel - kFirstChannel)];
-    m.generation = slot.generation;
+    std::uint64_t offset = 0;
+    int linePosition = 0;
     if (slot.reader) {
-      m.offset = slot.reader->Position();
-      if (stepDepth_ == 0) slot.reader->Pin(m.offset);
+      offset = slot.reader->Position();
+      if (stepDepth_ == 0) slot.reader->Pin(offset);
     } else if (slot.writer) {
-      m.offset = slot.writer->Mark();
-      m.linePosition = slot.writer->LinePosition();
+      offset = slot.writer->Mark();
+      linePosition = slot.writer->LinePosition();
     }
+    mark.channels[static_cast<size_t>(channel - kFirstChannel)] = {slot.generation, offset, linePosition};
   }
   mark.printer = printer_.GetMark();
   ++stepDepth_;

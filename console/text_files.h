@@ -33,9 +33,11 @@ class TextFiles {
  public:
   static constexpr int kFirstChannel = 4;
   static constexpr int kLastChannel = 7;
-  static constexpr size_t kWriteBufferSize = 512;
+  // Text written to a file reaches the disk a full buffer at a time, and
+  // when the file is closed.
+  static constexpr size_t kWriteBufferSize = 64 * 1024;
 
-  TextFiles(FileSystem& fileSystem, Printer& printer);
+  TextFiles(FileSystem& fileSystem, Printer& printer, size_t writeBufferSize = kWriteBufferSize);
   ~TextFiles();
 
   // A file the run has appended to is not opened for reading, and a file it
@@ -53,8 +55,10 @@ class TextFiles {
   bool AtEndOfFile(int channel);
   // The byte offset of a reading channel's next byte, from 0.
   std::uint64_t Position(int channel);
-  // Everything left on a reading channel, up to its end-of-file mark.
+  // Everything left on a reading channel, up to its end-of-file mark; the
+  // second form into `into`, using its allocation where that is larger.
   std::string ReadRemainingBytes(int channel);
+  void ReadRemainingBytes(int channel, std::string& into);
   // Whole lines, each with its CR LF, to a channel open for appending.
   void WriteLines(int channel, std::string_view lines);
   // The text destination of a channel open for appending.
@@ -80,10 +84,12 @@ class TextFiles {
   // A guarded step: what it read and wrote is undone when it fails, so that
   // running it again reads the same fields and writes its text exactly once.
   struct StepMark {
+    // BeginStep sets every field (no zeroing first: a step starts for every
+    // line written).
     struct ChannelMark {
-      std::uint64_t generation = 0;  // which opening of the channel
-      std::uint64_t offset = 0;      // read position, or logical write offset
-      int linePosition = 0;
+      std::uint64_t generation;  // which opening of the channel
+      std::uint64_t offset;      // read position, or logical write offset
+      int linePosition;
     };
     std::array<ChannelMark, kLastChannel - kFirstChannel + 1> channels;
     Printer::Mark printer{};
@@ -109,6 +115,7 @@ class TextFiles {
 
   FileSystem& fileSystem_;
   Printer& printer_;
+  size_t writeBufferSize_;
   std::array<std::unique_ptr<Slot>, kLastChannel - kFirstChannel + 1> slots_;
   std::uint64_t nextGeneration_ = 1;
   std::vector<FileIdentity> filesRead_, filesAppended_;  // every file of the run, by identity

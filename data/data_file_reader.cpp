@@ -67,6 +67,39 @@ float DataFileReader::ReadValue(ValueSeen::Kind kind, int behaviour, int interva
 }
 
 void DataFileReader::ReadValues() {
+  if (onValue_) return ReadInspectedValues();
+  const int behaviours = study_.behaviourCount;
+  int behaviour = 0, interval = 0;  // the value being read, for a failure's place
+  auto field = [&] {
+    if (interval == 0) return "frequency " + std::to_string(behaviour);
+    return "interval " + std::to_string(interval) + " of behaviour " + std::to_string(behaviour);
+  };
+  auto read = [&] {
+    fieldOffset_ = files_.Position(channel_);
+    return files_.ReadSingleField(channel_);
+  };
+  // The incompatible-data stop ends the program at any failure and never
+  // repeats a step, so the frequencies, and then each behaviour's interval
+  // values, are read as one step: the same as one step per value, without
+  // its cost.
+  trap_.Arm(TrapForm::IncompatibleData);
+  Located(position_, field, [&] {
+    trap_.Run([&] {
+      for (behaviour = 1; behaviour <= behaviours; ++behaviour)
+        record_.frequencies[static_cast<size_t>(behaviour)] = read();
+    });
+    for (behaviour = 1; behaviour <= behaviours; ++behaviour) {
+      auto& seconds = record_.intervalSeconds[static_cast<size_t>(behaviour)];
+      trap_.Run([&] {
+        for (interval = 1; interval <= state_.intervals; ++interval)
+          seconds[static_cast<size_t>(interval)] = read() / 100.0f;
+      });
+      interval = 0;
+    }
+  });
+}
+
+void DataFileReader::ReadInspectedValues() {
   const int behaviours = study_.behaviourCount;
   for (int b = 1; b <= behaviours; ++b)
     record_.frequencies[static_cast<size_t>(b)] = Located(position_, [&] { return "frequency " + std::to_string(b); }, [&] {

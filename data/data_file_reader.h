@@ -91,6 +91,8 @@ class DataFileReader {
   template <typename Name, typename Step>
   decltype(auto) Located(long record, Name&& field, Step&& step);
   float ReadValue(ValueSeen::Kind kind, int behaviour, int interval);
+  // Each value a step of its own, its text handed to the inspector.
+  void ReadInspectedValues();
 
   TextFiles& files_;
   ErrorTrap& trap_;

@@ -1,8 +1,13 @@
 #include "fuzz/fuzz_targets.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "console/exact_numbers.h"
 #include "console/field_rules.h"
 #include "data/data_file_reader.h"
 #include "data/session_record.h"
@@ -154,6 +159,28 @@ void Typing(std::string_view input) {
     }
   } catch (const KeysExhausted&) {
   } catch (const Interrupted&) {
+  }
+}
+
+void NumberFormats(std::string_view input) {
+  auto single = [](float value) {
+    for (FixedFormat format : {FixedFormat::Whole3, FixedFormat::Decimal3_2})
+      Require(FormatFixed(format, value) == ExactFormatFixed(format, value));
+    Require(NumberToText(value) == ExactNumberToText(value));
+  };
+  for (size_t at = 0; at < input.size(); at += 8) {
+    char bytes[8] = {};
+    std::memcpy(bytes, input.data() + at, std::min<size_t>(8, input.size() - at));
+    std::uint64_t bits;
+    std::memcpy(&bits, bytes, 8);
+    const double value = std::bit_cast<double>(bits);
+    Require(NumberToText(value, Precision::Double) == ExactNumberToText(value, Precision::Double));
+    single(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    single(std::bit_cast<float>(static_cast<std::uint32_t>(bits >> 32)));
+    // Where the fixed formats have their field: a 24-bit mantissa over a
+    // power of two up to 2^30, either sign.
+    const auto mantissa = static_cast<std::int32_t>(bits & 0x1ffffff) - (1 << 24);
+    single(std::ldexp(static_cast<float>(mantissa), -static_cast<int>(bits >> 25 & 31)));
   }
 }
 

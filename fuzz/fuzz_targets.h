@@ -22,4 +22,9 @@ void WholeJob3(std::string_view input);
 // within 255 characters and row 25 is never written.
 void Typing(std::string_view input);
 
+// The number formats: every 8 bytes are bit patterns of a double, of two
+// singles and of a single within the fixed formats' range; the fast formats
+// must give the texts of the exact decimal expansion.
+void NumberFormats(std::string_view input);
+
 }  // namespace vigilon::fuzz

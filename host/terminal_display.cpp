@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string_view>
+#include <ctime>
 
 #include "console/charset.h"
 #include "host/signals.h"
@@ -15,6 +16,14 @@ namespace vigilon {
 namespace {
 
 constexpr auto kWorkRefresh = std::chrono::milliseconds(40);
+
+// The monotonic clock at the resolution of the system tick: cheap enough to
+// read at every step of long work, fine enough for the refresh above.
+std::chrono::steady_clock::time_point CoarseNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::chrono::steady_clock::time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+}
 
 // PC colour numbers to ANSI colour numbers (the red and blue bits swap).
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -206,7 +215,7 @@ void TerminalDisplay::Present(const Screen& screen, bool showCursor) {
   if (showCursor) frame += "\x1b[?25h";
   Send(frame);
   presentedVersion_ = screen.Version();
-  lastPresent_ = std::chrono::steady_clock::now();
+  lastPresent_ = CoarseNow();
 }
 
 void TerminalDisplay::BeforeWait(const Screen& screen, WaitKind kind) {
@@ -222,8 +231,7 @@ void TerminalDisplay::Refresh(const Screen& screen) {
 
 void TerminalDisplay::DuringWork(const Screen& screen) {
   if (screen.Version() == presentedVersion_) return;
-  auto now = std::chrono::steady_clock::now();
-  if (now - lastPresent_ < kWorkRefresh) return;
+  if (CoarseNow() - lastPresent_ < kWorkRefresh) return;
   Present(screen, false);
 }
 

@@ -1,6 +1,12 @@
 // The copy of the files to merge into the new file.
 
 #include <array>
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "merge/merge_dialogue.h"
 #include "console/field_rules.h"
@@ -13,6 +19,50 @@ namespace vigilon {
 namespace {
 
 constexpr size_t kLineBatch = 64 * 1024;
+
+// Whole blocks of 64 bytes that continue the clean lines begun before them,
+// judged sixteen bytes to an instruction: no comma, double quote, tab or
+// NUL; every line feed right after a carriage return and every carriage
+// return right before a line feed; no blank at a line's start or just before
+// its end. Gives where the last line ended in them (`from` when none did);
+// the rest, from there on, is for the byte-by-byte rule below.
+size_t SkipCleanBlocks(std::string_view bytes, size_t from) {
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), tab = _mm_set1_epi8('\t');
+  const __m128i nul = _mm_setzero_si128(), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  const __m128i blank = _mm_set1_epi8(' ');
+  auto bits = [](__m128i matched, int part) {
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(matched))) << (16 * part);
+  };
+  size_t lineStart = from;
+  bool lineFeedBefore = true;  // the region starts a line
+  bool returnBefore = false, blankBefore = false;
+  for (size_t at = from; at + 64 <= bytes.size(); at += 64) {
+    std::uint64_t stops = 0, returns = 0, feeds = 0, blanks = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at + 16 * part));
+      const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, comma), _mm_cmpeq_epi8(chunk, quote)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(chunk, tab), _mm_cmpeq_epi8(chunk, nul)));
+      stops |= bits(stop, part);
+      returns |= bits(_mm_cmpeq_epi8(chunk, cr), part);
+      feeds |= bits(_mm_cmpeq_epi8(chunk, lf), part);
+      blanks |= bits(_mm_cmpeq_epi8(chunk, blank), part);
+    }
+    const std::uint64_t lineStarts = feeds << 1 | (lineFeedBefore ? 1 : 0);
+    if (stops != 0 || feeds != (returns << 1 | (returnBefore ? 1 : 0)) || (blanks & lineStarts) != 0 ||
+        (blanks & returns >> 1) != 0 || (blankBefore && (returns & 1) != 0))
+      break;
+    if (feeds != 0) lineStart = at + 64 - static_cast<size_t>(std::countl_zero(feeds));
+    lineFeedBefore = feeds >> 63;
+    returnBefore = returns >> 63;
+    blankBefore = blanks >> 63;
+  }
+  return lineStart;
+#else
+  (void)bytes;
+  return from;
+#endif
+}
 
 // The length of the whole lines at the start of `bytes` that the text-field
 // rule reads as one field each, equal to the line: lines ending in CR LF
@@ -30,9 +80,9 @@ size_t CleanLinesLength(std::string_view bytes) {
   }();
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
-  size_t cleanEnd = 0;
-  size_t lineStart = 0;
-  size_t i = 0;
+  size_t cleanEnd = SkipCleanBlocks(bytes, 0);
+  size_t lineStart = cleanEnd;
+  size_t i = cleanEnd;
   for (;;) {
     while (i < size && kinds[data[i]] == Plain) ++i;
     if (i >= size) return cleanEnd;
@@ -59,8 +109,9 @@ void ReadingStep(Program& p, const std::string& name, std::string& source) {
   WriteAt(console, DialogueColumn, "READING " + name + "...");
   console.Out().EndLine();
   // The whole file is held before the new file is opened (the files may sit
-  // on different disks in one drive), however many fields it has.
-  source = p.trap.Run([&] { return p.files.ReadRemainingBytes(Channel::MergeSource); });
+  // on different disks in one drive), however many fields it has, in the
+  // one copy buffer of the merge.
+  p.trap.Run([&] { p.files.ReadRemainingBytes(Channel::MergeSource, source); });
 }
 
 void WaitUntilReadyToWrite(Program& p) {
@@ -166,8 +217,7 @@ void CopyMergeFiles(Program& p) {
     trap.Run([&] { p.files.OpenForAppending(p.newFileName, Channel::Output); });
     WritingStep(p, name, source);
     trap.Run([&] { p.files.CloseFile(Channel::Output); });
-    source.clear();
-    source.shrink_to_fit();
+    source.clear();  // its allocation serves the next file
     console.ClearScreen();
   }
 }

@@ -19,7 +19,8 @@ void WriteIntervalHeading(ReportWriter& writer, int offset, int width) {
     out.WriteText("  INT");
     for (int k = 1; k <= width; ++k) {
       out.WriteText(" BEHAV");
-      out.WriteText(std::string(" ") + BehaviourCode(offset + k));
+      const char label[] = {' ', BehaviourCode(offset + k)};
+      out.WriteText(std::string_view(label, sizeof label));
     }
   });
 }
@@ -31,12 +32,10 @@ void WriteBlockRows(ReportWriter& writer, int offset, int width) {
   int pageLimit = RowsPerPage(p);
   for (int row = 1; row <= rowCount; ++row) {
     writer.Line([&](TextDestination& out) {
-      out.WriteText("  ");
-      out.WriteFixed(FixedFormat::Whole3, static_cast<float>(row));
+      out.WriteFixedAfter("  ", FixedFormat::Whole3, static_cast<float>(row));
       for (int j = 1; j <= width; ++j) {
-        out.WriteText("  ");
-        out.WriteFixed(FixedFormat::Decimal3_2,
-                       p.record.intervalSeconds[static_cast<size_t>(offset + j)][static_cast<size_t>(row)]);
+        out.WriteFixedAfter("  ", FixedFormat::Decimal3_2,
+                            p.record.intervalSeconds[static_cast<size_t>(offset + j)][static_cast<size_t>(row)]);
       }
     });
     if (row == pageLimit && row != rowCount) {

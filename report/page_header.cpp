@@ -27,11 +27,12 @@ int WritePageHeader(ReportWriter& writer) {
 
   writer.ArmSinkForm();
   auto description = [&](int k) -> const std::string& { return study.behaviourDescriptions[static_cast<size_t>(k)]; };
-  auto keyed = [&](int k, const std::function<void(TextDestination&)>& left) {
+  auto keyed = [&](int k, auto&& left) {
     writer.Line([&](TextDestination& out) {
       left(out);
       out.TabTo(KeyColumn);
-      out.WriteText(std::string(1, BehaviourCode(k)) + "= ");
+      const char code[] = {BehaviourCode(k), '=', ' '};
+      out.WriteText(std::string_view(code, sizeof code));
       out.WriteText(description(k));
     });
   };
@@ -88,12 +89,14 @@ int WritePageHeader(ReportWriter& writer) {
   p.report.extendedKeyRows = rows;
   for (int k = 1; k <= rows; ++k) {
     writer.Line([&](TextDestination& out) {
+      const char left[] = {Letter(k)};
+      const char right[] = {Letter(rows + k)};
       out.WriteText("   ");
-      out.WriteText(std::string(1, Letter(k)));
+      out.WriteText(std::string_view(left, 1));
       out.WriteText("= ");
       out.WriteText(description(9 + k));
       out.TabTo(KeyColumn);
-      out.WriteText(std::string(1, Letter(rows + k)));
+      out.WriteText(std::string_view(right, 1));
       out.WriteText("= ");
       out.WriteText(description(9 + rows + k));
     });

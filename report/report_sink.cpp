@@ -20,13 +20,6 @@ ReportSink JobSink(Program& program) {
   return program.jobNumber == FileConversion ? FileSink(program) : PrinterSink(program);
 }
 
-void ReportWriter::Line(const std::function<void(TextDestination&)>& body) {
-  program_.trap.Run([&] {
-    body(sink_.destination);
-    sink_.destination.EndLine();
-  });
-}
-
 void ReportWriter::BeginPrintJob() {
   if (sink_.printer) sink_.printer->BeginJob();
 }

@@ -2,8 +2,6 @@
 // Where a session report goes, and the page model every report section
 // follows.
 
-#include <functional>
-
 #include "console/text_destination.h"
 #include "errors/error_trap.h"
 #include "data/program_state.h"
@@ -36,8 +34,15 @@ class ReportWriter {
  public:
   ReportWriter(Program& program, const ReportSink& sink) : program_(program), sink_(sink) {}
 
-  // One line: the body writes its items, then the line is ended.
-  void Line(const std::function<void(TextDestination&)>& body);
+  // One line: the body writes its items, then the line is ended. The body
+  // is called directly, with nothing built for it on every line.
+  template <typename Body>
+  void Line(Body&& body) {
+    program_.trap.Run([&] {
+      body(sink_.destination);
+      sink_.destination.EndLine();
+    });
+  }
   void EmptyLines(int count);
   // Arms the sink's form (a page header does this before it writes).
   void ArmSinkForm() { program_.trap.Arm(sink_.form); }

@@ -68,7 +68,8 @@ class SequenceWriter {
 
   // One entry: the subject part, then the description of the behaviour in
   // the next zone, or the number itself when it names no description.
-  void Entry(const std::function<void(TextDestination&)>& subject, double behaviour) {
+  template <typename Subject>
+  void Entry(Subject&& subject, double behaviour) {
     writer_.ArmSinkForm();
     const int slot = SequenceBehaviourSlot(behaviour);
     writer_.Line([&](TextDestination& out) {

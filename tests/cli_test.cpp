@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +88,12 @@ TEST(Commands, ReportAppendsAsJob3DoesAndRefusesAnExistingFileWithoutAppend) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.files["R.TXT"], "OLD\r\n\x1a");
   EXPECT_EQ(refused.err, "vigilon-support report: R.TXT: the file exists (give --append to add to it)\n");
+
+  // Nothing to add (the only data file is missing): the mark stays, as job 3
+  // leaves a file it never wrote to.
+  CommandResult nothing = RunCommand("report --append -o R.TXT MISSING.DAT", {files});
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.files["R.TXT"], "OLD\r\n\x1a");
 }
 
 TEST(Commands, FiltersSkipRecordsAsIfAnsweredN) {
@@ -347,7 +354,8 @@ TEST(Commands, AnInterruptedCommandLeavesNoOutput) {
   WriteFileBytes(dir.path + "/SPEC.DOC", kSpec2);
   std::string names;
   std::string data;
-  for (int r = 0; r < 60; ++r) data += Record(Header("RAT" + std::to_string(10 + r % 80)), 2, 30, r + 1);
+  // Long enough that the signal comes while the command works.
+  for (int r = 0; r < 600; ++r) data += Record(Header("RAT" + std::to_string(10 + r % 80)), 2, 30, r % 60 + 1);
   for (int i = 0; i < 80; ++i) {
     WriteFileBytes(dir.path + "/F" + std::to_string(i) + ".DAT", data);
     names += " F" + std::to_string(i) + ".DAT";
@@ -362,9 +370,12 @@ TEST(Commands, AnInterruptedCommandLeavesNoOutput) {
       _exit(127);
     }
     // Until the appended file has grown: the command is writing.
-    for (int i = 0; i < 200 && ReadFileBytes(dir.path + "/OLD.PRN").size() <= 6 &&
-                    std::string(output).find("OLD") != std::string::npos;
-         ++i)
+    auto size = [&] {
+      struct stat info {};
+      stat((dir.path + "/OLD.PRN").c_str(), &info);
+      return info.st_size;
+    };
+    for (int i = 0; i < 200 && size() <= 6 && std::string(output).find("OLD") != std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(child, signal);

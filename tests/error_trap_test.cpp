@@ -187,7 +187,7 @@ TEST_F(Trap, RepeatedOutputStepsWriteTheirTextExactlyOnce) {
   ErrorTrap cleanTrap{clean.console, clean.files};
   writeReport(clean, cleanTrap);
   const std::string expected = clean.fs.files["REPORT.TXT"];
-  ASSERT_GT(expected.size(), 5 * TextFiles::kWriteBufferSize);
+  ASSERT_GT(expected.size(), 5 * Rig::kWriteBufferSize);
   const int writes = clean.fs.faults.Calls(Op::Write);
   for (int k = 1; k <= writes; ++k) {
     for (int code : {ErrorCode::DiskFull, ErrorCode::PermissionDenied, ErrorCode::DeviceIoError}) {

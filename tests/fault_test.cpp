@@ -67,9 +67,49 @@ TEST(FaultMatrix, QuittingKeepsExactlyWhatWasWrittenBefore) {
     EXPECT_EQ(rig.Run(), 1);
     const std::string& kept = rig.fs.files["REPORT.TXT"];
     EXPECT_EQ(expected.compare(0, kept.size(), kept), 0) << k;  // a prefix, nothing twice
-    EXPECT_GE(kept.size(), static_cast<size_t>(k - 1) * TextFiles::kWriteBufferSize) << k;
+    EXPECT_GE(kept.size(), static_cast<size_t>(k - 1) * Rig::kWriteBufferSize) << k;
     EXPECT_EQ(kept.substr(kept.size() - 2), "\r\n") << k;  // nothing half-written
     EXPECT_EQ(rig.fs.OpenHandles(), 0);
+  }
+}
+
+// The program's own write buffer (64 KiB) over a report several buffers
+// long: a disk failure surfaces at a later line than the one that filled
+// the buffer; Y writes the same bytes, Q keeps the buffers the disk took.
+TEST(FaultMatrix, ProgramBufferFailuresAreRetriedOrKeptWhole) {
+  std::string data;
+  for (int r = 1; r <= 12; ++r) data += Record(Header("RAT" + std::to_string(10 + r), "300", "030"), 2, 600, r);
+  auto setUp = [&](ProgramRig& rig) {
+    rig.fs.files["SPEC.DOC"] = kSpec2;
+    rig.fs.files["DATA.DAT"] = data;
+  };
+  ProgramRig clean(true, TextFiles::kWriteBufferSize);
+  setUp(clean);
+  clean.keys.Type(kJob3);
+  ASSERT_EQ(clean.Run(), 0);
+  const std::string expected = clean.fs.files["REPORT.TXT"];
+  const int writes = clean.fs.faults.Calls(Op::Write);
+  ASSERT_GE(writes, 4);
+  ASSERT_GT(expected.size(), static_cast<size_t>(writes - 1) * TextFiles::kWriteBufferSize);
+  for (int k = 1; k <= writes; ++k) {
+    ProgramRig retried(false, TextFiles::kWriteBufferSize);
+    setUp(retried);
+    retried.fs.faults.FailNth(Op::Write, k, ErrorCode::DiskFull);
+    retried.keys.Type(kJob3 + "Y");
+    EXPECT_EQ(retried.Run(), 0) << k;
+    EXPECT_TRUE(retried.fs.files["REPORT.TXT"] == expected) << "write " << k;
+    EXPECT_EQ(retried.fs.OpenHandles(), 0);
+
+    ProgramRig quit(false, TextFiles::kWriteBufferSize);
+    setUp(quit);
+    quit.fs.faults.FailNth(Op::Write, k, ErrorCode::DiskFull);
+    quit.keys.Type(kJob3 + "Q");
+    EXPECT_EQ(quit.Run(), 1) << k;
+    const std::string& kept = quit.fs.files["REPORT.TXT"];
+    EXPECT_EQ(expected.compare(0, kept.size(), kept), 0) << k;  // a prefix, nothing twice
+    EXPECT_GE(kept.size(), static_cast<size_t>(k - 1) * TextFiles::kWriteBufferSize) << k;
+    EXPECT_EQ(kept.substr(kept.size() - 2), "\r\n") << k;
+    EXPECT_EQ(quit.fs.OpenHandles(), 0);
   }
 }
 

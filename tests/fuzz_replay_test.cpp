@@ -20,7 +20,8 @@ TEST(FuzzCorpus, EveryKeptInputRunsCleanly) {
       {"spec_file", fuzz::SpecificationFile},
       {"data_file", fuzz::DataFile},
       {"job3", fuzz::WholeJob3},
-      {"typing", fuzz::Typing}};
+      {"typing", fuzz::Typing},
+      {"numbers", fuzz::NumberFormats}};
   int inputs = 0;
   for (const auto& [name, target] : targets) {
     const std::string dir = std::string(VIGILON_SOURCE_DIR) + "/tests/fuzz_corpus/" + name;

@@ -47,6 +47,36 @@ TEST(Merge, FieldsBecomeLinesAndReadBackTheSame) {
   EXPECT_EQ(run.screens.back().colours[3], std::string(19, '.') + std::string(21, 'R'));
 }
 
+// The fast copy of clean lines (64 bytes at a time) against the field by
+// field copy, with each thing that makes a line unclean at every place of
+// a stretch that crosses block boundaries.
+TEST(Merge, FastCopyOfCleanLinesEqualsTheFieldByFieldCopy) {
+  std::string clean;
+  for (int i = 0; clean.size() < 400; ++i) clean += std::to_string(i * 37 % 5000) + (i % 7 == 0 ? " 12" : "") + "\r\n";
+  auto fieldByField = [](const std::string& source) {
+    std::string lines;
+    MemoryBytes in(source);
+    while (!AtEndFrom(in)) lines += MergedLine(ReadTextFieldFrom(in)) + "\r\n";
+    return lines;
+  };
+  auto fast = [](const std::string& source) {
+    std::string lines;
+    ForEachMergedBatch(source, [&](std::string_view batch) { lines += batch; });
+    return lines;
+  };
+  ASSERT_EQ(fast(clean), clean);
+  int compared = 0;
+  for (const std::string& unclean : std::vector<std::string>{",", "\"", "\t", std::string(1, '\0'), "\n", "\r", " \r\n", "\r\n "}) {
+    for (size_t at = 100; at < 300; ++at) {
+      std::string source = clean;
+      source.insert(at, unclean);
+      EXPECT_EQ(fast(source), fieldByField(source)) << "at " << at;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 8 * 200);
+}
+
 TEST(Merge, MergedDataFilesGiveTheSessionsOfBothInOrder) {
   std::map<std::string, std::string> files = {
       {"ONE.DAT", Record(kHeader40) + Record(Header("RAT02"), 2, 30, 2)},

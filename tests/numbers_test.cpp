@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "console/basic_error.h"
+#include "console/exact_numbers.h"
 #include "console/numbers.h"
 #include "tests/test_support.h"
 
@@ -76,6 +81,142 @@ TEST(FixedFormats, RoundHalvesUpFromTheStoredValue) {
       {FixedFormat::Decimal3_2, -99.5f, "-99.50"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFixed(c.format, c.value), c.text) << c.value;
+}
+
+// The fast formats against the exact decimal expansion, on the values where
+// rounding is hardest: each value with its two neighbours, either sign.
+struct HardValues {
+  std::vector<float> decimalHalves;  // for "###.##"
+  std::vector<float> wholeHalves;    // for "###"
+  std::vector<float> singles;        // for every format
+  std::vector<double> doubles;
+  static void Add(std::vector<float>& to, float value) {
+    for (float v : {value, std::nextafter(value, INFINITY), std::nextafter(value, -INFINITY)}) {
+      to.push_back(v);
+      to.push_back(-v);
+    }
+  }
+  void AddDouble(double value) {
+    for (double v : {value, std::nextafter(value, INFINITY), std::nextafter(value, -INFINITY)}) {
+      doubles.push_back(v);
+      doubles.push_back(-v);
+    }
+  }
+};
+
+HardValues MakeHardValues() {
+  HardValues hard;
+  // Every halfway case of the fixed formats within their fields, as the
+  // nearest single: those exactly representable (0.125, 2.5) are ties, the
+  // others lie just beside one (2.675).
+  for (int k = 0; k <= 100000; ++k) HardValues::Add(hard.decimalHalves, static_cast<float>((k + 0.5) / 100));
+  for (int k = 0; k <= 1000; ++k) HardValues::Add(hard.wholeHalves, static_cast<float>(k + 0.5));
+  // Halfway cases of the overflow forms, sampled up to where singles hold
+  // no more fraction.
+  for (long k = 100000; k < 2000000000; k += 399979) HardValues::Add(hard.singles, static_cast<float>((k + 0.5) / 100));
+  for (long k = 1000; k < 20000000; k += 3989) HardValues::Add(hard.singles, static_cast<float>(k + 0.5));
+  // Powers of ten, subnormals, the largest values, values that round to 0.
+  for (int e = -45; e <= 38; ++e) HardValues::Add(hard.singles, std::strtof(("1e" + std::to_string(e)).c_str(), nullptr));
+  for (int e = -324; e <= 308; ++e) hard.AddDouble(std::strtod(("1e" + std::to_string(e)).c_str(), nullptr));
+  for (std::uint32_t bits : {1u, 2u, 3u, 0x400000u, 0x7fffffu, 0x800000u})
+    HardValues::Add(hard.singles, std::bit_cast<float>(bits));
+  for (std::uint64_t bits : {1ull, 2ull, 0xfffffffffffffull, 0x10000000000000ull})
+    hard.AddDouble(std::bit_cast<double>(bits));
+  HardValues::Add(hard.singles, FLT_MAX);
+  hard.AddDouble(DBL_MAX);
+  for (float small : {0.0f, 0.004f, 0.005f, 0.0049999f, 0.4999f, 0.5f, 1e-30f}) HardValues::Add(hard.singles, small);
+  hard.AddDouble(0.0);
+  // Ties and near ties of the free format: decimals with one digit more
+  // than it keeps, that digit a 5, as the nearest binary value.
+  std::mt19937_64 random(12345);
+  for (int i = 0; i < 5000; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%07llu5e%d", static_cast<unsigned long long>(1000000 + random() % 9000000),
+                  static_cast<int>(random() % 80) - 50);
+    HardValues::Add(hard.singles, std::strtof(text, nullptr));
+  }
+  for (int i = 0; i < 1000; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%016llu5e%d",
+                  static_cast<unsigned long long>(1000000000000000ull + random() % 9000000000000000ull),
+                  static_cast<int>(random() % 80) - 40);
+    hard.AddDouble(std::strtod(text, nullptr));
+  }
+  // And any bit patterns.
+  for (int i = 0; i < 5000; ++i) {
+    const std::uint64_t bits = random();
+    if (i < 1000) hard.doubles.push_back(std::bit_cast<double>(bits));
+    hard.singles.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+  }
+  return hard;
+}
+
+// The exact expansion is slow: the table is checked in shards that run side
+// by side.
+constexpr size_t kShards = 8;
+class FastNumberFormats : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(FastNumberFormats, AgreeWithTheExactExpansionOnHardValues) {
+  static const HardValues hard = MakeHardValues();
+  const size_t shard = GetParam();
+  size_t compared = 0;
+  size_t disagreements = 0;
+  auto fixed = [&](FixedFormat format, float value) {
+    ++compared;
+    if (FormatFixed(format, value) != ExactFormatFixed(format, value) && ++disagreements < 10)
+      ADD_FAILURE() << "fixed " << static_cast<int>(format) << " of " << std::hexfloat << value << ": "
+                    << FormatFixed(format, value) << " against " << ExactFormatFixed(format, value);
+  };
+  auto free = [&](double value, Precision precision) {
+    ++compared;
+    if (NumberToText(value, precision) != ExactNumberToText(value, precision) && ++disagreements < 10)
+      ADD_FAILURE() << "free format of " << std::hexfloat << value << ": " << NumberToText(value, precision)
+                    << " against " << ExactNumberToText(value, precision);
+  };
+  auto each = [&](const auto& values, const auto& check) {
+    for (size_t i = shard; i < values.size(); i += kShards) check(values[i]);
+  };
+  each(hard.decimalHalves, [&](float value) { fixed(FixedFormat::Decimal3_2, value); });
+  each(hard.wholeHalves, [&](float value) { fixed(FixedFormat::Whole3, value); });
+  each(hard.singles, [&](float value) {
+    fixed(FixedFormat::Whole3, value);
+    fixed(FixedFormat::Decimal3_2, value);
+    free(value, Precision::Single);
+  });
+  each(hard.doubles, [&](double value) {
+    free(value, Precision::Single);
+    free(value, Precision::Double);
+  });
+  EXPECT_EQ(disagreements, 0u);
+  EXPECT_GT(compared, 800000 / kShards);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, FastNumberFormats, ::testing::Range<size_t>(0, kShards));
+
+TEST(FastNumberFormatExamples, TiesAndNearTies) {
+  struct Case {
+    float value;
+    const char* whole3;
+    const char* decimal;
+    const char* free;
+  };
+  const Case cases[] = {
+      {0.125f, "  0", "  0.13", " .125"},            // a tie, halves upwards
+      {2.675f, "  3", "  2.67", " 2.675"},           // stored below the half
+      {-0.025f, "  0", " -0.03", "-.025"},           // stored above the half
+      {-0.005f, "  0", "  0.00", "-.005"},           // stored below it: no minus on 0
+      {-0.0f, "  0", "  0.00", " 0"},                // negative zero
+      {999.995f, "%1000", "999.99", " 999.995"},     // stored below the half
+      {-99.995f, "%-100", "%-100.00", "-99.995"},    // rounds into the overflow form, sign and all
+      {1234567.5f, "%1234568", "%1234567.50", " 1234568"},  // a tie of the free format
+      {FLT_MAX, "%340282346638528859811704183484516925440", "%340282346638528859811704183484516925440.00",
+       " 3.402823E+38"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatFixed(FixedFormat::Whole3, c.value), c.whole3) << c.value;
+    EXPECT_EQ(FormatFixed(FixedFormat::Decimal3_2, c.value), c.decimal) << c.value;
+    EXPECT_EQ(NumberToText(c.value), c.free) << c.value;
+  }
 }
 
 TEST(TextToNumber, Examples) {

@@ -10,7 +10,7 @@ cd "$work" || exit 1
 
 printf '2\r\nGROOMING\r\nREARING\r\n30\r\n60\r\n0\r\n0\r\nGRAMS\r\n' > SPEC.DOC
 {
-  for r in $(seq 1 200); do
+  for r in $(seq 1 800); do
     printf 'RAT%02d 061587 093000 0253 2 030 060 0 ABC\r\n' $((r % 90 + 10))
     printf '%s\r\n' $(seq 1 62)
   done
@@ -33,7 +33,7 @@ done
 for ((i = 0; i < 1200; i++)); do [ -s status ] && break; sleep 0.1; done
 [ "$(cat status 2>/dev/null)" = 0 ] || { echo "FAILED: exit status $(cat status 2>/dev/null)"; failures=$((failures + 1)); }
 screen=$(plain)
-if ! grep -qx 'vigilon-support report: 24 files, 4800 sessions read, 4800 reported, [0-9]* bytes written to OUT.PRN (new)' <<<"$screen"; then
+if ! grep -qx 'vigilon-support report: 24 files, 19200 sessions read, 19200 reported, [0-9]* bytes written to OUT.PRN (new)' <<<"$screen"; then
   echo "FAILED: the summary is not alone on its line:"; echo "$screen"; failures=$((failures + 1))
 fi
 if grep -q 'MB' <<<"$screen"; then echo "FAILED: the progress line was left on the screen"; failures=$((failures + 1)); fi

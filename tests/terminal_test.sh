@@ -216,6 +216,19 @@ check "continued: keys are taken" row_is 15 "$(printf '%19sYOUR CHOICE (1, 2 OR 
 keys C-c
 check "Ctrl-C after a stop exits 130" status_is 130
 check "terminal restored after a stop and Ctrl-C" restored
+# A printer that blocks (a FIFO nobody reads yet): before the write waits,
+# the terminal shows the record being printed and the progress notice,
+# which work would otherwise show only some milliseconds later.
+mkfifo "$work/LPT.FIFO"
+start 80 --printer LPT.FIFO
+keys 1 Enter Y Enter 1 Enter Enter Enter N Enter D . D A T Enter Enter
+check "progress notice shown before a blocking printer write" wait_for_text "PRINTING DATA..."
+check "review screen shown before a blocking printer write" wait_for_text "SUBJECT NAME: RAT01"
+cat "$work/LPT.FIFO" > "$work/printed" &
+check "sequence question once the printer reads" wait_for_text "PRINT SEQUENCE RECORDS"
+keys Enter
+check "blocked printer job ends normally" status_is 0
+check "blocked printer got the report" grep -q "SUBJECT NAME: RAT01" "$work/printed"
 
 # A terminal narrower than 80 columns is refused before anything changes.
 start 79

@@ -117,11 +117,17 @@ class ScriptedKeys : public KeySource {
 
 // A console, text files and printer on the stand-ins.
 struct Rig {
+  // The tests' files are small: with a 512-byte write buffer they still take
+  // many disk writes, as the program's long reports do with its own buffer
+  // (TextFiles::kWriteBufferSize), which a rig may be given instead.
+  static constexpr size_t kWriteBufferSize = 512;
+  explicit Rig(size_t writeBufferSize = kWriteBufferSize) : files{fs, printer, writeBufferSize} {}
+
   ScriptedKeys keys;
   MemoryFileSystem fs;
   MemoryPrinterPort printerPort;
   Printer printer{printerPort};
-  TextFiles files{fs, printer};
+  TextFiles files;
   Console console{keys};
 };
 
@@ -154,7 +160,7 @@ struct ProgramRig : Rig {
   ScreenRecorder recorder;
   Program program{console, files};
   // Recording every screen is for tests that look at them; fuzzing skips it.
-  explicit ProgramRig(bool recordScreens = true) {
+  explicit ProgramRig(bool recordScreens = true, size_t writeBufferSize = kWriteBufferSize) : Rig(writeBufferSize) {
     if (recordScreens) console.AddObserver(recorder);
   }
   // Runs the program: 0 when the job ended, the ProgramEnd status, or 3 when

@@ -1,0 +1,65 @@
+#include "bench/data_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace vigilon::bench {
+
+ScratchDir::ScratchDir() {
+  char name[] = "/tmp/vigilon-bench-XXXXXX";
+  if (!mkdtemp(name)) throw std::runtime_error("cannot make a scratch directory");
+  path = name;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+size_t FileBytes(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
+}
+
+void WriteSpecFile(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << kBehaviours << "\r\n";
+  const char* behaviours[kBehaviours] = {"GROOMING", "REARING", "SNIFFING", "RESTING", "EATING",
+                                         "DRINKING", "WALKING", "DIGGING", "FREEZING"};
+  for (const char* behaviour : behaviours) out << behaviour << "\r\n";
+  out << "60\r\n30\r\n3\r\n3\r\nSALINE\r\nDRUG A\r\nDRUG B\r\nGRAMS\r\nSEX\r\nMALE\r\nFEMALE\r\nUNKNOWN\r\n";
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+DataFileSize WriteDataFile(const std::string& path, size_t bytes, unsigned seed, int records) {
+  std::mt19937 random(seed);
+  std::string text;
+  DataFileSize size;
+  std::ofstream out(path, std::ios::binary);
+  char header[64];
+  while (records > 0 ? size.records < records : size.bytes < bytes) {
+    ++size.records;
+    // Subject, date, time, weight, selection, 60 minutes, 30 seconds,
+    // condition, observer.
+    std::snprintf(header, sizeof header, "R%04d 061587 093000 %04u %u 060 030 %u ABC\r\n", size.records % 10000,
+                  200 + static_cast<unsigned>(random() % 200), static_cast<unsigned>(random() % 3),
+                  1 + static_cast<unsigned>(random() % 3));
+    text = header;
+    for (int b = 0; b < kBehaviours; ++b) text += std::to_string(random() % 60) + "\r\n";
+    // Hundredths of a second spent in each behaviour per 30-second interval.
+    for (int v = 0; v < kBehaviours * kIntervals; ++v) text += std::to_string(random() % 3001) + "\r\n";
+    out << text;
+    size.bytes += text.size();
+  }
+  if (!out) throw std::runtime_error("cannot write " + path);
+  return size;
+}
+
+}  // namespace vigilon::bench
