@@ -224,7 +224,7 @@ start 80 --printer LPT.FIFO
 keys 1 Enter Y Enter 1 Enter Enter Enter N Enter D . D A T Enter Enter
 check "progress notice shown before a blocking printer write" wait_for_text "PRINTING DATA..."
 check "review screen shown before a blocking printer write" wait_for_text "SUBJECT NAME: RAT01"
-cat "$work/LPT.FIFO" > "$work/printed" &
+timeout 30 cat "$work/LPT.FIFO" > "$work/printed" &  # bounded, should the program never write
 check "sequence question once the printer reads" wait_for_text "PRINT SEQUENCE RECORDS"
 keys Enter
 check "blocked printer job ends normally" status_is 0
