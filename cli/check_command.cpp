@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "cli/command.h"
-#include "cli/spec_finder.h"
+#include "cli/spec_file_finder.h"
 #include "host/posix_file_system.h"
 #include "params/parameters_dialogue.h"
 

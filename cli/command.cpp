@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "cli/spec_finder.h"
+#include "cli/spec_file_finder.h"
 #include "host/signals.h"
 
 namespace vigilon::cli {

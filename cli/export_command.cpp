@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "cli/command.h"
-#include "cli/spec_finder.h"
+#include "cli/spec_file_finder.h"
 #include "cli/table_files.h"
 #include "tables/table_builder.h"
 #include "version.h"

@@ -1,4 +1,4 @@
-#include "cli/spec_finder.h"
+#include "cli/spec_file_finder.h"
 
 #include <dirent.h>
 #include <strings.h>
