@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   // the peak memory would be two files instead of one.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
-  if (auto status = vigilon::cli::RunCommandLine(argc, argv)) return *status;
-  return vigilon::RunMain(argc, argv, environ, vigilon::cli::CommandsHelp());
+  return vigilon::cli::RunCommandLine(argc, argv, environ, [](const vigilon::Options& options) {
+    return vigilon::RunMain(options);
+  });
 }

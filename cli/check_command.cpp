@@ -324,7 +324,8 @@ void AddCheckCommand(CLI::App& app, CommandAction& chosen) {
   CLI::App* command =
       app.add_subcommand("check", "Say what each data file holds and whether it fits its specification file.");
   command->add_option("--spec", o->spec,
-                      "the specification file (default: the SPEC.DOC or SPEC2.DOC beside each data file)");
+                      "the specification file (default: the SPEC.DOC or SPEC2.DOC beside each data file)")
+      ->type_name("FILE");
   command->add_flag("--infer", o->infer, "also say which behaviour counts from 0 to 35 read the whole file cleanly");
   command->add_flag("--json", o->json, "one JSON object a line");
   AddCommonOptions(*command, o->common);

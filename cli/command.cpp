@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "cli/spec_file_finder.h"
@@ -10,21 +11,36 @@
 
 namespace vigilon::cli {
 
+const CLI::Validator& Positive() {
+  static const CLI::Validator positive(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end || !(value > 0)) return "'" + text + "' is not a number above 0";
+        return "";
+      },
+      "POSITIVE");
+  return positive;
+}
+
 void AddCommonOptions(CLI::App& command, CommonOptions& options) {
   command.add_option("--jobs,-j", options.jobs, "files read and formatted at once (default: the number of cores)")
-      ->check(CLI::PositiveNumber);
+      ->type_name("N")
+      ->check(Positive());
   command.add_flag("--quiet,-q", options.quiet, "no progress line and no summary on standard error");
 }
 
 void AddStudyOptions(CLI::App& command, StudyOptions& options, bool hideCondition) {
   command.add_option("--spec", options.spec,
-                     "the specification file (default: the SPEC.DOC or SPEC2.DOC beside each data file)");
+                     "the specification file (default: the SPEC.DOC or SPEC2.DOC beside each data file)")
+      ->type_name("FILE");
   if (hideCondition)
     command.add_flag("--hide-condition", options.hideCondition, "show the experimental condition as XXXXX");
 }
 
 void AddFilterOptions(CLI::App& command, RecordFilter& filter) {
-  command.add_option("--subject", filter.subject, "only sessions whose subject name matches this shell pattern");
+  command.add_option("--subject", filter.subject, "only sessions whose subject name matches this shell pattern")
+      ->type_name("PATTERN");
   command.add_option("--condition", filter.conditions, "only sessions of this condition number (repeatable)")
       ->check(CLI::Range(0, 8))
       ->allow_extra_args(false)

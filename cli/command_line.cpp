@@ -1,16 +1,19 @@
 #include "cli/command_line.h"
 
-#include <cstring>
-#include <iostream>
+#include <unistd.h>
+
+#include <cctype>
 
 #include "cli/command.h"
+#include "cli/interactive_options.h"
 #include "version.h"
 
 namespace vigilon::cli {
 
 namespace {
 
-// Every command of the front end; a new command adds its line here.
+// Every command of the front end; a new command adds its line here and in
+// CommandsHelp.
 void AddCommands(CLI::App& app, CommandAction& chosen) {
   AddReportCommand(app, chosen);
   AddPrintCommand(app, chosen);
@@ -20,8 +23,6 @@ void AddCommands(CLI::App& app, CommandAction& chosen) {
   AddPdfCommand(app, chosen);
   AddPlotCommand(app, chosen);
 }
-
-}  // namespace
 
 const char* CommandsHelp() {
   return "Commands (vigilon-support COMMAND --help for each):\n"
@@ -34,23 +35,72 @@ const char* CommandsHelp() {
          "  plot   [OPTIONS] DATA...   a heat map and time budget of every session (PDF, PNG, SVG)\n";
 }
 
-std::optional<int> RunCommandLine(int argc, char** argv) {
-  CLI::App app("Prints, converts, merges and checks the data files of the VIGILON programs.", "vigilon-support");
-  app.set_version_flag("--version", std::string("vigilon-support ") + kVersion);
-  app.require_subcommand(1);
+// The top level's help: both ways to run the program; the commands are
+// listed in the footer, with their arguments.
+class TopLevelFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override {
+    return "Usage: vigilon-support [OPTIONS]\n"
+           "       vigilon-support COMMAND [OPTIONS] ARGUMENTS...\n";
+  }
+  std::string make_subcommands(const CLI::App*, CLI::AppFormatMode) const override { return ""; }
+};
+
+// A bad command line in one line: "vigilon-support report: REASON (try ...)".
+void TellBadUse(const CLI::App& app, const CLI::Error& error) {
+  std::string where = "vigilon-support";
+  for (const CLI::App* command : app.get_subcommands()) where += " " + command->get_name();
+  std::string reason = error.what();
+  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  std::string line = where + ": " + reason + " (try " + where + " --help)\n";
+  try {
+    WriteAll(STDERR_FILENO, line);
+  } catch (const BasicError&) {
+    // Standard error is gone: the exit status still tells.
+  }
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv, char** environment, const InteractiveProgram& interactive) {
+  const std::string version = std::string("vigilon-support ") + kVersion;
+  CLI::App app("Prints, converts, merges and checks the specification and data files of the\n"
+               "VIGILON behaviour-observation programs.",
+               "vigilon-support");
+  const char* versionHelp = "show the version and exit";
+  app.set_version_flag("--version", version, versionHelp);
+  app.set_help_flag("-h,--help", "show this text and exit");
+  app.require_subcommand(0, 1);
+  Options options;
+  std::vector<CLI::Option*> interactiveOptions = AddInteractiveOptions(app, options);
   CommandAction chosen;
   AddCommands(app, chosen);
-  bool named = false;
-  for (const CLI::App* command : app.get_subcommands({}))
-    named = named || (argc >= 2 && command->check_name(argv[1]));
-  if (!named) return std::nullopt;
+  for (CLI::App* command : app.get_subcommands({})) command->set_version_flag("--version", version, versionHelp);
+  app.formatter(std::make_shared<TopLevelFormatter>());
+  app.footer(InteractiveHelpFooter() + "\n" + CommandsHelp());
   try {
     app.parse(argc, argv);
+    // The interactive program's options would be lost on a command.
+    if (chosen)
+      for (const CLI::Option* option : interactiveOptions)
+        if (option->count() > 0)
+          throw CLI::ValidationError(option->get_name() + " is an option of the interactive program, not of " +
+                                     app.get_subcommands().front()->get_name());
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion& shown) {
+    return app.exit(shown);
   } catch (const CLI::ParseError& error) {
-    int status = app.exit(error);
-    return status == 0 ? 0 : kExitBadUse;
+    TellBadUse(app, error);
+    return kExitBadUse;
   }
-  return chosen ? chosen() : kExitBadUse;
+  if (chosen) return chosen();
+  const std::string problem = ApplyEnvironment(options, environment);
+  if (!problem.empty()) {
+    TellBadUse(app, CLI::ValidationError(problem));
+    return kExitBadUse;
+  }
+  return interactive(options);
 }
 
 }  // namespace vigilon::cli

@@ -138,15 +138,17 @@ void AddExportCommand(CLI::App& app, CommandAction& chosen) {
   AddStudyOptions(*command, o->study);
   AddFilterOptions(*command, o->filter);
   command->add_option("--format", o->format, "csv (default), tsv or xlsx (default when -o ends in .xlsx)")
-      ->check(CLI::IsMember({"csv", "tsv", "xlsx"}));
+      ->check(CLI::IsMember({"csv", "tsv", "xlsx"}))
+      ->type_name("FORMAT");
   command->add_option("-o,--output", o->output,
                       "csv, tsv: the folder of the tables (DIR/sessions.csv, ...; default: the current folder); "
-                      "xlsx: the workbook (default: export.xlsx)");
+                      "xlsx: the workbook (default: export.xlsx)")
+      ->type_name("PATH");
   command->add_flag("--force", o->force, "replace outputs that exist");
   command->add_option("--bin", o->tables.binSeconds,
                       "sum the intervals into bins of this many seconds, a whole number of each session's "
                       "accumulation interval (the last bin may be shorter)")
-      ->check(CLI::PositiveNumber)
+      ->check(Positive())
       ->type_name("SECONDS");
   command->add_option("--century-pivot", o->tables.centuryPivot,
                       "two-digit years from YY to 99 are 19YY, below it 20YY (default: 70)")

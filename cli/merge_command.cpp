@@ -47,7 +47,7 @@ int RunMerge(const MergeOptions& o) {
 void AddMergeCommand(CLI::App& app, CommandAction& chosen) {
   auto o = std::make_shared<MergeOptions>();
   CLI::App* command = app.add_subcommand("merge", "Merge data files as MERGE FILES does, in the order given.");
-  command->add_option("-o,--output", o->output, "the new file")->required();
+  command->add_option("-o,--output", o->output, "the new file")->required()->type_name("NEW");
   command->add_flag("--append", o->append, "add to an existing file (as the menu's job 2 does)");
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->sources, "SOURCE");

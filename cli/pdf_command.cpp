@@ -116,9 +116,11 @@ void AddPdfCommand(CLI::App& app, CommandAction& chosen) {
   CLI::App* command = app.add_subcommand(
       "pdf", "Turn printer-formatted files into a PDF: one page a 66-line form, 10 characters and 6 lines to the inch.");
   command->add_option("-o,--output", o->output,
-                      "one PDF of every REPORT (default: a PDF beside each, its name ending in .pdf)");
-  command->add_option("--paper", o->paper, "letter (the form fills the page) or a4 (the form in its middle)")
-      ->transform(CLI::IsMember({"letter", "a4"}, CLI::ignore_case));
+                      "one PDF of every REPORT (default: a PDF beside each, its name ending in .pdf)")
+      ->type_name("FILE");
+  command->add_option("--paper", o->paper, "letter (the form fills the page; the default) or a4 (the form in its middle)")
+      ->transform(CLI::IsMember({"letter", "a4"}, CLI::ignore_case))
+      ->type_name("PAPER");
   AddCommonOptions(*command, o->common);
   command->add_option("REPORT", o->reports, "printer-formatted files")->required();
   command->callback([o, &chosen] { chosen = [o] { return RunPdf(*o); }; });

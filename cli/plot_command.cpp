@@ -160,9 +160,11 @@ void AddPlotCommand(CLI::App& app, CommandAction& chosen) {
   AddFilterOptions(*command, o->filter);
   command->add_option("-o,--output", o->output,
                       "PDF: one file of every session (default: DATA.pdf beside each data file); "
-                      "png, svg: the folder for the images (DATA-NNNN.png, NNNN the record's position)");
+                      "png, svg: the folder for the images (DATA-NNNN.png, NNNN the record's position)")
+      ->type_name("PATH");
   command->add_option("--format", o->format, "pdf (default), png or svg")
-      ->transform(CLI::IsMember({"pdf", "png", "svg"}, CLI::ignore_case));
+      ->transform(CLI::IsMember({"pdf", "png", "svg"}, CLI::ignore_case))
+      ->type_name("FORMAT");
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->data);
   command->callback([o, &chosen] { chosen = [o] { return RunPlot(*o); }; });

@@ -43,7 +43,13 @@ Failure PrinterFailure(const BasicError& error) {
 int RunPrint(const PrintOptions& o) {
   CommandRun run("print", o.common);
   const std::string target = o.printer.empty() ? DefaultPrinterTarget(environ) : o.printer;
-  PosixPrinterPort streamPort(target);
+  int timeoutMs = PosixPrinterPort::kDefaultTimeoutMs;
+  const std::string badTimeout = PrinterTimeout(environ, timeoutMs);
+  if (!badTimeout.empty()) {
+    run.Tell(badTimeout);
+    return kExitBadUse;
+  }
+  PosixPrinterPort streamPort(target, timeoutMs);
   std::unique_ptr<render::PdfPrinterPort> pdfPort;  // a target ending in .pdf
   try {
     pdfPort = render::PdfPrinterFor(target, target, [&target](const std::string& pdf) { WriteFileInPlace(target, pdf); });
@@ -102,7 +108,8 @@ void AddPrintCommand(CLI::App& app, CommandAction& chosen) {
   command->add_flag("--sequence", o->sequence, "print the behaviour sequence section after the last session");
   command->add_option("--printer", o->printer,
                       "where printed output goes: a file or device, or |COMMAND (default: VIGILON_PRINTER, else "
-                      "LPT1.TXT)");
+                      "LPT1.TXT)")
+      ->type_name("TARGET");
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->data);
   command->callback([o, &chosen] { chosen = [o] { return RunPrint(*o); }; });

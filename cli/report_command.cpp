@@ -84,8 +84,10 @@ void AddReportCommand(CLI::App& app, CommandAction& chosen) {
       "report", "Write the session reports of CREATE PRINTER FORMATTED FILE, every record answered Y.");
   AddStudyOptions(*command, o->study);
   AddFilterOptions(*command, o->filter);
-  CLI::Option* out = command->add_option("-o,--output", o->output, "the report file (default: standard output)");
+  CLI::Option* out = command->add_option("-o,--output", o->output, "the report file (default: standard output)")
+                         ->type_name("FILE");
   command->add_option("--output-dir", o->outputDir, "one report per data file: DIR/<data file name>.PRN")
+      ->type_name("DIR")
       ->excludes(out);
   command->add_flag("--append", o->append, "add to an existing report file (as the menu's job 3 does)");
   AddCommonOptions(*command, o->common);

@@ -1,31 +1,41 @@
 #pragma once
-// The command line and the environment.
+// What the interactive program starts with, and what the environment adds to
+// the command line. The command line itself is parsed by the front end.
 
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/posix_printer_port.h"
+
 namespace vigilon {
 
 struct Options {
   std::string printerTarget;                           // --printer, VIGILON_PRINTER, LPT1.TXT
-  int printerTimeoutMs = 30000;                        // VIGILON_PRINTER_TIMEOUT (seconds)
+  int printerTimeoutMs = PosixPrinterPort::kDefaultTimeoutMs;  // VIGILON_PRINTER_TIMEOUT (seconds)
   std::vector<std::pair<char, std::string>> drives;    // --drive X=DIR, VIGILON_DRIVE_X
   std::optional<std::string> keysFile;                 // --keys FILE ("-" is standard input)
   std::optional<std::string> screenLog;                // --screen-log FILE
   bool noColour = false;                               // --no-color, or NO_COLOR not empty
   std::string terminalType;                            // TERM
-  bool help = false;
-  bool version = false;
 };
 
-// Parses the arguments; on a bad one sets `error` to a one-line message.
-Options ParseOptions(int argc, char** argv, char** environment, std::string& error);
+// "X=DIR": drive letter X (made upper case) stands for DIR; false when the
+// text is not of that form.
+bool ParseDrive(const std::string& text, std::pair<char, std::string>& drive);
 
-std::string HelpText();
+// Adds what the environment says to the options the command line gave:
+// NO_COLOR, TERM, VIGILON_DRIVE_X for letters no --drive maps,
+// VIGILON_PRINTER when no --printer was given (else LPT1.TXT), and
+// VIGILON_PRINTER_TIMEOUT. A bad value gives a one-line message, else "".
+std::string ApplyEnvironment(Options& options, char** environment);
 
 // The printer target when none is given: VIGILON_PRINTER, else LPT1.TXT.
 std::string DefaultPrinterTarget(char** environment);
+
+// VIGILON_PRINTER_TIMEOUT in milliseconds (`timeoutMs` is left as it is
+// when the variable is not set); a one-line message on a bad value, else "".
+std::string PrinterTimeout(char** environment, int& timeoutMs);
 
 }  // namespace vigilon

@@ -171,9 +171,12 @@ CommandRun RunPrintCommand(const std::string& command, std::string_view job, int
   }
   if (errors.fd >= 0) DrainErrors(errors.fd, run.errorTail);
   if (!run.timedOut) run.outcome = Outcome(child.status);
-  run.printed = !run.timedOut && !inputBroken && WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0;
+  // A command that ended before it was given the whole job (its exit seen
+  // before the broken pipe) did not print it either.
+  const bool unread = inputBroken || sent < job.size();
+  run.printed = !run.timedOut && !unread && WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0;
   if (run.printed || run.timedOut) return run;
-  if (inputBroken && WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
+  if (unread && WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
     run.outcome = "exit status 0 without reading the whole job";
   return run;
 }

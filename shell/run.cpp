@@ -21,7 +21,6 @@
 #include "render/pdf_printer_port.h"
 #include "render/render_error.h"
 #include "shell/program.h"
-#include "version.h"
 
 namespace vigilon {
 
@@ -92,23 +91,7 @@ RunOutcome RunToEnd(Program& program, const std::function<void()>& job) {
   return outcome;
 }
 
-int RunMain(int argc, char** argv, char** environment, std::string_view moreHelp) {
-  std::string error;
-  Options options = ParseOptions(argc, argv, environment, error);
-  if (!error.empty()) {
-    std::cerr << "vigilon-support: " << error << " (try --help)\n";
-    return kExitBadUse;
-  }
-  if (options.help) {
-    std::cout << HelpText();
-    if (!moreHelp.empty()) std::cout << "\n" << moreHelp;
-    return 0;
-  }
-  if (options.version) {
-    std::cout << "vigilon-support " << kVersion << "\n";
-    return 0;
-  }
-
+int RunMain(const Options& options) {
   int keysFd = STDIN_FILENO;
   bool ownKeysFd = false;
   if (options.keysFile && *options.keysFile != "-") {

@@ -2,9 +2,9 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
 
 #include "data/program_state.h"
+#include "host/options.h"
 
 namespace vigilon {
 
@@ -20,8 +20,8 @@ struct RunOutcome {
 // numbered failure that no guarded step took gets its standard text.
 RunOutcome RunToEnd(Program& program, const std::function<void()>& job);
 
-// The program's entry: options, host layer, one run, orderly exit.
-// `moreHelp` follows the options in --help (the commands of the command line).
-int RunMain(int argc, char** argv, char** environment, std::string_view moreHelp = {});
+// The interactive program: host layer, one run, orderly exit; gives the exit
+// status.
+int RunMain(const Options& options);
 
 }  // namespace vigilon

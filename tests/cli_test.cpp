@@ -154,6 +154,15 @@ TEST(Commands, PrintIsJob1sPrintout) {
   CommandResult missing = RunCommand("print --printer NO/SUCH/LPT DATA.DAT", {files});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "vigilon-support print: the printer: PRINTER NOT READY. (Device unavailable)\n");
+  // The printer's timeout comes from the environment, as for the menu's printer.
+  CommandResult slow = RunCommand("print -q --printer '|sleep 5' DATA.DAT",
+                                  {files, -1, "export VIGILON_PRINTER_TIMEOUT=0.3"});
+  EXPECT_EQ(slow.status, 1);
+  EXPECT_EQ(slow.err, "vigilon-support print: the printer: PRINTER NOT READY. (Device timeout)\n");
+  CommandResult bad = RunCommand("print --printer P.TXT DATA.DAT", {files, -1, "export VIGILON_PRINTER_TIMEOUT=soon"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "vigilon-support print: bad VIGILON_PRINTER_TIMEOUT 'soon' (expected seconds)\n");
+  EXPECT_EQ(bad.files.count("P.TXT"), 0u);
 }
 
 TEST(Commands, MergeIsJob2sFileForAnyNumberOfSources) {
@@ -429,12 +438,21 @@ TEST(Commands, TheCommandLineItself) {
     EXPECT_EQ(bad.out, "") << command;
     EXPECT_NE(bad.err.find("--bogus"), std::string::npos) << bad.err;
   }
+  // --version after any command, even without its required arguments.
+  for (const char* command : {"report", "print", "merge", "check", "export", "pdf", "plot"}) {
+    CommandResult shown = RunCommand(std::string(command) + " --version");
+    EXPECT_EQ(shown.status, 0) << command;
+    EXPECT_EQ(shown.out, version.out) << command;
+  }
   EXPECT_EQ(RunCommand("merge A.DAT").status, 2);  // no -o
   EXPECT_EQ(RunCommand("report").status, 2);       // no data file
-  EXPECT_EQ(RunCommand("report --jobs 0 A.DAT").status, 2);
+  CommandResult noJobs = RunCommand("report --jobs 0 A.DAT");
+  EXPECT_EQ(noJobs.status, 2);
+  EXPECT_EQ(noJobs.err, "vigilon-support report: --jobs: '0' is not a number above 0 (try vigilon-support report --help)\n");
   CommandResult overall = RunCommand("--help");
   EXPECT_EQ(overall.status, 0);
-  for (const char* word : {"--printer", "--keys", "report [OPTIONS] DATA...", "merge  -o NEW SOURCE..."})
+  for (const char* word : {"--printer", "--keys", "--no-color", "VIGILON_PRINTER_TIMEOUT", "report [OPTIONS] DATA...",
+                           "merge  -o NEW SOURCE...", "plot   [OPTIONS] DATA..."})
     EXPECT_NE(overall.out.find(word), std::string::npos) << word;
 }
 

@@ -1,9 +1,12 @@
 #!/bin/bash
 # The bash completion in a real bash: the completion is registered, and the
-# words offered for a table of command lines, as bash would split them.
+# words offered for a table of command lines, as bash would split them; and
+# for the interactive program and every command, the long options, values
+# and choices its --help lists.
 set -u
 source "$(dirname "$(realpath "$0")")/checks.sh"
 completion=$(realpath "$1")
+binary=$(realpath "$2")
 work=$(mktemp -d /tmp/vigilon-completion-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -62,5 +65,35 @@ expect "archive/old" --drive A = archive/o
 expect "archive book.xlsx out" export --format xlsx -o ""
 expect "" report --jobs ""
 expect "" report --subject R
+
+# What --help says. The commands, from the top level's list.
+commands=$("$binary" --help | sed -n '/^Commands/,$s/^  \([a-z]\+\) .*/\1/p')
+check "--help lists the commands" test -n "$commands"
+expect "$(sort <<<"$commands" | tr '\n' ' ' | sed 's/ $//')" ""
+# "NAMES VALUE" for each option line: "-o,--output FILE", "--json".
+option_lines() { "$binary" $1 --help | sed -n 's/^  \(-[^ ]*\)\( [^ ]*\)\?.*/\1\2/p'; }
+# What the completion says option $2 of command $1 takes.
+value_of() {
+  bash --norc --noprofile -c 'source "$1"; _vigilon_support_value "$2" "$3"' bash "$completion" "$1" "$2"
+}
+for command in "" $commands; do
+  lines=$(option_lines "$command")
+  long=$(grep -o -- '--[a-z][a-z-]*' <<<"$(cut -d' ' -f1 <<<"$lines")" | sort | tr '\n' ' ' | sed 's/ $//')
+  check "${command:-vigilon-support} --help lists long options" test -n "$long"
+  expect "$long" $command --
+  while read -r names value; do
+    for name in ${names//,/ }; do
+      said=$(value_of "$command" "$name")
+      case $value in
+        "") check "${command:-vigilon-support} $name takes no value" test -z "$said" ;;
+        *:{*})
+          choices=${value#*:\{}
+          choices=${choices%\}}
+          check "${command:-vigilon-support} $name offers ${choices//,/ }" test "$said" = "${choices//,/ }" ;;
+        *) check "${command:-vigilon-support} $name takes a value" test -n "$said" ;;
+      esac
+    done
+  done <<<"$lines"
+done
 
 finish

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "tests/test_support.h"
 #include "console/key_decoder.h"
 #include "host/host_names.h"
+#include "cli/command_line.h"
 #include "host/options.h"
 #include "host/posix_file_system.h"
 #include "host/posix_printer_port.h"
@@ -108,15 +110,25 @@ TEST(PrinterPort, FileTargetAndCommandTarget) {
             0);
 }
 
-Options Parse(std::vector<std::string> args, std::vector<std::string> env, std::string& error) {
+// The options the command line gives the interactive program; `error` is
+// what it said on standard error, `status` its exit status when it did not
+// start the interactive program (-1 when it did).
+Options Parse(std::vector<std::string> args, std::vector<std::string> env, std::string& error, int* status = nullptr) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  error.clear();
-  return ParseOptions(static_cast<int>(args.size()), argv.data(), envp.data(), error);
+  Options parsed;
+  ::testing::internal::CaptureStderr();
+  int exit = cli::RunCommandLine(static_cast<int>(args.size()), argv.data(), envp.data(), [&](const Options& options) {
+    parsed = options;
+    return -1;
+  });
+  error = ::testing::internal::GetCapturedStderr();
+  if (status) *status = exit;
+  return parsed;
 }
 
 TEST(PrintCommand, ARunCountsOnlyWhenTheCommandTookTheWholeJobAndExited0) {
@@ -132,6 +144,7 @@ TEST(PrintCommand, ARunCountsOnlyWhenTheCommandTookTheWholeJobAndExited0) {
       {"cat > /dev/null; echo 'lp: queue stopped' >&2; exit 2", "JOB\r\n", false, "exit status 2", "lp: queue stopped\n"},
       {"kill -9 $$", "JOB\r\n", false, "killed by signal 9", ""},
       {"head -c 10 > /dev/null", big, false, "exit status 0 without reading the whole job", ""},
+      {"exit 0", big, false, "exit status 0 without reading the whole job", ""},
       {"sleep 5", "JOB\r\n", false, "no answer for 200 ms", ""},
   };
   for (const Case& c : cases) {
@@ -168,12 +181,31 @@ TEST(Options, CommandLineAndEnvironment) {
     Parse({"v"}, {"VIGILON_PRINTER_TIMEOUT=" + bad}, error);
     EXPECT_NE(error, "") << bad;
   }
-  for (auto bad : std::vector<std::vector<std::string>>{
-           {"v", "--bogus"}, {"v", "--drive", "B"}, {"v", "--drive", "1=/x"}, {"v", "--keys"}, {"v", "extra"}}) {
-    Parse(bad, {}, error);
-    EXPECT_NE(error, "") << bad[1];
+  // Each refused with one line on standard error and exit status 2, before
+  // the interactive program starts.
+  struct Bad {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  for (const Bad& bad : {Bad{{"v", "--bogus"}, "--bogus"}, Bad{{"v", "--drive", "B"}, "bad --drive value 'B'"},
+                         Bad{{"v", "--drive", "1=/x"}, "bad --drive value '1=/x'"}, Bad{{"v", "--keys"}, "--keys"},
+                         Bad{{"v", "extra"}, "extra"}, Bad{{"v", "--printer", ""}, "--printer needs a target"},
+                         Bad{{"v", "--printer="}, "--printer"},
+                         Bad{{"v", "--printer", "P", "report", "A.DAT"}, "--printer is an option of the interactive"}}) {
+    int status = 0;
+    Parse(bad.args, {}, error, &status);
+    EXPECT_EQ(status, 2) << bad.args[1];
+    EXPECT_NE(error.find(bad.says), std::string::npos) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
   }
-  EXPECT_NE(HelpText().find("VIGILON_DRIVE_X"), std::string::npos);
+  int status = 0;
+  Parse({"v"}, {"VIGILON_PRINTER_TIMEOUT=soon"}, error, &status);
+  EXPECT_EQ(status, 2);
+  ::testing::internal::CaptureStdout();
+  Parse({"v", "--help"}, {}, error, &status);
+  std::string help = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(help.find("VIGILON_DRIVE_X"), std::string::npos) << help;
 }
 
 // Colours unless the user or the terminal type says otherwise; an empty

@@ -22,8 +22,52 @@ done
 for name in $("$binary" --help | grep -o -- '--[a-z-]*\|VIGILON_[A-Z_]*' | sort -u) NO_COLOR TERM LPT1.TXT; do
   check "documents $name" grep -qF -- "$name" <<<"$text"
 done
-for command in report print merge check export pdf plot; do
+commands=$("$binary" --help | sed -n '/^Commands/,$s/^  \([a-z]\+\) .*/\1/p')
+check "--help lists the commands" test -n "$commands"
+for command in $commands; do
   check "synopsis of $command" grep -q "^ *vigilon-support $command " <<<"$text"
+done
+
+# Every option that --help lists, with its value name or choices, is in the
+# part of the page that describes it: the interactive program's in OPTIONS,
+# a command's in its own block. Rendered without line breaks inside a
+# paragraph, so that no name is split.
+wide=$(mandoc -T ascii -O width=1000 "$page" | sed "s/.\x08//g" | expand)
+block() {  # the rendered lines of the section or subsection $1
+  awk -v title="$1" '$0 ~ /^[^ ]/ || $0 ~ /^   [^ ]/ { inside = ($0 == title || $0 == "   " title); next } inside' <<<"$wide"
+}
+# "--name VALUE" for each long option of a --help text; VALUE is the value
+# name, or the choices as a|b|c, or nothing.
+options_of() {
+  sed -n 's/^  \(-[^ ]*\)\( [^ ]*\)\?.*/\1\2/p' | while read -r names value; do
+    case $value in
+      *:{*}) value=${value#*:\{}; value=${value%\}}; value=${value//,/|} ;;
+      *:*) value=${value%%:*} ;;
+    esac
+    for name in ${names//,/ }; do
+      [[ $name == --* ]] && echo "$name $value"
+    done
+  done
+}
+has_word() {  # text, word: the word stands alone (--output is not --output-dir)
+  local word=$2 escaped="" c i
+  for ((i = 0; i < ${#word}; i++)); do
+    c=${word:i:1}
+    case $c in [][\|.\(\)\{\}*+?^\$\\]) escaped+="\\$c" ;; *) escaped+=$c ;; esac
+  done
+  grep -qE -- "(^|[^a-z-])$escaped([^a-z-]|\$)" <<<"$1"
+}
+for command in "" $commands; do
+  if [ -z "$command" ]; then section=OPTIONS; else section=$command; fi
+  text_of_block=$(block "$section")
+  check "the page has a block for ${command:-the interactive program}" test -n "$text_of_block"
+  listed=$("$binary" $command --help | options_of)
+  check "${command:-vigilon-support} --help lists long options" test -n "$listed"
+  while read -r name value; do
+    check "${section}: $name" has_word "$text_of_block" "$name"
+    # The value as the option is written somewhere on the page.
+    [ -n "$value" ] && check "$name $value is written" has_word "$wide" "$name $value"
+  done <<<"$listed"
 done
 
 finish
