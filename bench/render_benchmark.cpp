@@ -1,5 +1,5 @@
-// PDF pages per second: the job 3 report of a generated 20 MB data file
-// (nine behaviours, 30 intervals a session), made by the real binary once,
+// PDF pages per second: the job 3 report of the generated 20 MB data file
+// of the other benchmarks, made by the real binary once,
 // then drawn as forms; and session plots of 35 behaviours by 120 intervals.
 
 #include <benchmark/benchmark.h>
@@ -10,14 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "bench/data_files.h"
 #include "render/form_pdf.h"
 #include "render/session_plot.h"
 
 namespace {
 
 constexpr size_t kDataBytes = 20 * 1024 * 1024;
-constexpr int kBehaviours = 9;
-constexpr int kIntervals = 30;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -26,32 +25,16 @@ std::string ReadAll(const std::string& path) {
   return bytes.str();
 }
 
-// The report of a 20 MB data file, as job 3 writes it.
+// The report of the generated 20 MB data file, as job 3 writes it.
 struct Report {
   std::string bytes;
   Report() {
-    char name[] = "/tmp/vigilon-bench-XXXXXX";
-    std::string dir = mkdtemp(name);
-    std::string spec = std::to_string(kBehaviours) + "\r\n";
-    for (int b = 1; b <= kBehaviours; ++b) spec += "BEHAVIOUR " + std::to_string(b) + "\r\n";
-    spec += "30\r\n60\r\n2\r\n2\r\nSALINE\r\nDRUG A\r\nGRAMS\r\nSEX\r\nMALE\r\nFEMALE\r\n";
-    std::ofstream(dir + "/S.DOC", std::ios::binary) << spec;
-    std::mt19937 random(7);
-    std::ofstream data(dir + "/D.DAT", std::ios::binary);
-    size_t written = 0;
-    for (int record = 0; written < kDataBytes; ++record) {
-      std::string text = "RAT" + std::to_string(10 + record % 90) + " 061587 093000 0253 1 030 060 " +
-                         std::to_string(1 + record % 2) + " ABC\r\n";
-      for (int b = 0; b < kBehaviours; ++b) text += std::to_string(random() % 40) + "\r\n";
-      for (int v = 0; v < kBehaviours * kIntervals; ++v) text += std::to_string(random() % 6001) + "\r\n";
-      data << text;
-      written += text.size();
-    }
-    data.close();
-    std::ofstream(dir + "/keys", std::ios::binary) << "3\rY\r3\rS.DOC\r\r\rN\rD.DAT\r\rR.TXT\r\rQ";
-    std::string command = "cd '" + dir + "' && " VIGILON_BINARY " --keys keys >/dev/null 2>&1";
-    if (std::system(command.c_str()) == 0) bytes = ReadAll(dir + "/R.TXT");
-    std::system(("rm -rf '" + dir + "'").c_str());
+    vigilon::bench::ScratchDir dir;
+    vigilon::bench::WriteSpecFile(dir.path + "/S.DOC");
+    vigilon::bench::WriteDataFile(dir.path + "/D.DAT", kDataBytes, 7);
+    std::ofstream(dir.path + "/keys", std::ios::binary) << "3\rY\r3\rS.DOC\r\r\rN\rD.DAT\r\rR.TXT\r\rQ";
+    std::string command = "cd '" + dir.path + "' && " VIGILON_BINARY " --keys keys >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) bytes = ReadAll(dir.path + "/R.TXT");
   }
 };
 

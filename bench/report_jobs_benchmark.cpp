@@ -8,12 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench/data_files.h"
 
 extern char** environ;
 
@@ -22,33 +21,16 @@ namespace {
 constexpr int kFiles = 200;
 constexpr size_t kFileBytes = 100 * 1024;
 
-// Whole sessions of two behaviours and 30 intervals, until the file holds
-// 100 KB.
-void WriteDataFile(const std::string& path, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes;
-  while (bytes.size() < kFileBytes) {
-    bytes += "RAT" + std::to_string(10 + random() % 90) + " 061587 093000 0253 2 030 060 " +
-             std::to_string(random() % 4) + " ABC\r\n";
-    for (int v = 0; v < 2 + 2 * 30; ++v) bytes += std::to_string(random() % 6000) + "\r\n";
-  }
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 struct Archive {
-  std::string dir;
+  vigilon::bench::ScratchDir dir;
   std::vector<std::string> names;
   Archive() {
-    char name[] = "/tmp/vigilon-bench-report-XXXXXX";
-    dir = mkdtemp(name);
-    std::ofstream(dir + "/SPEC.DOC", std::ios::binary)
-        << "2\r\nGROOMING\r\nREARING\r\n30\r\n60\r\n3\r\n0\r\nSALINE\r\nDRUG A\r\nDRUG B\r\nGRAMS\r\n";
+    vigilon::bench::WriteSpecFile(dir.path + "/SPEC.DOC");
     for (int f = 0; f < kFiles; ++f) {
       names.push_back("D" + std::to_string(f) + ".DAT");
-      WriteDataFile(dir + "/" + names.back(), static_cast<unsigned>(f + 1));
+      vigilon::bench::WriteDataFile(dir.path + "/" + names.back(), kFileBytes, static_cast<unsigned>(f + 1));
     }
   }
-  ~Archive() { std::system(("rm -rf '" + dir + "'").c_str()); }
 };
 
 void BM_ReportArchive(benchmark::State& state) {
@@ -62,7 +44,7 @@ void BM_ReportArchive(benchmark::State& state) {
     pid_t child;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, archive.dir.c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, archive.dir.path.c_str());
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     if (posix_spawn(&child, binary.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0) {
       state.SkipWithError("cannot start the binary");
