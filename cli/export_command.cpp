@@ -63,7 +63,7 @@ int RunExport(const ExportOptions& o) {
   size_t exported = 0;
   auto progress = run.MakeProgress(o.data);
   auto work = [&](size_t i) {
-    auto rows = std::make_unique<tables::FileRows>(format, output->Spills());
+    auto rows = std::make_unique<tables::FileRows>(format, output->Spills(i));
     std::optional<tables::TableBuilder> builder;
     auto tablesOf = [&](EngineRig& rig) -> tables::TableBuilder& {
       if (!builder) {
@@ -102,9 +102,10 @@ int RunExport(const ExportOptions& o) {
   };
   auto deliver = [&](size_t i, FileOutcome& outcome) {
     run.Deliver(o.data[i], outcome, nullptr);
-    if (outcome.failure) return;
+    if (outcome.failure) return output->Passed(i);
     output->Add(*pending[i]);
     pending[i].reset();
+    output->Passed(i);
     ++exported;
     about.emplace_back("data_file", o.data[i]);
     about.emplace_back("spec_file", FindSpecFile(o.data[i], o.study.spec));

@@ -45,9 +45,8 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 void WriteAll(int fd, std::string_view bytes) {
-  OutputBuffer buffer(bytes.size());
-  buffer.Append(bytes);
-  buffer.Flush([fd](const char* data, size_t size) { return HostFiles().Write(fd, data, size); });
+  size_t taken = 0;
+  WriteEvery(bytes, [fd](const char* data, size_t size) { return HostFiles().Write(fd, data, size); }, taken);
 }
 
 void StandardOutput::Write(std::string_view bytes) {
@@ -176,6 +175,15 @@ void OutputFile::Abandon() {
   close(fd_);
   fd_ = -1;
   committed_ = true;
+}
+
+void OutputFile::CutBack(std::uint64_t bytes) {
+  // Appending writes at the end of the file wherever its offset is; the
+  // others write at the offset, which goes back with the length.
+  const auto length = static_cast<off_t>((mode_ == Mode::Append ? start_ : 0) + bytes);
+  if (ftruncate(fd_, length) != 0 || (mode_ != Mode::Append && lseek(fd_, length, SEEK_SET) != length))
+    Fail(errno, FileErrorCode(errno));
+  written_ = bytes;
 }
 
 std::string OutputFile::Where() const { return path_ + (mode_ == Mode::Append && !created_ ? " (appended)" : " (new)"); }

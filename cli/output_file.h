@@ -69,6 +69,8 @@ class OutputFile : public Output {
   std::string Where() const override;
   // Back to what was there before (no file, or the file as it was).
   void Abandon();
+  // Back to the first `bytes` bytes written (a part not to be kept).
+  void CutBack(std::uint64_t bytes);
 
  private:
   [[noreturn]] void Fail(int osError, int code) const;

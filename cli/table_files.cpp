@@ -65,6 +65,16 @@ void CopyOut(FileHandle fd, const std::string& path, const tables::ByteWriter& w
   }
 }
 
+// A failure of the data file being exported, which the command names: its
+// tables could not be kept in `where`.
+[[noreturn]] void FailToKeep(const std::string& where, const BasicError& error) {
+  Failure cause;
+  cause.error = error;
+  Failure failure;
+  failure.reason = "its tables cannot wait in " + where + " until it has been read whole: " + FailureReason(cause);
+  throw failure;
+}
+
 // A table's lines waiting in an unnamed file in the output's folder: it
 // disappears when closed, however the command ends.
 class SpillFile : public tables::Spill {
@@ -76,33 +86,56 @@ class SpillFile : public tables::Spill {
       file_.fd = mkostemp(name.data(), O_CLOEXEC);
       if (file_.fd >= 0) unlink(name.c_str());
     }
-    if (file_.fd < 0) Fail(BasicError{FileErrorCode(errno), {}, errno});
+    if (file_.fd < 0) FailToKeep(folder, BasicError{FileErrorCode(errno), {}, errno});
   }
 
   void Append(std::string_view bytes) override {
     try {
       WriteAll(file_.fd, bytes);
     } catch (const BasicError& error) {
-      Fail(error);
+      FailToKeep(folder_, error);
     }
   }
   void WriteTo(const tables::ByteWriter& writer) override { CopyOut(file_.fd, folder_, writer); }
 
  private:
-  // A failure of the data file being exported, which the command names.
-  [[noreturn]] void Fail(const BasicError& error) const {
-    Failure cause;
-    cause.error = error;
-    Failure failure;
-    failure.reason = "its tables cannot wait in " + folder_ + " until it has been read whole: " + FailureReason(cause);
-    throw failure;
-  }
-
   std::string folder_;
   Descriptor file_;
 };
 
 }  // namespace
+
+// A table's lines written straight into its output: their data file is the
+// next to be added, so nothing else is written there before it. Unless the
+// file is added, they are cut off again.
+class TableFiles::DirectSpill : public tables::Spill {
+ public:
+  DirectSpill(TableFiles& owner, OutputFile& file) : owner_(owner), file_(file), mark_(file.BytesWritten()) {}
+  ~DirectSpill() override {
+    if (kept_) return;
+    try {
+      file_.CutBack(mark_);
+    } catch (const Failure& failure) {
+      std::lock_guard lock(owner_.mutex_);
+      owner_.broken_ = failure;
+    }
+  }
+  void Append(std::string_view bytes) override {
+    try {
+      file_.Write(bytes);
+    } catch (const Failure& failure) {
+      FailToKeep(owner_.path_, failure.error);
+    }
+  }
+  // The lines are where they belong already.
+  void WriteTo(const tables::ByteWriter&) override { kept_ = true; }
+
+ private:
+  TableFiles& owner_;
+  OutputFile& file_;
+  std::uint64_t mark_;
+  bool kept_ = false;
+};
 
 TableFiles::Workbook::~Workbook() {
   output.reset();
@@ -160,6 +193,7 @@ TableFiles::~TableFiles() {
 }
 
 void TableFiles::Add(tables::FileRows& rows) {
+  ThrowIfBroken();
   try {
     (text_ ? *text_ : *workbook_->output).Add(rows);
   } catch (const tables::TableError& error) {
@@ -168,6 +202,7 @@ void TableFiles::Add(tables::FileRows& rows) {
 }
 
 void TableFiles::Commit(const tables::AboutItems& about) {
+  ThrowIfBroken();
   if (workbook_) {
     try {
       workbook_->output->Finish(about);
@@ -192,9 +227,28 @@ std::uint64_t TableFiles::BytesWritten() const {
   return bytes;
 }
 
-tables::SpillMaker TableFiles::Spills() const {
+tables::SpillMaker TableFiles::Spills(size_t index) {
   if (workbook_) return {};
-  return [folder = path_] { return std::make_unique<SpillFile>(folder); };
+  return [this, index](tables::TableId table) -> std::unique_ptr<tables::Spill> {
+    if (NextToAdd(index))
+      return std::make_unique<DirectSpill>(*this, *files_[static_cast<size_t>(tables::TableIndex(table))]);
+    return std::make_unique<SpillFile>(path_);
+  };
+}
+
+bool TableFiles::NextToAdd(size_t index) {
+  std::lock_guard lock(mutex_);
+  return index == next_;
+}
+
+void TableFiles::Passed(size_t index) {
+  std::lock_guard lock(mutex_);
+  next_ = index + 1;
+}
+
+void TableFiles::ThrowIfBroken() {
+  std::lock_guard lock(mutex_);
+  if (broken_) throw *broken_;
 }
 
 std::string TableFiles::Where() const {

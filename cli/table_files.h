@@ -6,10 +6,13 @@
 // files, nor the folder when this made it.
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/output_file.h"
+#include "errors/failure_policy.h"
 #include "tables/table_output.h"
 
 namespace vigilon::cli {
@@ -28,9 +31,14 @@ class TableFiles {
   // Completes the output and puts it into place. Throws a Failure.
   void Commit(const tables::AboutItems& about);
 
-  // Where a data file's long tables wait until it has been read whole:
-  // unnamed files in the output's folder (CSV and TSV).
-  tables::SpillMaker Spills() const;
+  // Where the long tables of the data file of position `index` wait until
+  // it has been read whole (CSV and TSV): the outputs themselves while it is
+  // the next to be added (its bytes cut off again unless it is), else
+  // unnamed files in the output's folder.
+  tables::SpillMaker Spills(size_t index);
+  // The data file of position `index` has been added or has failed: the
+  // next one is the one to be added.
+  void Passed(size_t index);
 
   std::uint64_t BytesWritten() const;
   // For the summary: "DIR (5 files, new)" or "FILE.xlsx (new)".
@@ -45,7 +53,16 @@ class TableFiles {
     ~Workbook();
   };
 
+  class DirectSpill;
+  // Whether the data file of position `index` is the next to be added.
+  bool NextToAdd(size_t index);
+  // Throws the failure of a cut that did not leave an output as it was.
+  void ThrowIfBroken();
+
   tables::ExportFormat format_;
+  std::mutex mutex_;  // for the two below: data files are read in parallel
+  size_t next_ = 0;
+  std::optional<Failure> broken_;
   std::string path_;
   bool madeFolder_ = false;
   bool committed_ = false;

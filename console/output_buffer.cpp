@@ -23,10 +23,14 @@ void OutputBuffer::AppendSlowly(std::string_view bytes) {
   produced_ += bytes.size();
 }
 
+void WriteEvery(std::string_view bytes, const ByteWriter& writer, size_t& taken) {
+  while (taken < bytes.size()) taken += writer(bytes.data() + taken, bytes.size() - taken);
+}
+
 void OutputBuffer::Flush(const ByteWriter& writer) {
   size_t taken = 0;
   try {
-    while (taken < size_) taken += writer(data_.get() + taken, size_ - taken);
+    WriteEvery(std::string_view(data_.get(), size_), writer, taken);
   } catch (...) {
     std::memmove(data_.get(), data_.get() + taken, size_ - taken);
     size_ -= taken;

@@ -22,6 +22,10 @@ namespace vigilon {
 // or throws BasicError.
 using ByteWriter = std::function<size_t(const char* data, size_t size)>;
 
+// Hands the bytes to the writer until it has taken them all; `taken` counts
+// those taken, also when the writer throws.
+void WriteEvery(std::string_view bytes, const ByteWriter& writer, size_t& taken);
+
 class OutputBuffer {
  public:
   explicit OutputBuffer(size_t capacity)

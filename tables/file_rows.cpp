@@ -13,24 +13,34 @@ FileRows::FileRows(ExportFormat format, SpillMaker spills) : format_(format), ma
   }
 }
 
-void FileRows::WriteRow(TableId table, Row cells) {
+bool FileRows::CountRow(TableId table) {
   std::int64_t& rows = rows_[static_cast<size_t>(TableIndex(table))];
-  if (cells_) {
-    // No sheet would take more: the file fails now rather than after all
-    // of it has been kept.
-    if (rows == kSheetRowLimit) throw TableError(SheetOverflow(table));
-    ++rows;
-    cells_->WriteRow(table, cells);
-    return;
-  }
+  // No sheet would take more: the file fails now rather than after all of
+  // it has been kept.
+  if (cells_ && rows == kSheetRowLimit) throw TableError(SheetOverflow(table));
   ++rows;
+  return !cells_;
+}
+
+void FileRows::WriteRow(TableId table, Row cells) {
+  if (!CountRow(table)) return cells_->WriteRow(table, cells);
   text_->WriteRow(table, cells);
-  std::string& text = text_->Text(table);
+  SpillIfLong(table);
+}
+
+void FileRows::WriteLedRow(TableId table, Row cells, size_t lead, bool sameLead) {
+  if (!CountRow(table)) return cells_->WriteRow(table, cells);
+  text_->WriteLedRow(table, cells, lead, sameLead);
+  SpillIfLong(table);
+}
+
+void FileRows::SpillIfLong(TableId table) {
+  const std::string_view text = text_->Text(table);
   if (text.size() >= kSpillBytes && makeSpill_) {
     auto& spill = spills_[static_cast<size_t>(TableIndex(table))];
-    if (!spill) spill = makeSpill_();
+    if (!spill) spill = makeSpill_(table);
     spill->Append(text);
-    text.clear();
+    text_->Drop(table);
   }
 }
 

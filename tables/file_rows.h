@@ -18,7 +18,8 @@ enum class ExportFormat { Csv, Tsv, Xlsx };
 using ByteWriter = std::function<void(std::string_view)>;
 
 // Where the lines of a large table wait outside memory (a temporary file
-// that disappears with it).
+// that disappears with it, or the table's output itself when nothing can be
+// written there before them).
 class Spill {
  public:
   virtual ~Spill() = default;
@@ -26,16 +27,17 @@ class Spill {
   // Every byte appended, in order, to the writer.
   virtual void WriteTo(const ByteWriter& writer) = 0;
 };
-using SpillMaker = std::function<std::unique_ptr<Spill>()>;
+using SpillMaker = std::function<std::unique_ptr<Spill>(TableId table)>;
 
 class FileRows : public RowSink {
  public:
   // Lines beyond this many bytes of a table go to a spill, when there is
   // a maker of spills.
-  static constexpr size_t kSpillBytes = 4 << 20;
+  static constexpr size_t kSpillBytes = 256 << 10;
 
   explicit FileRows(ExportFormat format, SpillMaker spills = {});
   void WriteRow(TableId table, Row cells) override;
+  void WriteLedRow(TableId table, Row cells, size_t lead, bool sameLead) override;
   void Clear();
   std::int64_t Rows(TableId table) const { return rows_[static_cast<size_t>(TableIndex(table))]; }
 
@@ -46,6 +48,11 @@ class FileRows : public RowSink {
   const CellRecorder& Cells() const { return *cells_; }
 
  private:
+  // Counts a row; false when it goes to the kept cells (XLSX).
+  bool CountRow(TableId table);
+  // Spills the table's lines when they have grown long.
+  void SpillIfLong(TableId table);
+
   ExportFormat format_;
   SpillMaker makeSpill_;
   std::unique_ptr<TextTables> text_;

@@ -26,6 +26,13 @@ class RowSink {
  public:
   virtual ~RowSink() = default;
   virtual void WriteRow(TableId table, Row cells) = 0;
+  // A row whose first `lead` cells (fewer than all) are, when `sameLead`,
+  // those of the table's last row written here with a lead: a sink may make
+  // their text once.
+  virtual void WriteLedRow(TableId table, Row cells, size_t lead, bool sameLead) {
+    (void)lead, (void)sameLead;
+    WriteRow(table, cells);
+  }
 };
 
 }  // namespace vigilon::tables

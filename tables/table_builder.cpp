@@ -115,18 +115,22 @@ void TableBuilder::IntervalRows(const SessionRecord& r, const DataFileState& sta
     return e > testSeconds && start(i) < testSeconds ? testSeconds : e;
   };
   const Cell file = Cell::Of(file_);
-  std::array<Cell, 9> row = {file, record, Cell::Of(subject)};
+  std::array<Cell, 9> row = {file,          record,          Cell::Of(subject), Cell::None(),   Cell::None(),
+                             Cell::Of(std::int64_t{0}), Cell::Of(0.0f), Cell::Of(0.0f), Cell::Of(0.0f)};
   for (int b = 1; b <= study_.behaviourCount; ++b) {
     row[3] = Cell::Of(std::int64_t{b});
     row[4] = Cell::Of(descriptions_[static_cast<size_t>(b)]);
     for (int first = 1, bin = 1; first <= state.intervals; first += perBin, ++bin) {
       const int last = std::min(first + perBin - 1, static_cast<int>(state.intervals));
-      row[5] = Cell::Of(std::int64_t{bin});
-      row[6] = Cell::Of(start(first));
-      row[7] = Cell::Of(end(last));
-      row[8] = Cell::Of(perBin == 1 ? r.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(first)]
-                                    : SumOfSeconds(r, b, first, last));
-      sink_.WriteRow(TableId::Intervals, row);
+      // Only the values change from row to row.
+      row[5].whole = bin;
+      row[6].single = start(first);
+      row[7].single = end(last);
+      row[8].single = perBin == 1 ? r.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(first)]
+                                  : SumOfSeconds(r, b, first, last);
+      // The first five cells are those of the row before, but in a
+      // behaviour's first row.
+      sink_.WriteLedRow(TableId::Intervals, row, 5, bin > 1);
     }
   }
 }

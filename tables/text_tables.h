@@ -4,7 +4,9 @@
 // line ends inside a text replaced by a blank), one text per table.
 
 #include <array>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "tables/schema.h"
 
@@ -15,22 +17,54 @@ enum class TextFormat { Csv, Tsv };
 // The file name extension of a format, without the dot.
 std::string_view Extension(TextFormat format);
 
-class TextTables : public RowSink {
+// Lines of text with room made ahead, so that a line is written in place.
+class LineText {
+ public:
+  // Room for `size` bytes at the end; Took then keeps those written.
+  char* Room(size_t size) {
+    if (capacity_ - size_ < size) [[unlikely]]
+      Grow(size);
+    return data_.get() + size_;
+  }
+  void Took(size_t size) { size_ += size; }
+  std::string_view View() const { return {data_.get(), size_}; }
+  size_t Size() const { return size_; }
+  void Clear() { size_ = 0; }
+
+ private:
+  void Grow(size_t size);
+
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+class TextTables final : public RowSink {
  public:
   explicit TextTables(TextFormat format) : format_(format) {}
 
   void WriteRow(TableId table, Row cells) override;
+  void WriteLedRow(TableId table, Row cells, size_t lead, bool sameLead) override;
 
   // The lines written so far for a table.
-  std::string& Text(TableId table) { return texts_[static_cast<size_t>(TableIndex(table))]; }
+  std::string_view Text(TableId table) const { return texts_[static_cast<size_t>(TableIndex(table))].View(); }
+  // Forgets the lines of a table (they have gone elsewhere).
+  void Drop(TableId table) { texts_[static_cast<size_t>(TableIndex(table))].Clear(); }
   void Clear();
 
   // The header line of a table: its column names.
   static std::string Header(TableId table, TextFormat format);
 
  private:
+  // The text of a table's last lead, its separator after it.
+  struct Lead {
+    size_t cells = 0;
+    LineText text;
+  };
+
   TextFormat format_;
-  std::array<std::string, kTableCount> texts_;
+  std::array<LineText, kTableCount> texts_;
+  std::array<Lead, kTableCount> leads_;
 };
 
 }  // namespace vigilon::tables

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "cli/table_files.h"
+#include "tables/text_tables.h"
 #include "errors/failure_policy.h"
 #include "tests/test_support.h"
 
@@ -71,6 +72,43 @@ TEST(TableFiles, AWorkbookIsOnlyThereOnceCommitted) {
   workbook.Commit({{"version", "test"}});
   EXPECT_EQ(dir.Read("all.xlsx").substr(0, 2), "PK");  // a zip container
   EXPECT_EQ(workbook.BytesWritten(), std::filesystem::file_size(dir.path + "/all.xlsx"));
+}
+
+// The long tables of the data file next to be added go straight into the
+// outputs: when that file fails they are cut off again, and the next file's
+// lines (straight in as well) follow the header as if it had never been.
+TEST(TableFiles, LinesWrittenStraightIntoTheOutputAreCutOffWhenTheirFileFails) {
+  TempDir dir;
+  cli::TableFiles files(tables::ExportFormat::Csv, dir.path + "/out", false);
+  auto fill = [](tables::RowSink& sink, const char* name) {
+    for (std::int64_t n = 0; n < 200000; ++n) {
+      const tables::Cell row[] = {tables::Cell::Of(name), tables::Cell::Of(n), tables::Cell::Of(static_cast<float>(n) / 100)};
+      sink.WriteRow(tables::TableId::Intervals, row);
+    }
+  };
+  {
+    tables::FileRows failed(tables::ExportFormat::Csv, files.Spills(0));
+    fill(failed, "FAILED.DAT");
+  }
+  files.Passed(0);
+  tables::FileRows kept(tables::ExportFormat::Csv, files.Spills(1));
+  fill(kept, "KEPT.DAT");
+  files.Add(kept);
+  files.Passed(1);
+  files.Commit({});
+  tables::TextTables expected(tables::TextFormat::Csv);
+  fill(expected, "KEPT.DAT");
+  ASSERT_GT(expected.Text(tables::TableId::Intervals).size(), tables::FileRows::kSpillBytes);
+  const std::string written = dir.Read("out/intervals.csv");
+  const std::string want = tables::TextTables::Header(tables::TableId::Intervals, tables::TextFormat::Csv) +
+                           std::string(expected.Text(tables::TableId::Intervals));
+  ASSERT_EQ(written.size(), want.size());  // (the texts are too long to be shown when they differ)
+  EXPECT_TRUE(written == want);
+  EXPECT_EQ(files.BytesWritten(), std::filesystem::file_size(dir.path + "/out/intervals.csv") +
+                                      std::filesystem::file_size(dir.path + "/out/sessions.csv") +
+                                      std::filesystem::file_size(dir.path + "/out/totals.csv") +
+                                      std::filesystem::file_size(dir.path + "/out/sequence.csv") +
+                                      std::filesystem::file_size(dir.path + "/out/transitions.csv"));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <random>
 
 #include "console/charset.h"
 #include "data/data_file_reader.h"
@@ -72,7 +75,7 @@ struct Export {
   }
   std::vector<std::string> Lines(TableId table) {
     std::vector<std::string> lines;
-    const std::string& text = tables.Text(table);
+    const std::string text(tables.Text(table));
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
       lines.push_back(text.substr(start, end - start));
     return lines;
@@ -104,6 +107,35 @@ TEST(TableNumbers, ShortestTextThatReadsBackInItsPrecision) {
   // A spreadsheet gets the double of the short text, not the float widened.
   EXPECT_EQ(tables::SpreadsheetValue(Cell::Of(12.34f)), 12.34);
   EXPECT_NE(static_cast<double>(12.34f), 12.34);
+}
+
+// The texts held by their bits and the digits of small whole numbers are
+// std::to_chars's own: values met again (and ones that share a slot), the
+// edges of the small range, and random bit patterns.
+TEST(TableNumbers, HeldAndSmallWholeTextsAreThoseOfToChars) {
+  auto text = [](const Cell& cell) {
+    char out[tables::kNumberTextMax];
+    return std::string(out, FormatNumber(cell, out));
+  };
+  auto expected = [](auto value) {
+    char out[64];
+    return std::string(out, std::to_chars(out, out + sizeof out, value).ptr);
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (int n = 0; n <= 200000; n += 1 + pass) {
+      const float seconds = static_cast<float>(n) / 100.0f;
+      ASSERT_EQ(text(Cell::Of(seconds)), expected(seconds)) << n;
+      ASSERT_EQ(text(Cell::Of(-seconds)), expected(-seconds)) << n;
+      ASSERT_EQ(text(Cell::Of(std::int64_t{n})), expected(std::int64_t{n})) << n;
+      ASSERT_EQ(text(Cell::Of(std::int64_t{-n})), expected(std::int64_t{-n})) << n;
+    }
+  for (std::int64_t whole : {std::int64_t{99999}, std::int64_t{100000}, INT64_MAX, INT64_MIN})
+    EXPECT_EQ(text(Cell::Of(whole)), expected(whole));
+  std::mt19937 random(12);
+  for (int i = 0; i < 300000; ++i) {
+    const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    ASSERT_EQ(text(Cell::Of(value)), expected(value)) << std::bit_cast<std::uint32_t>(value);
+  }
 }
 
 TEST(TableDates, IsoDatesWithTheCenturyPivot) {
@@ -273,7 +305,7 @@ TEST(FileRows, LongTablesWaitInSpillsAndComeBackInOrder) {
     void WriteTo(const tables::ByteWriter& writer) override { writer(kept); }
   };
   std::vector<std::unique_ptr<std::string>> spilled;
-  tables::FileRows spilling(tables::ExportFormat::Csv, [&] {
+  tables::FileRows spilling(tables::ExportFormat::Csv, [&](TableId) {
     spilled.push_back(std::make_unique<std::string>());
     return std::make_unique<MemorySpill>(*spilled.back());
   });
