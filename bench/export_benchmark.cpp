@@ -1,5 +1,5 @@
 // Export throughput beside the report of the same data: the real binary
-// turns one generated data file of 20 MB into CSV tables, and its report
+// turns the generated data file of 20 MB into CSV tables, and its report
 // command writes the printer-formatted report of that file (the bytes of
 // job 3), both on one thread. Both give megabytes of data file per second;
 // export_vs_report is the ratio of the two rates.
@@ -15,45 +15,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "bench/data_files.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr size_t kDataBytes = 20 * 1024 * 1024;
-constexpr int kBehaviours = 4;
-constexpr int kIntervals = 180;  // 30 minutes in intervals of 10 seconds
 
-// Four behaviours; records of 30 minutes in 10-second intervals, then a
-// sequence section, as GROVA writes them.
+// The generated 20 MB data file of the other benchmarks, with its study.
 struct Scratch {
-  std::string dir;
+  vigilon::bench::ScratchDir scratch;
+  std::string dir = scratch.path;
   size_t dataBytes = 0;
   Scratch() {
-    char name[] = "/tmp/vigilon-export-bench-XXXXXX";
-    dir = mkdtemp(name);
-    std::ofstream(dir + "/SPEC.DOC", std::ios::binary)
-        << "4\r\nGROOMING\r\nEATING\r\nRESTING\r\nWALKING\r\n30\r\n10\r\n2\r\n0\r\nSALINE\r\nDRUG\r\nGRAMS\r\n";
-    std::mt19937 random(7);
-    std::string data;
-    for (int record = 1; data.size() < kDataBytes; ++record) {
-      char header[64];
-      std::snprintf(header, sizeof header, "R%04d 061587 093000 0253 0 030 010 %d ABC\r\n", record % 10000,
-                    1 + record % 2);
-      data += header;
-      for (int b = 0; b < kBehaviours; ++b) data += std::to_string(random() % 50) + "\r\n";
-      for (int v = 0; v < kBehaviours * kIntervals; ++v) data += std::to_string(random() % 1001) + "\r\n";
-    }
-    data += "1 1\r\n";
-    for (int pair = 0; pair < 1000; ++pair)
-      data += std::to_string(1 + random() % 4) + " " + std::to_string(1 + random() % kBehaviours) + "\r\n";
-    dataBytes = data.size();
-    std::ofstream(dir + "/BIG.DAT", std::ios::binary) << data;
+    vigilon::bench::WriteSpecFile(dir + "/SPEC.DOC");
+    dataBytes = vigilon::bench::WriteDataFile(dir + "/BIG.DAT", kDataBytes, 7).bytes;
   }
-  ~Scratch() { std::system(("rm -rf '" + dir + "'").c_str()); }
 };
 
 Scratch& Files() {
