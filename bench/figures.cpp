@@ -62,7 +62,12 @@ void PrintTargets() {
     if (Have({"merge/x_memory_copy"}))
       std::printf("  %-58s %10.2f x\n", "merge: speed as a share of a plain copy through memory", Get("merge/x_memory_copy"));
     double beyond = Get("merge/peak_MB") - Get("merge/largest_MB");
-    Line("merge: peak memory beyond the largest source (small)", beyond, "MB", beyond <= 8.0);
+    std::printf("  %-58s %10.2f MB\n", "merge: peak memory beyond the largest source", beyond);
+    if (Have({"merge/at_rest_MB"})) {
+      std::printf("  %-58s %10.2f MB\n", "the program at rest (--version), its libraries mapped", Get("merge/at_rest_MB"));
+      double added = beyond - Get("merge/at_rest_MB");
+      Line("merge: peak beyond the largest source and the program (<= 1)", added, "MB", added <= 1.0);
+    }
   }
 }
 

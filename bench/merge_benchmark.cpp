@@ -16,6 +16,7 @@
 #include "bench/child_run.h"
 #include "bench/data_files.h"
 #include "bench/figures.h"
+#include "console/held_bytes.h"
 
 namespace vigilon::bench {
 
@@ -48,22 +49,22 @@ struct Sources {
 };
 
 // What any program must at least do that holds each file in memory before
-// writing it, as the merge does: read it whole in 64 KiB reads, then append
-// it in 64 KiB writes. (cat instead has the kernel copy file to file.)
+// writing it, as the merge does: read it whole in 64 KiB reads into a buffer
+// that starts on a page, then append it in 64 KiB writes. (cat instead has
+// the kernel copy file to file.)
 double CopyThroughMemory(const Sources& sources) {
   const auto start = std::chrono::steady_clock::now();
   const std::string out = sources.dir.path + "/COPY.DAT";
   std::remove(out.c_str());
-  std::string held;
+  HeldBytes held;
   constexpr size_t kPiece = 64 * 1024;
   for (const std::string& name : sources.names) {
-    held.clear();
+    held.Clear();
     const int in = open((sources.dir.path + "/" + name).c_str(), O_RDONLY);
     for (ssize_t got = 1; got > 0;) {
       const size_t old = held.size();
-      held.resize(old + kPiece);
-      got = read(in, held.data() + old, kPiece);
-      held.resize(old + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+      got = read(in, held.Extend(kPiece), kPiece);
+      held.Resize(old + static_cast<size_t>(std::max<ssize_t>(got, 0)));
     }
     close(in);
     const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -100,6 +101,9 @@ void BM_MergeTenFilesOfTenMegabytes(benchmark::State& state) {
     copySeconds = std::min(copySeconds, CopyThroughMemory(sources));
     peak = std::max(peak, run.peakMegabytes);
   }
+  // The program's own memory, with nothing held: what the merge adds to the
+  // largest source is measured beyond it.
+  const ChildRun atRest = RunChild(dir, {VIGILON_BINARY, "--version"}, "VERSION.TXT");
   state.SetBytesProcessed(static_cast<int64_t>(sources.totalBytes * state.iterations()));
   state.counters["peak_rss_MB"] = peak;
   state.counters["largest_source_MB"] = static_cast<double>(sources.largestBytes) / (1024.0 * 1024.0);
@@ -110,6 +114,7 @@ void BM_MergeTenFilesOfTenMegabytes(benchmark::State& state) {
   KeepFigure("merge/x_cat", catSeconds / mergeSeconds);
   KeepFigure("merge/x_memory_copy", copySeconds / mergeSeconds);
   KeepFigure("merge/peak_MB", peak);
+  if (atRest.ok) KeepFigure("merge/at_rest_MB", atRest.peakMegabytes);
   KeepFigure("merge/largest_MB", static_cast<double>(sources.largestBytes) / (1024.0 * 1024.0));
 }
 BENCHMARK(BM_MergeTenFilesOfTenMegabytes)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);

@@ -26,7 +26,7 @@ int RunMerge(const MergeOptions& o) {
       ErrorTrap& trap = rig.trap();
       trap.Arm(TrapForm::RetryOrQuit);
       trap.Run([&] { rig.files().OpenForReading(o.sources[i], Channel::MergeSource); });
-      std::string source = trap.Run([&] { return rig.files().ReadRemainingBytes(Channel::MergeSource); });
+      HeldBytes source = trap.Run([&] { return rig.files().ReadRemainingBytes(Channel::MergeSource); });
       trap.Run([&] { rig.files().CloseFile(Channel::MergeSource); });
       progress->AddBytes(source.size());
       ForEachMergedBatch(source, [&](std::string_view lines) { outcome.bytes.append(lines); });

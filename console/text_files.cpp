@@ -49,23 +49,19 @@ class TextFiles::ReadChannel {
   // handed over without a copy; the channel is at its end afterwards. The
   // reading goes into the allocation `rest` brings when that is the larger,
   // so that one buffer serves a merge of many files.
-  void TakeRest(std::string& rest) {
+  void TakeRest(HeldBytes& rest) {
     if (rest.capacity() > data_.capacity()) {
-      rest.assign(data_);
-      data_.swap(rest);
+      rest.Clear();
+      rest.Extend(data_.size());
+      if (!data_.empty()) std::memcpy(rest.data(), data_.data(), data_.size());
+      data_.Swap(rest);
     }
     try {
       std::uint64_t size = fs_.Size(handle_);
       const std::uint64_t needed = size - start_ + kReadChunk;
-      if (size > start_ && needed > data_.capacity()) {
-        // Grown once, with room for a slightly larger next file (room never
-        // written takes no memory), the old allocation given back before the
-        // new one fills. (reserve itself may double a capacity.)
-        std::string grown;
-        grown.reserve(static_cast<size_t>(needed + needed / 8));
-        grown.assign(data_);
-        data_.swap(grown);
-      }
+      // Grown once, with room for a slightly larger next file (room never
+      // written takes no memory).
+      if (size > start_ && needed > data_.capacity()) data_.Reserve(static_cast<size_t>(needed + needed / 8));
     } catch (const BasicError&) {
       // The size is only a hint for memory; reading tells the truth.
     }
@@ -84,9 +80,9 @@ class TextFiles::ReadChannel {
       Refill();
     }
     rest = std::move(data_);
-    if (mark != std::string::npos) rest.erase(mark);
-    rest.erase(0, static_cast<size_t>(position_ - start_));
-    data_.clear();
+    if (mark != std::string::npos) rest.Resize(mark);
+    rest.EraseFront(static_cast<size_t>(position_ - start_));
+    data_.Clear();
     position_ += rest.size();
     start_ = position_;
   }
@@ -95,26 +91,26 @@ class TextFiles::ReadChannel {
   [[gnu::noinline]] void Refill() {
     std::uint64_t keep = std::min(position_, pinned_);
     if (keep > start_ && keep - start_ >= kReadChunk) {
-      data_.erase(0, static_cast<size_t>(keep - start_));
+      data_.EraseFront(static_cast<size_t>(keep - start_));
       start_ = keep;
     }
-    size_t old = data_.size();
-    data_.resize(old + kReadChunk);
+    const size_t old = data_.size();
+    char* room = data_.Extend(kReadChunk);
     size_t got = 0;
     try {
-      got = fs_.Read(handle_, data_.data() + old, kReadChunk);
+      got = fs_.Read(handle_, room, kReadChunk);
     } catch (...) {
-      data_.resize(old);
+      data_.Resize(old);
       throw;
     }
-    data_.resize(old + got);
+    data_.Resize(old + got);
     if (got == 0) ended_ = true;
   }
 
   FileSystem& fs_;
   FileHandle handle_;
   bool lfLines_;
-  std::string data_;
+  HeldBytes data_;
   std::uint64_t start_ = 0;     // file offset of data_[0]
   std::uint64_t position_ = 0;  // file offset of the next byte to read
   std::uint64_t pinned_ = kNotPinned;
@@ -401,13 +397,13 @@ std::uint64_t TextFiles::Position(int channel) { return Reader(channel).Position
 
 bool TextFiles::AtEndOfFile(int channel) { return AtEndFrom(Reader(channel)); }
 
-std::string TextFiles::ReadRemainingBytes(int channel) {
-  std::string rest;
+HeldBytes TextFiles::ReadRemainingBytes(int channel) {
+  HeldBytes rest;
   ReadRemainingBytes(channel, rest);
   return rest;
 }
 
-void TextFiles::ReadRemainingBytes(int channel, std::string& into) { Reader(channel).TakeRest(into); }
+void TextFiles::ReadRemainingBytes(int channel, HeldBytes& into) { Reader(channel).TakeRest(into); }
 
 void TextFiles::WriteLines(int channel, std::string_view lines) {
   Slot& slot = SlotFor(channel);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/held_bytes.h"
 #include "console/numbers.h"
 #include "console/printer.h"
 #include "console/text_destination.h"
@@ -57,8 +58,8 @@ class TextFiles {
   std::uint64_t Position(int channel);
   // Everything left on a reading channel, up to its end-of-file mark; the
   // second form into `into`, using its allocation where that is larger.
-  std::string ReadRemainingBytes(int channel);
-  void ReadRemainingBytes(int channel, std::string& into);
+  HeldBytes ReadRemainingBytes(int channel);
+  void ReadRemainingBytes(int channel, HeldBytes& into);
   // Whole lines, each with its CR LF, to a channel open for appending.
   void WriteLines(int channel, std::string_view lines);
   // The text destination of a channel open for appending.

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "merge/merge_dialogue.h"
@@ -19,45 +19,104 @@ namespace vigilon {
 namespace {
 
 constexpr size_t kLineBatch = 64 * 1024;
+// Clean lines are looked for and handed over this much at a time, so that
+// the bytes just judged are still in the cache when they are written.
+constexpr size_t kCleanWindow = 256 * 1024;
 
-// Whole blocks of 64 bytes that continue the clean lines begun before them,
-// judged sixteen bytes to an instruction: no comma, double quote, tab or
-// NUL; every line feed right after a carriage return and every carriage
-// return right before a line feed; no blank at a line's start or just before
-// its end. Gives where the last line ended in them (`from` when none did);
-// the rest, from there on, is for the byte-by-byte rule below.
-size_t SkipCleanBlocks(std::string_view bytes, size_t from) {
-#if defined(__SSE2__)
+// Where clean lines run through blocks of 64 bytes: a bit for each byte of
+// a block that is a stop (comma, double quote, tab or NUL), a carriage
+// return, a line feed or a blank.
+struct BlockMasks {
+  std::uint64_t stops, returns, feeds, blanks;
+};
+
+// Whole blocks that continue the clean lines begun before them: no stop;
+// every line feed right after a carriage return and every carriage return
+// right before a line feed; no blank at a line's start or just before its
+// end. Knows where the last line ended in them.
+struct CleanBlockRun {
+  size_t lineStart;
+  bool lineFeedBefore = true;  // the region starts a line
+  bool returnBefore = false, blankBefore = false;
+
+  // False when the block at `at` breaks the run.
+  [[gnu::always_inline]] bool Take(const BlockMasks& m, size_t at) {
+    const std::uint64_t lineStarts = m.feeds << 1 | (lineFeedBefore ? 1 : 0);
+    if (m.stops != 0 || m.feeds != (m.returns << 1 | (returnBefore ? 1 : 0)) || (m.blanks & lineStarts) != 0 ||
+        (m.blanks & m.returns >> 1) != 0 || (blankBefore && (m.returns & 1) != 0))
+      return false;
+    if (m.feeds != 0) lineStart = at + 64 - static_cast<size_t>(std::countl_zero(m.feeds));
+    lineFeedBefore = m.feeds >> 63;
+    returnBefore = m.returns >> 63;
+    blankBefore = m.blanks >> 63;
+    return true;
+  }
+};
+
+#if defined(__x86_64__)
+BlockMasks Sse2Masks(const char* block) {
   const __m128i comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'), tab = _mm_set1_epi8('\t');
   const __m128i nul = _mm_setzero_si128(), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
   const __m128i blank = _mm_set1_epi8(' ');
   auto bits = [](__m128i matched, int part) {
     return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(matched))) << (16 * part);
   };
-  size_t lineStart = from;
-  bool lineFeedBefore = true;  // the region starts a line
-  bool returnBefore = false, blankBefore = false;
-  for (size_t at = from; at + 64 <= bytes.size(); at += 64) {
-    std::uint64_t stops = 0, returns = 0, feeds = 0, blanks = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at + 16 * part));
-      const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, comma), _mm_cmpeq_epi8(chunk, quote)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(chunk, tab), _mm_cmpeq_epi8(chunk, nul)));
-      stops |= bits(stop, part);
-      returns |= bits(_mm_cmpeq_epi8(chunk, cr), part);
-      feeds |= bits(_mm_cmpeq_epi8(chunk, lf), part);
-      blanks |= bits(_mm_cmpeq_epi8(chunk, blank), part);
-    }
-    const std::uint64_t lineStarts = feeds << 1 | (lineFeedBefore ? 1 : 0);
-    if (stops != 0 || feeds != (returns << 1 | (returnBefore ? 1 : 0)) || (blanks & lineStarts) != 0 ||
-        (blanks & returns >> 1) != 0 || (blankBefore && (returns & 1) != 0))
-      break;
-    if (feeds != 0) lineStart = at + 64 - static_cast<size_t>(std::countl_zero(feeds));
-    lineFeedBefore = feeds >> 63;
-    returnBefore = returns >> 63;
-    blankBefore = blanks >> 63;
+  BlockMasks m{};
+  for (int part = 0; part < 4; ++part) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, comma), _mm_cmpeq_epi8(chunk, quote)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(chunk, tab), _mm_cmpeq_epi8(chunk, nul)));
+    m.stops |= bits(stop, part);
+    m.returns |= bits(_mm_cmpeq_epi8(chunk, cr), part);
+    m.feeds |= bits(_mm_cmpeq_epi8(chunk, lf), part);
+    m.blanks |= bits(_mm_cmpeq_epi8(chunk, blank), part);
   }
-  return lineStart;
+  return m;
+}
+
+[[gnu::target("avx2")]] BlockMasks Avx2Masks(const char* block) {
+  const __m256i comma = _mm256_set1_epi8(','), quote = _mm256_set1_epi8('"'), tab = _mm256_set1_epi8('\t');
+  const __m256i nul = _mm256_setzero_si256(), cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+  const __m256i blank = _mm256_set1_epi8(' ');
+  BlockMasks m{};
+  for (int part = 0; part < 2; ++part) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
+    const __m256i stop =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(chunk, comma), _mm256_cmpeq_epi8(chunk, quote)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(chunk, tab), _mm256_cmpeq_epi8(chunk, nul)));
+    const int shift = 32 * part;
+    m.stops |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(stop))} << shift;
+    m.returns |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, cr)))} << shift;
+    m.feeds |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, lf)))} << shift;
+    m.blanks |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, blank)))}
+                << shift;
+  }
+  return m;
+}
+
+size_t SkipCleanBlocksSse2(std::string_view bytes, size_t from) {
+  CleanBlockRun run{from};
+  for (size_t at = from; at + 64 <= bytes.size() && run.Take(Sse2Masks(bytes.data() + at), at); at += 64) {
+  }
+  return run.lineStart;
+}
+
+[[gnu::target("avx2")]] size_t SkipCleanBlocksAvx2(std::string_view bytes, size_t from) {
+  CleanBlockRun run{from};
+  for (size_t at = from; at + 64 <= bytes.size() && run.Take(Avx2Masks(bytes.data() + at), at); at += 64) {
+  }
+  return run.lineStart;
+}
+#endif
+
+// Whole blocks of 64 bytes that continue the clean lines begun before them,
+// judged many bytes to an instruction: where the last line ended in them
+// (`from` when none did). The rest, from there on, is for the byte-by-byte
+// rule below.
+size_t SkipCleanBlocks(std::string_view bytes, size_t from) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? SkipCleanBlocksAvx2(bytes, from) : SkipCleanBlocksSse2(bytes, from);
 #else
   (void)bytes;
   return from;
@@ -103,7 +162,7 @@ size_t CleanLinesLength(std::string_view bytes) {
   }
 }
 
-void ReadingStep(Program& p, const std::string& name, std::string& source) {
+void ReadingStep(Program& p, const std::string& name, HeldBytes& source) {
   Console& console = p.console;
   EmptyLine(console);
   WriteAt(console, DialogueColumn, "READING " + name + "...");
@@ -129,7 +188,7 @@ void WaitUntilReadyToWrite(Program& p) {
 
 // Every field of the source as one line. The whole step is repeated after a
 // failure; the lines the new file already holds are not written again.
-void WritingStep(Program& p, const std::string& name, const std::string& source) {
+void WritingStep(Program& p, const std::string& name, std::string_view source) {
   Console& console = p.console;
   EmptyLine(console);
   WriteAt(console, LongQuestionColumn, "WRITING " + name + " TO " + p.newFileName + "...");
@@ -179,7 +238,7 @@ void ForEachMergedBatch(std::string_view source, const std::function<void(std::s
     // Lines that are their own single field go over as they stand (a source
     // with LF lines gets CR LF ones, field by field).
     std::string_view rest = in.Rest();
-    if (size_t clean = in.LfLines() ? 0 : CleanLinesLength(rest)) {
+    if (size_t clean = in.LfLines() ? 0 : CleanLinesLength(rest.substr(0, kCleanWindow))) {
       flushLines();
       write(rest.substr(0, clean));
       in.Skip(clean);
@@ -194,7 +253,7 @@ void ForEachMergedBatch(std::string_view source, const std::function<void(std::s
 void CopyMergeFiles(Program& p) {
   Console& console = p.console;
   ErrorTrap& trap = p.trap;
-  std::string source;
+  HeldBytes source;
   for (int j = 1; j <= p.mergeFileCount; ++j) {
     std::string& name = p.mergeFileNames[static_cast<size_t>(j)];
     console.ClearScreen();
@@ -217,7 +276,7 @@ void CopyMergeFiles(Program& p) {
     trap.Run([&] { p.files.OpenForAppending(p.newFileName, Channel::Output); });
     WritingStep(p, name, source);
     trap.Run([&] { p.files.CloseFile(Channel::Output); });
-    source.clear();  // its allocation serves the next file
+    source.Clear();  // its allocation serves the next file
     console.ClearScreen();
   }
 }

@@ -79,6 +79,28 @@ TEST_F(Files, FilesWithoutCarriageReturnsHaveLineFeedLines) {
   EXPECT_EQ(numbers, (std::vector<double>{12, 34, 5, 6, 0, 7, 8}));
 }
 
+// The rest of a file is held whole, up to its end-of-file mark, however
+// many reads it takes; a whole file is held from the start of a page (the
+// merge's copy speed depends on it), and the allocation of a larger earlier
+// file serves the next.
+TEST_F(Files, RemainingBytesAreHeldWholeAndPageAligned) {
+  std::string big;
+  for (int i = 0; big.size() < 200 * 1024; ++i) big += std::to_string(i) + "\r\n";
+  Give(big + "\x1a" "AFTER THE MARK");
+  HeldBytes held = files.ReadRemainingBytes(Channel::DataFile);
+  EXPECT_EQ(std::string_view(held), big);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(held.data()) % 4096, 0u);
+  EXPECT_TRUE(files.AtEndOfFile(Channel::DataFile));
+  files.CloseFile(Channel::DataFile);
+
+  const char* allocation = held.data();
+  Give("FIRST\r\nREST\r\n");
+  EXPECT_EQ(files.ReadTextField(Channel::DataFile), "FIRST");
+  files.ReadRemainingBytes(Channel::DataFile, held);
+  EXPECT_EQ(std::string_view(held), "REST\r\n");
+  EXPECT_EQ(held.data(), allocation);
+}
+
 TEST_F(Files, NumberFieldRules) {
   Give("12 34\r\n12ABC\r\n5,6\r\n\r\n  7  \r\n1E3");
   std::vector<double> numbers;
