@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "console/field_rules.h"
+#include "merge/clean_lines.h"
 #include "merge/merge_dialogue.h"
 #include "tests/binary_run.h"
 #include "tests/study_files.h"
@@ -65,16 +66,31 @@ TEST(Merge, FastCopyOfCleanLinesEqualsTheFieldByFieldCopy) {
     return lines;
   };
   ASSERT_EQ(fast(clean), clean);
+  std::vector<BlockScan> scans = {BlockScan::None, BlockScan::Sse2};
+  if (BestBlockScan() == BlockScan::Avx2) scans.push_back(BlockScan::Avx2);
   int compared = 0;
   for (const std::string& unclean : std::vector<std::string>{",", "\"", "\t", std::string(1, '\0'), "\n", "\r", " \r\n", "\r\n "}) {
     for (size_t at = 100; at < 300; ++at) {
       std::string source = clean;
       source.insert(at, unclean);
       EXPECT_EQ(fast(source), fieldByField(source)) << "at " << at;
+      for (BlockScan scan : scans)
+        EXPECT_EQ(CleanLinesLength(source, scan), CleanLinesLength(source, BlockScan::None)) << "at " << at;
       ++compared;
     }
   }
   EXPECT_EQ(compared, 8 * 200);
+
+  // Clean lines go over a window at a time: lines that cross from one window
+  // to the next, and an unclean line right at the edge.
+  std::string big;
+  while (big.size() < 600 * 1024) big += clean;
+  ASSERT_EQ(fast(big), big);
+  for (size_t at : {256 * 1024 - 3, 256 * 1024 - 1, 256 * 1024, 256 * 1024 + 2}) {
+    std::string source = big;
+    source.insert(at, "\"Q, R\"");
+    EXPECT_EQ(fast(source), fieldByField(source)) << "at " << at;
+  }
 }
 
 TEST(Merge, MergedDataFilesGiveTheSessionsOfBothInOrder) {
