@@ -70,7 +70,9 @@ class TextFiles::ReadChannel {
     size_t searched = static_cast<size_t>(position_ - start_);
     size_t mark = std::string::npos;
     for (;;) {
-      if (const void* found = std::memchr(data_.data() + searched, kEndOfFileMark, data_.size() - searched)) {
+      const void* found =
+          searched < data_.size() ? std::memchr(data_.data() + searched, kEndOfFileMark, data_.size() - searched) : nullptr;
+      if (found) {
         mark = static_cast<size_t>(static_cast<const char*>(found) - data_.data());
         ended_ = true;
         break;

@@ -93,6 +93,10 @@ TEST_F(Files, RemainingBytesAreHeldWholeAndPageAligned) {
   EXPECT_TRUE(files.AtEndOfFile(Channel::DataFile));
   files.CloseFile(Channel::DataFile);
 
+  Give("");  // nothing to hold, and no allocation needed for it
+  EXPECT_TRUE(files.ReadRemainingBytes(Channel::DataFile).empty());
+  files.CloseFile(Channel::DataFile);
+
   const char* allocation = held.data();
   Give("FIRST\r\nREST\r\n");
   EXPECT_EQ(files.ReadTextField(Channel::DataFile), "FIRST");
