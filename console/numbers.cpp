@@ -432,6 +432,22 @@ size_t FormatFixed(FixedFormat format, float value, char* out) {
                                        : FormatFixedAs<FixedFormat::Decimal3_2>(value, out);
 }
 
+template <FixedFormat Format>
+size_t FormatFixedRowAs(std::string_view gap, const float* values, size_t count, char* out) {
+  char* p = out;
+  for (size_t i = 0; i < count; ++i) {
+    std::memcpy(p, gap.data(), gap.size());
+    p += gap.size();
+    p += FormatFixedAs<Format>(values[i], p);
+  }
+  return static_cast<size_t>(p - out);
+}
+
+size_t FormatFixedRow(std::string_view gap, FixedFormat format, const float* values, size_t count, char* out) {
+  return format == FixedFormat::Whole3 ? FormatFixedRowAs<FixedFormat::Whole3>(gap, values, count, out)
+                                       : FormatFixedRowAs<FixedFormat::Decimal3_2>(gap, values, count, out);
+}
+
 std::string NumberToText(Whole value) {
   char text[kNumberTextSize];
   return std::string(text, NumberToText(value, text));

@@ -60,5 +60,8 @@ size_t NumberToText(Whole value, char* out);
 size_t NumberToText(float value, char* out);
 size_t NumberToText(double value, Precision precision, char* out);
 size_t FormatFixed(FixedFormat format, float value, char* out);
+// Each of `count` values after `gap` (at most 8 bytes), as a row of a table:
+// `out` must hold count x (8 + kNumberTextSize) bytes.
+size_t FormatFixedRow(std::string_view gap, FixedFormat format, const float* values, size_t count, char* out);
 
 }  // namespace vigilon

@@ -34,6 +34,17 @@ class TextDestination {
     }
     WriteFixedAfterItemByItem(gap, format, value);
   }
+  // WriteFixedAfter for each of `count` values, formatted as one piece
+  // where it can be.
+  void WriteFixedRowAfter(std::string_view gap, FixedFormat format, const float* values, size_t count) {
+    if (width_ == 0 && gap.size() <= kLongestGap) {
+      if (char* room = Room(count * (kLongestGap + kNumberTextSize))) {
+        Took(FormatFixedRow(gap, format, values, count, room));
+        return;
+      }
+    }
+    for (size_t i = 0; i < count; ++i) WriteFixedAfter(gap, format, values[i]);
+  }
   void TabTo(int column);
   void NextZone();
   void EndLine();

@@ -393,6 +393,14 @@ std::string TextFiles::ReadTextField(int channel) { return ReadTextFieldFrom(Rea
 
 double TextFiles::ReadNumberField(int channel) { return ReadNumberFieldFrom(Reader(channel)); }
 
+void TextFiles::ReadSingleFields(int channel, float* values, int count, int& index, std::uint64_t& offset) {
+  ReadChannel& reader = Reader(channel);
+  for (index = 0; index < count; ++index) {
+    offset = reader.Position();
+    values[index] = ToSingle(ReadNumberFieldFrom(reader));
+  }
+}
+
 std::string TextFiles::ReadNumberText(int channel) { return ReadNumberTextFrom(Reader(channel)); }
 
 std::uint64_t TextFiles::Position(int channel) { return Reader(channel).Position(); }

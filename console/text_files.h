@@ -53,6 +53,10 @@ class TextFiles {
   std::string ReadNumberText(int channel);
   Whole ReadWholeField(int channel) { return RoundToWhole(ReadNumberField(channel)); }
   float ReadSingleField(int channel) { return ToSingle(ReadNumberField(channel)); }
+  // `count` number fields in a row as single-precision values, the channel
+  // found once for all of them. `index` is the one being read and `offset`
+  // where its field starts, for the place of a failure.
+  void ReadSingleFields(int channel, float* values, int count, int& index, std::uint64_t& offset);
   bool AtEndOfFile(int channel);
   // The byte offset of a reading channel's next byte, from 0.
   std::uint64_t Position(int channel);

@@ -69,14 +69,13 @@ float DataFileReader::ReadValue(ValueSeen::Kind kind, int behaviour, int interva
 void DataFileReader::ReadValues() {
   if (onValue_) return ReadInspectedValues();
   const int behaviours = study_.behaviourCount;
-  int behaviour = 0, interval = 0;  // the value being read, for a failure's place
+  // The value being read, from 0, for a failure's place: a frequency, or
+  // an interval of a behaviour.
+  int behaviour = 0, interval = 0;
+  bool frequencies = true;
   auto field = [&] {
-    if (interval == 0) return "frequency " + std::to_string(behaviour);
-    return "interval " + std::to_string(interval) + " of behaviour " + std::to_string(behaviour);
-  };
-  auto read = [&] {
-    fieldOffset_ = files_.Position(channel_);
-    return files_.ReadSingleField(channel_);
+    if (frequencies) return "frequency " + std::to_string(behaviour + 1);
+    return "interval " + std::to_string(interval + 1) + " of behaviour " + std::to_string(behaviour);
   };
   // The incompatible-data stop ends the program at any failure and never
   // repeats a step, so the frequencies, and then each behaviour's interval
@@ -84,17 +83,12 @@ void DataFileReader::ReadValues() {
   // its cost.
   trap_.Arm(TrapForm::IncompatibleData);
   Located(position_, field, [&] {
-    trap_.Run([&] {
-      for (behaviour = 1; behaviour <= behaviours; ++behaviour)
-        record_.frequencies[static_cast<size_t>(behaviour)] = read();
-    });
+    trap_.Run([&] { files_.ReadSingleFields(channel_, record_.frequencies.data() + 1, behaviours, behaviour, fieldOffset_); });
+    frequencies = false;
     for (behaviour = 1; behaviour <= behaviours; ++behaviour) {
       auto& seconds = record_.intervalSeconds[static_cast<size_t>(behaviour)];
-      trap_.Run([&] {
-        for (interval = 1; interval <= state_.intervals; ++interval)
-          seconds[static_cast<size_t>(interval)] = read() / 100.0f;
-      });
-      interval = 0;
+      trap_.Run([&] { files_.ReadSingleFields(channel_, seconds.data() + 1, state_.intervals, interval, fieldOffset_); });
+      for (int i = 1; i <= state_.intervals; ++i) seconds[static_cast<size_t>(i)] /= 100.0f;
     }
   });
 }

@@ -31,12 +31,12 @@ void WriteBlockRows(ReportWriter& writer, int offset, int width) {
   int pageBreakRow = 0;
   int pageLimit = RowsPerPage(p);
   for (int row = 1; row <= rowCount; ++row) {
+    float seconds[kBlockWidth];
+    for (int j = 1; j <= width; ++j)
+      seconds[j - 1] = p.record.intervalSeconds[static_cast<size_t>(offset + j)][static_cast<size_t>(row)];
     writer.Line([&](TextDestination& out) {
       out.WriteFixedAfter("  ", FixedFormat::Whole3, static_cast<float>(row));
-      for (int j = 1; j <= width; ++j) {
-        out.WriteFixedAfter("  ", FixedFormat::Decimal3_2,
-                            p.record.intervalSeconds[static_cast<size_t>(offset + j)][static_cast<size_t>(row)]);
-      }
+      out.WriteFixedRowAfter("  ", FixedFormat::Decimal3_2, seconds, static_cast<size_t>(width));
     });
     if (row == pageLimit && row != rowCount) {
       writer.EmptyLines(BottomMargin);

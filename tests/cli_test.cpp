@@ -314,6 +314,19 @@ TEST(Commands, AFailedFileIsToldAndTheOthersAreStillDone) {
                 std::to_string(a.size() + b.size()) + " bytes written to OUT.PRN (new)\n");
 }
 
+// A file that ends among a record's frequencies names the missing one.
+TEST(Commands, AFileEndingAmongTheFrequenciesNamesTheMissingOne) {
+  const std::string record = Record(Header("RAT05"));
+  const size_t afterHeader = record.find("\r\n") + 2;
+  const std::string cut = record.substr(0, record.find("\r\n", afterHeader) + 2);
+  CommandResult run = RunCommand("report -q CUT.DAT", {{{"SPEC.DOC", kSpec2}, {"CUT.DAT", cut}}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("CUT.DAT: record 1, frequency 2, byte " + std::to_string(cut.size()) +
+                         ": the file ends inside record 1"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST(Commands, AFullDiskLeavesTheOutputAsItWas) {
   auto files = ThreeDataFiles();
   files["OLD.PRN"] = "OLD\r\n\x1a";
