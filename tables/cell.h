@@ -1,10 +1,11 @@
 #pragma once
 // One value of a table row, and the text of a number.
 
-#include <bit>
+#include <array>
+#include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -36,19 +37,66 @@ constexpr size_t kNumberTextMax = 32;
 
 namespace detail {
 
-// The texts of the single-precision values formatted last, by their bits:
-// a table holds the same few values (interval starts, seconds in hundredths)
-// millions of times, and a copy is far cheaper than the shortest-text search.
-// What it holds is always std::to_chars's own text for those bits.
-struct SingleText {
-  std::uint32_t bits = 0;
-  std::uint32_t length = 0;  // 0: nothing held
-  char text[16];
-};
-constexpr int kSingleTextBits = 13;
-inline thread_local SingleText singleTexts[1 << kSingleTextBits];
-inline SingleText& SingleTextOf(std::uint32_t bits) {
-  return singleTexts[(bits * 0x9E3779B1u) >> (32 - kSingleTextBits)];
+// "00" to "99", two bytes each.
+inline constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+inline void PutPair(char* out, unsigned n) { std::memcpy(out, kDigitPairs.data() + 2 * n, 2); }
+
+// The digits of n (below 100000) at `out`; gives their count.
+inline size_t SmallWholeText(unsigned n, char* out) {
+  if (n < 10) {
+    out[0] = static_cast<char>('0' + n);
+    return 1;
+  }
+  if (n < 100) {
+    PutPair(out, n);
+    return 2;
+  }
+  size_t length = 0;
+  if (n >= 10000) {
+    out[length++] = static_cast<char>('0' + n / 10000);
+    n %= 10000;
+    PutPair(out + length, n / 100);
+    length += 2;
+  } else if (n >= 1000) {
+    PutPair(out, n / 100);
+    length = 2;
+  } else {
+    out[length++] = static_cast<char>('0' + n / 100);
+  }
+  PutPair(out + length, n % 100);
+  return length + 2;
+}
+
+// A single-precision value below 2^16 in size that is the nearest to a
+// whole number of hundredths (the seconds of data files, interval starts):
+// that number's text, written at once; 0 for any other value. Floats there
+// lie closer than 1/256, so no other decimal of at most two places, and none
+// of fewer digits, reads back as the value; and the plain form is never
+// longer than the exponent form.
+inline size_t HundredthsText(float value, char* out) {
+  const double scaled = static_cast<double>(value) * 100.0;  // exact
+  if (!(std::fabs(scaled) < 6553600.0)) return 0;
+  const auto n = static_cast<std::int32_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+  // The float nearest to n / 100: n is exact in single precision, and the
+  // division rounds correctly.
+  if (static_cast<float>(n) / 100.0f != value) return 0;
+  char* to = out;
+  if (std::signbit(value)) *to++ = '-';
+  const unsigned hundredths = static_cast<unsigned>(n < 0 ? -n : n);
+  to += SmallWholeText(hundredths / 100, to);
+  if (const unsigned part = hundredths % 100; part != 0) {
+    *to = '.';
+    PutPair(to + 1, part);
+    to += part % 10 != 0 ? 3 : 2;
+  }
+  return static_cast<size_t>(to - out);
 }
 
 // Every number that the quick cases of FormatNumber leave.
@@ -61,20 +109,10 @@ size_t FormatNumberFully(const Cell& cell, char* out);
 // Writes into `out` (kNumberTextMax bytes) and gives the length.
 inline size_t FormatNumber(const Cell& cell, char* out) {
   // Positions, counts and slots are small whole numbers: their digits at once.
-  if (cell.kind == Cell::Kind::Whole && cell.whole >= 0 && cell.whole < 100000) {
-    auto n = static_cast<unsigned>(cell.whole);
-    const size_t length = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : 5;
-    for (size_t i = length; i-- > 0; n /= 10) out[i] = static_cast<char>('0' + n % 10);
-    return length;
-  }
-  if (cell.kind == Cell::Kind::Single) {
-    const auto bits = std::bit_cast<std::uint32_t>(cell.single);
-    const detail::SingleText& held = detail::SingleTextOf(bits);
-    if (held.length != 0 && held.bits == bits) {
-      std::memcpy(out, held.text, sizeof held.text);
-      return held.length;
-    }
-  }
+  if (cell.kind == Cell::Kind::Whole && cell.whole >= 0 && cell.whole < 100000)
+    return detail::SmallWholeText(static_cast<unsigned>(cell.whole), out);
+  if (cell.kind == Cell::Kind::Single)
+    if (const size_t length = detail::HundredthsText(cell.single, out); length != 0) return length;
   return detail::FormatNumberFully(cell, out);
 }
 

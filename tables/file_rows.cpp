@@ -13,24 +13,24 @@ FileRows::FileRows(ExportFormat format, SpillMaker spills) : format_(format), ma
   }
 }
 
-bool FileRows::CountRow(TableId table) {
+bool FileRows::CountRows(TableId table, std::int64_t count) {
   std::int64_t& rows = rows_[static_cast<size_t>(TableIndex(table))];
   // No sheet would take more: the file fails now rather than after all of
   // it has been kept.
-  if (cells_ && rows == kSheetRowLimit) throw TableError(SheetOverflow(table));
-  ++rows;
+  if (cells_ && rows + count > kSheetRowLimit) throw TableError(SheetOverflow(table));
+  rows += count;
   return !cells_;
 }
 
 void FileRows::WriteRow(TableId table, Row cells) {
-  if (!CountRow(table)) return cells_->WriteRow(table, cells);
+  if (!CountRows(table, 1)) return cells_->WriteRow(table, cells);
   text_->WriteRow(table, cells);
   SpillIfLong(table);
 }
 
-void FileRows::WriteLedRow(TableId table, Row cells, size_t lead, bool sameLead) {
-  if (!CountRow(table)) return cells_->WriteRow(table, cells);
-  text_->WriteLedRow(table, cells, lead, sameLead);
+void FileRows::WriteGrid(TableId table, const Grid& grid) {
+  if (!CountRows(table, static_cast<std::int64_t>(grid.Rows()))) return cells_->WriteGrid(table, grid);
+  text_->WriteGrid(table, grid);
   SpillIfLong(table);
 }
 

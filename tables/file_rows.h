@@ -37,7 +37,7 @@ class FileRows : public RowSink {
 
   explicit FileRows(ExportFormat format, SpillMaker spills = {});
   void WriteRow(TableId table, Row cells) override;
-  void WriteLedRow(TableId table, Row cells, size_t lead, bool sameLead) override;
+  void WriteGrid(TableId table, const Grid& grid) override;
   void Clear();
   std::int64_t Rows(TableId table) const { return rows_[static_cast<size_t>(TableIndex(table))]; }
 
@@ -48,8 +48,8 @@ class FileRows : public RowSink {
   const CellRecorder& Cells() const { return *cells_; }
 
  private:
-  // Counts a row; false when it goes to the kept cells (XLSX).
-  bool CountRow(TableId table);
+  // Counts rows; false when they go to the kept cells (XLSX).
+  bool CountRows(TableId table, std::int64_t count);
   // Spills the table's lines when they have grown long.
   void SpillIfLong(TableId table);
 

@@ -1,5 +1,7 @@
 #include "tables/schema.h"
 
+#include <vector>
+
 namespace vigilon::tables {
 
 namespace {
@@ -40,6 +42,17 @@ std::span<const std::string_view> TableColumns(TableId table) {
     case TableId::Transitions: return kTransitions;
   }
   return {};
+}
+
+void RowSink::WriteGrid(TableId table, const Grid& grid) {
+  std::vector<Cell> row;
+  for (size_t i = 0; i < grid.LeadRows(); ++i)
+    for (size_t k = 0; k < grid.FixedRows(); ++k) {
+      row.assign(grid.Lead(i).begin(), grid.Lead(i).end());
+      row.insert(row.end(), grid.Fixed(k).begin(), grid.Fixed(k).end());
+      row.insert(row.end(), grid.Values(i, k).begin(), grid.Values(i, k).end());
+      WriteRow(table, row);
+    }
 }
 
 }  // namespace vigilon::tables

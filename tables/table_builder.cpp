@@ -114,25 +114,29 @@ void TableBuilder::IntervalRows(const SessionRecord& r, const DataFileState& sta
     const float e = static_cast<float>(i) * interval;
     return e > testSeconds && start(i) < testSeconds ? testSeconds : e;
   };
+  // A grid: each behaviour (file, record, subject, its number and text) with
+  // each interval or bin (its number, start and end), the seconds last.
+  constexpr size_t kLeadWidth = 5, kFixedWidth = 3;
+  leadCells_.clear();
+  fixedCells_.clear();
   const Cell file = Cell::Of(file_);
-  std::array<Cell, 9> row = {file,          record,          Cell::Of(subject), Cell::None(),   Cell::None(),
-                             Cell::Of(std::int64_t{0}), Cell::Of(0.0f), Cell::Of(0.0f), Cell::Of(0.0f)};
-  for (int b = 1; b <= study_.behaviourCount; ++b) {
-    row[3] = Cell::Of(std::int64_t{b});
-    row[4] = Cell::Of(descriptions_[static_cast<size_t>(b)]);
-    for (int first = 1, bin = 1; first <= state.intervals; first += perBin, ++bin) {
-      const int last = std::min(first + perBin - 1, static_cast<int>(state.intervals));
-      // Only the values change from row to row.
-      row[5].whole = bin;
-      row[6].single = start(first);
-      row[7].single = end(last);
-      row[8].single = perBin == 1 ? r.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(first)]
-                                  : SumOfSeconds(r, b, first, last);
-      // The first five cells are those of the row before, but in a
-      // behaviour's first row.
-      sink_.WriteLedRow(TableId::Intervals, row, 5, bin > 1);
-    }
+  for (int b = 1; b <= study_.behaviourCount; ++b)
+    leadCells_.insert(leadCells_.end(), {file, record, Cell::Of(subject), Cell::Of(std::int64_t{b}),
+                                         Cell::Of(descriptions_[static_cast<size_t>(b)])});
+  for (int first = 1, bin = 1; first <= state.intervals; first += perBin, ++bin) {
+    const int last = std::min(first + perBin - 1, static_cast<int>(state.intervals));
+    fixedCells_.insert(fixedCells_.end(), {Cell::Of(std::int64_t{bin}), Cell::Of(start(first)), Cell::Of(end(last))});
   }
+  // Only the seconds change from record to record.
+  valueCells_.resize(leadCells_.size() / kLeadWidth * (fixedCells_.size() / kFixedWidth), Cell::Of(0.0f));
+  Cell* value = valueCells_.data();
+  for (int b = 1; b <= study_.behaviourCount; ++b)
+    for (int first = 1; first <= state.intervals; first += perBin) {
+      const int last = std::min(first + perBin - 1, static_cast<int>(state.intervals));
+      (value++)->single = perBin == 1 ? r.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(first)]
+                                      : SumOfSeconds(r, b, first, last);
+    }
+  sink_.WriteGrid(TableId::Intervals, Grid{leadCells_, kLeadWidth, fixedCells_, kFixedWidth, valueCells_, 1});
 }
 
 void TableBuilder::SequenceSection(DataFileReader& reader, const SessionRecord& record) {

@@ -63,6 +63,8 @@ class TableBuilder {
   // The sequence of the file: subject and behaviour key (the slot, or the
   // number itself when it names none), for the transitions.
   std::vector<std::pair<double, double>> sequence_;
+  // The cells of a record's intervals table, kept from record to record.
+  std::vector<Cell> leadCells_, fixedCells_, valueCells_;
 };
 
 }  // namespace vigilon::tables

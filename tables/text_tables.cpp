@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -46,29 +48,37 @@ char* PutText(char* to, std::string_view text, TextFormat format) {
   return to;
 }
 
-// A line at `to`, which has room for LineRoom.
-char* PutLine(char* to, Row cells, TextFormat format) {
-  const char separator = format == TextFormat::Csv ? ',' : '\t';
+constexpr char Separator(TextFormat format) { return format == TextFormat::Csv ? ',' : '\t'; }
+
+inline char* PutCell(char* to, const Cell& cell, TextFormat format) {
+  if (cell.IsNumber()) return to + FormatNumber(cell, to);
+  if (cell.kind != Cell::Kind::Empty) return PutText(to, cell.text, format);
+  return to;
+}
+
+// Cells at `to`, separated, which has room for CellsRoom.
+char* PutCells(char* to, Row cells, TextFormat format) {
+  const char separator = Separator(format);
   bool first = true;
   for (const Cell& cell : cells) {
     if (!first) *to++ = separator;
     first = false;
-    if (cell.IsNumber()) {
-      to += FormatNumber(cell, to);
-    } else if (cell.kind != Cell::Kind::Empty) {
-      to = PutText(to, cell.text, format);
-    }
+    to = PutCell(to, cell, format);
   }
+  return to;
+}
+
+char* PutLineEnd(char* to, TextFormat format) {
   if (format == TextFormat::Csv) *to++ = '\r';
   *to++ = '\n';
   return to;
 }
 
-// Room enough for a line: a text may double and gain two quotes, a number
+// Room enough for cells: a text may double and gain two quotes, a number
 // takes at most kNumberTextMax (a number cell's text is empty), each cell a
-// separator, and the line end.
-size_t LineRoom(Row cells) {
-  size_t room = 2 + cells.size() * (kNumberTextMax + 3);
+// separator.
+size_t CellsRoom(Row cells) {
+  size_t room = cells.size() * (kNumberTextMax + 3);
   for (const Cell& cell : cells) room += 2 * cell.text.size();
   return room;
 }
@@ -76,10 +86,30 @@ size_t LineRoom(Row cells) {
 // A line, or with `lead` the cells that begin one and the separator after
 // them, written in place.
 void AppendLine(LineText& out, Row cells, TextFormat format, bool lead = false) {
-  char* start = out.Room(LineRoom(cells));
-  char* end = PutLine(start, cells, format);
-  if (lead) end -= format == TextFormat::Csv ? 2 : 1, *end++ = format == TextFormat::Csv ? ',' : '\t';
+  char* start = out.Room(CellsRoom(cells) + 2);
+  char* end = PutCells(start, cells, format);
+  end = lead ? (*end++ = Separator(format), end) : PutLineEnd(end, format);
   out.Took(static_cast<size_t>(end - start));
+}
+
+// Copies `size` bytes in blocks of 32, so that up to 32 bytes past the end
+// of both are touched (the room of a line leaves them).
+constexpr size_t kBlock = 32;
+void CopyBlocks(char* to, const char* from, size_t size) {
+  std::memcpy(to, from, kBlock);
+  for (size_t i = kBlock; i < size; i += kBlock) std::memcpy(to + i, from + i, kBlock);
+}
+
+// Whether two cells hold the same number, or are both empty.
+bool SameNumber(const Cell& a, const Cell& b) {
+  return a.kind == b.kind && a.kind != Cell::Kind::Text && a.kind != Cell::Kind::Date && a.whole == b.whole &&
+         std::bit_cast<std::uint32_t>(a.single) == std::bit_cast<std::uint32_t>(b.single) &&
+         std::bit_cast<std::uint64_t>(a.real) == std::bit_cast<std::uint64_t>(b.real);
+}
+
+bool NumbersOnly(Row cells) {
+  return std::all_of(cells.begin(), cells.end(),
+                     [](const Cell& cell) { return cell.IsNumber() || cell.kind == Cell::Kind::Empty; });
 }
 
 }  // namespace
@@ -98,26 +128,58 @@ void TextTables::WriteRow(TableId table, Row cells) {
   AppendLine(texts_[static_cast<size_t>(TableIndex(table))], cells, format_);
 }
 
-void TextTables::WriteLedRow(TableId table, Row cells, size_t lead, bool sameLead) {
-  if (lead == 0 || lead >= cells.size()) return WriteRow(table, cells);
-  Lead& held = leads_[static_cast<size_t>(TableIndex(table))];
-  if (!sameLead || held.cells != lead) {
-    held.text.Clear();
-    AppendLine(held.text, cells.first(lead), format_, true);
-    held.cells = lead;
-  }
-  // One room for the lead and the rest of the line.
+void TextTables::WriteGrid(TableId table, const Grid& grid) {
+  if (grid.valueWidth == 0 || grid.leadWidth == 0 || grid.fixedWidth == 0) return RowSink::WriteGrid(table, grid);
+  // The text of each lead and each fixed row once, a separator after it,
+  // with room past them for copying in blocks. Fixed rows of numbers are
+  // often those of the call before: their texts are kept.
+  auto make = [&](Pieces& pieces, Row cells, size_t width) {
+    if (pieces.width == width &&
+        std::equal(cells.begin(), cells.end(), pieces.madeOf.begin(), pieces.madeOf.end(), SameNumber))
+      return;
+    pieces.text.Clear();
+    pieces.ends.clear();
+    for (size_t first = 0; first + width <= cells.size(); first += width) {
+      AppendLine(pieces.text, cells.subspan(first, width), format_, true);
+      pieces.ends.push_back(pieces.text.Size());
+    }
+    pieces.text.Room(kBlock);
+    pieces.madeOf.clear();
+    pieces.width = 0;
+    if (NumbersOnly(cells)) {
+      pieces.madeOf.assign(cells.begin(), cells.end());
+      pieces.width = width;
+    }
+  };
+  make(leads_, grid.leads, grid.leadWidth);
+  make(fixed_, grid.fixed, grid.fixedWidth);
+
   LineText& out = texts_[static_cast<size_t>(TableIndex(table))];
-  const std::string_view leadText = held.text.View();
-  const Row rest = cells.subspan(lead);
-  char* start = out.Room(leadText.size() + LineRoom(rest));
-  std::memcpy(start, leadText.data(), leadText.size());
-  out.Took(static_cast<size_t>(PutLine(start + leadText.size(), rest, format_) - start));
+  const size_t fixedRows = grid.FixedRows();
+  for (size_t i = 0; i < grid.LeadRows(); ++i) {
+    const std::string_view lead = leads_.Piece(i);
+    // One room for the lead's lines: each the lead and a fixed row (each
+    // with its block's spill), the values and a line end.
+    const Row values = grid.values.subspan(i * fixedRows * grid.valueWidth, fixedRows * grid.valueWidth);
+    char* const start =
+        out.Room(fixedRows * (lead.size() + 2 * kBlock + 2) + fixed_.View().size() + CellsRoom(values));
+    char* to = start;
+    for (size_t k = 0; k < fixedRows; ++k) {
+      CopyBlocks(to, lead.data(), lead.size());
+      to += lead.size();
+      const std::string_view fixed = fixed_.Piece(k);
+      CopyBlocks(to, fixed.data(), fixed.size());
+      to += fixed.size();
+      to = grid.valueWidth == 1 ? PutCell(to, values[k], format_)
+                                : PutCells(to, values.subspan(k * grid.valueWidth, grid.valueWidth), format_);
+      to = PutLineEnd(to, format_);
+    }
+    out.Took(static_cast<size_t>(to - start));
+  }
 }
 
 void TextTables::Clear() {
   for (LineText& text : texts_) text.Clear();
-  for (Lead& lead : leads_) lead.cells = 0;
 }
 
 std::string TextTables::Header(TableId table, TextFormat format) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tables/schema.h"
 
@@ -44,7 +45,7 @@ class TextTables final : public RowSink {
   explicit TextTables(TextFormat format) : format_(format) {}
 
   void WriteRow(TableId table, Row cells) override;
-  void WriteLedRow(TableId table, Row cells, size_t lead, bool sameLead) override;
+  void WriteGrid(TableId table, const Grid& grid) override;
 
   // The lines written so far for a table.
   std::string_view Text(TableId table) const { return texts_[static_cast<size_t>(TableIndex(table))].View(); }
@@ -56,15 +57,24 @@ class TextTables final : public RowSink {
   static std::string Header(TableId table, TextFormat format);
 
  private:
-  // The text of a table's last lead, its separator after it.
-  struct Lead {
-    size_t cells = 0;
+  // Texts made one after the other in one buffer, each with its end; and
+  // the numbers they were made of, when they were made of numbers only
+  // (a text's view would not outlive its row).
+  struct Pieces {
     LineText text;
+    std::vector<size_t> ends;
+    std::vector<Cell> madeOf;
+    size_t width = 0;  // of the rows made, when `madeOf` holds them
+    std::string_view Piece(size_t i) const {
+      const size_t start = i == 0 ? 0 : ends[i - 1];
+      return View().substr(start, ends[i] - start);
+    }
+    std::string_view View() const { return text.View(); }
   };
 
   TextFormat format_;
   std::array<LineText, kTableCount> texts_;
-  std::array<Lead, kTableCount> leads_;
+  Pieces leads_, fixed_;
 };
 
 }  // namespace vigilon::tables

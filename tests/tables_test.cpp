@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <random>
 
@@ -138,6 +140,23 @@ TEST(TableNumbers, HeldAndSmallWholeTextsAreThoseOfToChars) {
   }
 }
 
+// Whole numbers of hundredths below 2^16, the floats next to them (which are
+// none) and the powers of two with their lower neighbours, both signs, up to
+// where that form ends.
+TEST(TableNumbers, HundredthsAndTheFloatsBesideThemAreThoseOfToChars) {
+  auto check = [](float value) {
+    for (float v : {value, -value, std::nextafter(value, 0.0f), std::nextafter(value, 1e30f)}) {
+      char out[tables::kNumberTextMax], expected[64];
+      const std::string text(out, FormatNumber(Cell::Of(v), out));
+      ASSERT_EQ(text, std::string(expected, std::to_chars(expected, expected + sizeof expected, v).ptr))
+          << std::bit_cast<std::uint32_t>(v);
+    }
+  };
+  for (int n = 0; n <= 6553700; n += 37) ASSERT_NO_FATAL_FAILURE(check(static_cast<float>(n) / 100.0f));
+  for (int n : {1, 5, 99, 6553599, 6553600, 6553601}) ASSERT_NO_FATAL_FAILURE(check(static_cast<float>(n) / 100.0f));
+  for (int e = -10; e <= 17; ++e) ASSERT_NO_FATAL_FAILURE(check(std::ldexp(1.0f, e)));
+}
+
 TEST(TableDates, IsoDatesWithTheCenturyPivot) {
   struct Case {
     const char* stored;
@@ -162,6 +181,51 @@ TEST(TextTables, CsvQuotesOnlyWhatNeedsItAndTsvBlanksTabsAndLineEnds) {
   EXPECT_EQ(TextTables::Header(TableId::Sequence, TextFormat::Csv), "file,entry,subject,behaviour,behaviour_text\r\n");
   EXPECT_EQ(TextTables::Header(TableId::Transitions, TextFormat::Tsv),
             "file\tsubject\tfrom_behaviour\tfrom_text\tto_behaviour\tto_text\tcount\tprobability\n");
+}
+
+// A grid gives the lines its rows give one by one, in both formats, while
+// the fixed rows change from call to call: the same numbers, a zero that
+// turns negative, and a text whose bytes change in place.
+TEST(TextTables, AGridIsItsRowsWrittenOneByOne) {
+  std::string note = "a,b";
+  auto grids = [&](tables::RowSink& sink) {
+    const Cell leads[] = {Cell::Of("F.DAT"), Cell::Of(std::int64_t{1}), Cell::Of("say \"hi\""),
+                          Cell::Of("R2"),    Cell::Of(std::int64_t{2}), Cell::Of("tab\there")};
+    const Cell values[] = {Cell::Of(12.34f), Cell::None(), Cell::Of(0.5f), Cell::Of(std::int64_t{-3}),
+                           Cell::Of(1.0f / 3), Cell::Of(25.3), Cell::Of(7.0f), Cell::Of("x")};
+    std::vector<Cell> fixed = {Cell::Of(std::int64_t{1}), Cell::Of(0.0f), Cell::Of(30.0f),
+                               Cell::Of(std::int64_t{2}), Cell::Of(30.0f), Cell::Of(60.0f)};
+    note = "a,b";
+    for (int call = 0; call < 5; ++call) {
+      if (call == 2) fixed[1] = Cell::Of(-0.0f);
+      if (call == 3) fixed[4] = Cell::Of(std::string_view(note));
+      if (call == 4) note[1] = ';';
+      sink.WriteGrid(TableId::Intervals, tables::Grid{leads, 3, fixed, 3, values, 2});
+    }
+  };
+  struct OneByOne : tables::RowSink {
+    TextTables& tables;
+    explicit OneByOne(TextTables& tables) : tables(tables) {}
+    void WriteRow(TableId table, tables::Row cells) override { tables.WriteRow(table, cells); }
+  };
+  for (TextFormat format : {TextFormat::Csv, TextFormat::Tsv}) {
+    TextTables grid(format), rows(format);
+    OneByOne oneByOne(rows);
+    grids(grid);
+    grids(oneByOne);
+    EXPECT_EQ(grid.Text(TableId::Intervals), rows.Text(TableId::Intervals));
+    const std::string text(grid.Text(TableId::Intervals));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5 * 4);
+    if (format == TextFormat::Csv) {
+      EXPECT_EQ(text.substr(0, text.find('\n') + 1), "F.DAT,1,\"say \"\"hi\"\"\",1,0,30,12.34,\r\n");
+      EXPECT_NE(text.find(",1,-0,30,"), std::string::npos);
+      EXPECT_NE(text.find(",2,a;b,60,"), std::string::npos);
+    } else {
+      EXPECT_EQ(text.substr(0, text.find('\n') + 1), "F.DAT\t1\tsay \"hi\"\t1\t0\t30\t12.34\t\n");
+      EXPECT_NE(text.find("\t1\t-0\t30\t"), std::string::npos);
+      EXPECT_NE(text.find("\t2\ta;b\t60\t"), std::string::npos);
+    }
+  }
 }
 
 TEST(PcText, DecodesLettersAndBoxDrawingAndKeepsTabsAndLineEnds) {
