@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/data_files.h"
+#include "bench/figures.h"
 
 extern char** environ;
 
@@ -97,7 +98,10 @@ void BM_ExportCsvOfTwentyMegabytes(benchmark::State& state) {
   const double rate =
       Measure(state, {"export", "--spec", "SPEC.DOC", "--format", "csv", "-o", "OUT", "--jobs", "1", "BIG.DAT"},
               "the export did not end normally");
-  if (reportRate > 0) state.counters["export_vs_report"] = rate / reportRate;
+  if (reportRate > 0) {
+    state.counters["export_vs_report"] = rate / reportRate;
+    vigilon::bench::KeepFigure("export/x_report", rate / reportRate);
+  }
 }
 BENCHMARK(BM_ExportCsvOfTwentyMegabytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

@@ -56,6 +56,10 @@ void PrintTargets() {
     double spread = std::fabs(Get("job3/80/peak_MB") - Get("job3/20/peak_MB"));
     Line("job 3: peak memory, 80 MB minus 20 MB (<= 1)", spread, "MB", spread <= 1.0);
   }
+  if (Have({"export/x_report"})) {
+    double share = Get("export/x_report");
+    Line("export: CSV of 20 MB, times the rate of its report (>= 1)", share, "x", share >= 1.0);
+  }
   if (Have({"merge/x_cat", "merge/peak_MB", "merge/largest_MB"})) {
     double share = Get("merge/x_cat");
     Line("merge: speed as a share of cat (>= 0.5)", share, "x", share >= 0.5);
