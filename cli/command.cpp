@@ -69,6 +69,26 @@ void AddDataFiles(CLI::App& command, std::vector<std::string>& paths, const char
   command.add_option(name, paths, "data files")->required();
 }
 
+void NoteRunInputs(const CLI::App& command) {
+  std::optional<std::string> spec;
+  if (const CLI::Option* named = command.get_option_no_throw("--spec"); named && named->count() > 0) {
+    spec = named->as<std::string>();
+    RunInputs::Note(*spec);
+  }
+  for (const CLI::Option* option : command.get_options()) {
+    if (!option->get_positional()) continue;
+    for (const std::string& path : option->results()) {
+      RunInputs::Note(path);
+      if (spec) continue;
+      try {
+        if (std::optional<std::string> beside = FindSpecFileIfAny(path, std::nullopt)) RunInputs::Note(*beside);
+      } catch (const Failure&) {
+        // Two spec files beside it: the file's own failure, told in its turn.
+      }
+    }
+  }
+}
+
 CommandRun::CommandRun(std::string name, const CommonOptions& options) : name_(std::move(name)), options_(options) {
   InstallSignalHandlers();
 }

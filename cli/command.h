@@ -133,6 +133,11 @@ struct SessionWalk {
 FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, const RecordFilter& filter,
                          Progress& progress, const SessionWalk& walk);
 
+// Notes the files a parsed command reads (its positional arguments, --spec
+// and the spec files beside its data files) as the run's inputs, so that no
+// output can be one of them.
+void NoteRunInputs(const CLI::App& command);
+
 // The commands.
 void AddReportCommand(CLI::App& app, CommandAction& chosen);
 void AddPrintCommand(CLI::App& app, CommandAction& chosen);

@@ -94,7 +94,15 @@ int RunCommandLine(int argc, char** argv, char** environment, const InteractiveP
     TellBadUse(app, error);
     return kExitBadUse;
   }
-  if (chosen) return chosen();
+  if (chosen) {
+    NoteRunInputs(*app.get_subcommands().front());
+    try {
+      return chosen();
+    } catch (const Interrupted&) {
+      // Every output of the command has been abandoned on the way out.
+      return kExitInterrupted;
+    }
+  }
   const std::string problem = ApplyEnvironment(options, environment);
   if (!problem.empty()) {
     TellBadUse(app, CLI::ValidationError(problem));

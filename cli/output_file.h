@@ -1,16 +1,13 @@
 #pragma once
 // The outputs a command writes, and nothing half-written.
 //
-// A new output is written beside its final name (an unnamed file in the
-// same folder where the file system allows it, else a hidden temporary
-// name) and linked into place by Commit; an existing file of the final
-// name is refused, at the start and again at Commit. With Replace, Commit
-// renames it over an existing file instead, in one step. With Append, the bytes
-// go at the end of the file (over an end-of-file mark among its last 128
-// bytes, as the report file of the interactive program does); until Commit
-// the file can be cut back to exactly what it held. An output that is not
-// committed (a failure, an interrupt: the destructor runs) leaves no file
-// (or the appended file as it was).
+// An output file is a PublishedFile (host/published_file.h): written beside
+// its final name and put there by Commit only once the disk has it, or with
+// Append added to the end of an existing file and synced; until Commit it
+// can be cut back, and an output that is not committed (a failure, an
+// interrupt: the destructor runs) leaves no file, or the appended file as
+// it was. An output that is the same file as one of the run's inputs is
+// refused before anything is written (RunInputs).
 //
 // Every failure is thrown as a Failure naming the output's path.
 
@@ -18,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "host/published_file.h"
 
 namespace vigilon {
 class PosixFileSystem;
@@ -57,36 +56,35 @@ class StandardOutput : public Output {
 
 class OutputFile : public Output {
  public:
-  enum class Mode { New, Append, Replace };
+  using Mode = PublishedFile::Mode;
   // `refusal` is what the message of a refused existing file advises.
   OutputFile(std::string path, Mode mode, std::string refusal = "give --append to add to it");
-  ~OutputFile() override;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(std::string_view bytes) override;
   void Commit() override;
   std::string Where() const override;
+  // Complete: synced and its descriptor closed now, committed later.
+  void Seal();
   // Back to what was there before (no file, or the file as it was).
   void Abandon();
   // Back to the first `bytes` bytes written (a part not to be kept).
   void CutBack(std::uint64_t bytes);
+  const std::string& Path() const { return file_->Path(); }
 
  private:
-  [[noreturn]] void Fail(int osError, int code) const;
-  [[noreturn]] void Refuse() const;
-  std::string HiddenName() const;
+  template <typename Step>
+  void Guarded(Step step);
 
-  std::string path_;
-  Mode mode_;
   std::string refusal_;
-  int fd_ = -1;
-  std::string temporary_;  // a named temporary when the folder takes no unnamed file
-  bool committed_ = false;
-  // Append: the file's length and the bytes from where writing starts.
-  bool created_ = false;
-  std::uint64_t start_ = 0;
-  std::string tail_;
+  std::unique_ptr<PublishedFile> file_;
 };
+
+// The files a command run reads (data files, spec files, reports), noted
+// before any output is opened: an output that is one of them is refused.
+namespace RunInputs {
+void Note(const std::string& path);
+// The name, as given, of the input that `path` is the same file as.
+std::optional<std::string> SameAs(const std::string& path);
+}  // namespace RunInputs
 
 }  // namespace vigilon::cli

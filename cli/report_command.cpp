@@ -49,6 +49,7 @@ int RunReport(const ReportOptions& o) {
         file = std::make_unique<OutputFile>(o.outputDir + "/" + BaseName(o.data[i]) + ".PRN",
                                             o.append ? OutputFile::Mode::Append : OutputFile::Mode::New);
         file->Write(outcome.bytes);
+        file->Seal();  // complete: its descriptor is not kept until the end
       } catch (Failure& failure) {
         outcome.failure = std::move(failure);
         file.reset();

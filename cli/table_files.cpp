@@ -217,6 +217,9 @@ void TableFiles::Commit(const tables::AboutItems& about) {
     }
     CopyOut(workbook.fd, workbook_->path, [&](std::string_view bytes) { files_.front()->Write(bytes); });
   }
+  // Every table on the disk before any is put into place: a disk that fails
+  // them leaves none.
+  for (auto& file : files_) file->Seal();
   for (auto& file : files_) file->Commit();
   committed_ = true;
 }

@@ -1,0 +1,223 @@
+#include "host/published_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/basic_error.h"
+#include "console/output_buffer.h"
+#include "console/text_files.h"
+#include "host/drive_map.h"
+#include "host/errno_codes.h"
+#include "host/posix_file_system.h"
+
+namespace vigilon {
+
+namespace {
+
+PosixFileSystem& Files() {
+  static const DriveMap noDrives;
+  static PosixFileSystem files(noDrives);
+  return files;
+}
+
+// The permissions a new file gets (0666 less the umask), for a file made
+// under a temporary name with other permissions.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+  }();
+  return mode;
+}
+
+// A folder's entries reach the disk: the name just linked or renamed.
+// File systems that cannot sync a folder say EINVAL; that is no failure.
+int SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  close(fd);
+  return error;
+}
+
+int SyncFile(int fd) { return fsync(fd) == 0 || errno == EINVAL ? 0 : errno; }
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat info;
+  if (path.empty() || stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void PublishedFile::Fail(int osError) const {
+  throw BasicError{FileErrorCode(osError), {}, osError};
+}
+
+PublishedFile::PublishedFile(std::string path, Mode mode) : path_(std::move(path)), mode_(mode) {
+  if (mode_ == Mode::Append) {
+    created_ = !IdentityOf(path_);
+    try {
+      fd_ = Files().OpenForAppending(path_);
+      std::uint64_t size = Files().Size(fd_);
+      start_ = AppendingStart(Files(), fd_).value_or(size);
+      tail_.resize(static_cast<size_t>(size - start_));
+      if (!tail_.empty()) Files().ReadAt(fd_, start_, tail_.data(), tail_.size());
+      if (start_ != size) Files().Truncate(fd_, start_);
+    } catch (BasicError& error) {
+      if (fd_ >= 0) close(fd_);
+      fd_ = -1;
+      if (created_) unlink(path_.c_str());
+      throw;
+    }
+    return;
+  }
+  struct stat info;
+  if (mode_ == Mode::New && lstat(path_.c_str(), &info) == 0) throw ExistingFile{path_};
+  fd_ = open(FolderOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files: a hidden name beside the final one.
+    temporary_ = HiddenName();
+    fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode());
+    if (fd_ < 0) temporary_.clear();
+  }
+  if (fd_ < 0) Fail(errno);
+}
+
+std::string PublishedFile::HiddenName() const {
+  std::string folder = path_.rfind('/') == std::string::npos ? "" : FolderOf(path_) + "/";
+  if (folder == "//") folder = "/";
+  return folder + "." + NameOf(path_) + ".partial-" + std::to_string(getpid());
+}
+
+PublishedFile::~PublishedFile() {
+  if (!published_) Abandon();
+}
+
+void PublishedFile::Write(std::string_view bytes) {
+  if (fd_ < 0) Fail(EBADF);
+  size_t taken = 0;
+  try {
+    WriteEvery(bytes, [this](const char* data, size_t size) { return Files().Write(fd_, data, size); }, taken);
+  } catch (BasicError& error) {
+    written_ += taken;
+    if (error.osError == 0) error.osError = ENOSPC;
+    throw;
+  }
+  written_ += bytes.size();
+}
+
+void PublishedFile::CutBack(std::uint64_t bytes) {
+  // Appending writes at the end of the file wherever its offset is; the
+  // others write at the offset, which goes back with the length.
+  const auto length = static_cast<off_t>((mode_ == Mode::Append ? start_ : 0) + bytes);
+  if (ftruncate(fd_, length) != 0 || (mode_ != Mode::Append && lseek(fd_, length, SEEK_SET) != length)) Fail(errno);
+  written_ = bytes;
+}
+
+// The bytes on the disk, and an unnamed file given its hidden name so that
+// its descriptor can be closed.
+void PublishedFile::SyncAndKeepName() {
+  // Nothing was appended: the end-of-file mark cut off at the opening, and
+  // whatever followed it, go back as they were.
+  if (mode_ == Mode::Append && written_ == 0 && !tail_.empty()) {
+    Write(tail_);
+    written_ = 0;
+    tail_.clear();
+  }
+  if (int error = SyncFile(fd_)) Fail(error);
+  if (mode_ != Mode::Append && temporary_.empty()) {
+    temporary_ = HiddenName();
+    std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      int error = errno;
+      temporary_.clear();
+      Fail(error);
+    }
+    if (fchmod(fd_, NewFileMode()) != 0) Fail(errno);
+  }
+}
+
+void PublishedFile::Seal() {
+  if (sealed_ || published_) return;
+  SyncAndKeepName();
+  int fd = fd_;
+  fd_ = -1;
+  sealed_ = true;
+  if (close(fd) != 0 && errno != EINTR) Fail(errno);
+}
+
+void PublishedFile::Publish() {
+  if (published_) return;
+  if (!sealed_) SyncAndKeepName();
+  if (mode_ != Mode::Append) {
+    int result = mode_ == Mode::Replace ? rename(temporary_.c_str(), path_.c_str())
+                                        : link(temporary_.c_str(), path_.c_str());
+    if (result != 0) {
+      int error = errno;
+      if (error == EEXIST && mode_ == Mode::New) throw ExistingFile{path_};
+      Fail(error);
+    }
+    if (mode_ == Mode::New) unlink(temporary_.c_str());
+    temporary_.clear();
+    if (int error = SyncFolder(FolderOf(path_))) {
+      // The name may not survive a crash: the file does not count as written.
+      if (mode_ == Mode::New) unlink(path_.c_str());
+      Fail(error);
+    }
+  } else if (created_) {
+    if (int error = SyncFolder(FolderOf(path_))) Fail(error);
+  }
+  published_ = true;
+  if (fd_ >= 0) {
+    int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0 && errno != EINTR) Fail(errno);
+  }
+}
+
+void PublishedFile::Abandon() {
+  if (published_) return;
+  published_ = true;  // nothing more happens to the file
+  if (mode_ == Mode::Append) {
+    if (created_) {
+      unlink(path_.c_str());
+    } else {
+      int fd = fd_ >= 0 ? fd_ : open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        if (ftruncate(fd, static_cast<off_t>(start_)) == 0 && !tail_.empty() &&
+            pwrite(fd, tail_.data(), tail_.size(), static_cast<off_t>(start_)) < 0) {
+          // Nothing more can be done for the file's old last bytes.
+        }
+        fsync(fd);
+        if (fd != fd_) close(fd);
+      }
+    }
+  }
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+void PublishWholeFile(const std::string& path, std::string_view bytes, PublishedFile::Mode mode) {
+  PublishedFile file(path, mode);
+  file.Write(bytes);
+  file.Publish();
+}
+
+}  // namespace vigilon

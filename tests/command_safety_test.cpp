@@ -1,0 +1,124 @@
+// The commands against what a user's archive and machine do to them: an
+// output that is one of the run's own inputs, a disk that takes the bytes
+// and then loses them.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/command_run.h"
+#include "tests/study_files.h"
+#include "tests/test_support.h"
+
+namespace vigilon::testing {
+namespace {
+
+std::string Sessions(int count) {
+  std::string data;
+  for (int r = 0; r < count; ++r) data += Record(Header("RAT" + std::to_string(10 + r % 80)), 2, 30, r % 60 + 1);
+  return data;
+}
+
+std::string Output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+    pclose(pipe);
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+TEST(CommandSafety, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+  const std::map<std::string, std::string> files = {
+      {"SPEC.DOC", kSpec2}, {"A.DAT", Sessions(2)}, {"dir/B.DAT", Sessions(3)}, {"out/A.DAT.PRN", Sessions(1)}};
+  // Every other name for A.DAT, and the spec file found beside it.
+  const std::string links = "ln A.DAT hard.dat && ln -s A.DAT soft.dat";
+  struct Case {
+    std::string args, output, input;
+  } cases[] = {
+      {"report --append -o A.DAT A.DAT", "A.DAT", "A.DAT"},
+      {"report --append -o hard.dat A.DAT", "hard.dat", "A.DAT"},
+      {"report --append -o soft.dat A.DAT", "soft.dat", "A.DAT"},
+      {"report --append -o ./A.DAT A.DAT", "./A.DAT", "A.DAT"},
+      {"report --append -o ../work/A.DAT A.DAT", "../work/A.DAT", "A.DAT"},
+      {"report --append -o SPEC.DOC A.DAT", "SPEC.DOC", "SPEC.DOC"},
+      {"merge --append -o A.DAT A.DAT dir/B.DAT", "A.DAT", "A.DAT"},
+      {"merge --append -o dir/B.DAT A.DAT ./dir/B.DAT", "dir/B.DAT", "./dir/B.DAT"},
+      // One input's report would be appended onto another input.
+      {"report -q --append --output-dir out A.DAT out/A.DAT.PRN", "out/A.DAT.PRN", "out/A.DAT.PRN"},
+      {"export --force --format xlsx -o hard.dat A.DAT", "hard.dat", "A.DAT"},
+  };
+  for (const Case& c : cases) {
+    CommandResult result = RunCommand(c.args, {files, -1, links});
+    EXPECT_EQ(result.status, 1) << c.args;
+    const std::string named = c.output == c.input ? c.output + ": the output is also an input of this run"
+                                                  : c.output + ": the output is the same file as the input " + c.input;
+    EXPECT_NE(result.err.find(named + ": refused, nothing written"), std::string::npos) << c.args << "\n" << result.err;
+    for (const auto& [name, bytes] : files) EXPECT_EQ(result.files[name], bytes) << c.args << ": " << name;
+  }
+}
+
+// An ext2 image on a loop device whose backing file sits in a 3 MB tmpfs:
+// the file system believes it has 64 MB, takes every write into memory and
+// fails only when the bytes go to the disk. Needs root and a loop device.
+class LyingDisk {
+ public:
+  LyingDisk() {
+    if (geteuid() != 0) return;
+    backing_ = dir_.path + "/backing";
+    mount_ = dir_.path + "/disk";
+    std::string image = backing_ + "/image";
+    if (std::system(("mkdir -p '" + backing_ + "' '" + mount_ + "' && mount -t tmpfs -o size=3m tmpfs '" + backing_ +
+                     "' && truncate -s 64M '" + image + "' && mkfs.ext2 -q -F '" + image + "' >/dev/null 2>&1")
+                        .c_str()) != 0)
+      return;
+    device_ = Output("losetup -f --show '" + image + "' 2>/dev/null");
+    if (device_.empty()) return;
+    mounted_ = std::system(("mount '" + device_ + "' '" + mount_ + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~LyingDisk() {
+    if (mounted_) std::system(("umount -l '" + mount_ + "'").c_str());
+    if (!device_.empty()) std::system(("losetup -d '" + device_ + "'").c_str());
+    if (!backing_.empty()) std::system(("umount -l '" + backing_ + "' 2>/dev/null").c_str());
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Path() const { return mount_; }
+
+ private:
+  TempDir dir_;
+  std::string backing_, mount_, device_;
+  bool mounted_ = false;
+};
+
+TEST(CommandSafety, AnOutputTheDiskDidNotKeepIsAFailure) {
+  // About 8 MB of report, more than the disk can really hold.
+  const std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"BIG.DAT", Sessions(6000)}};
+  struct Case {
+    std::string args, output;
+  } cases[] = {
+      {"report -q -o {}/OUT.PRN BIG.DAT", "OUT.PRN"},
+      {"merge -q -o {}/OUT.DAT BIG.DAT BIG.DAT BIG.DAT BIG.DAT", "OUT.DAT"},
+      {"export -q -o {}/tables BIG.DAT", "tables"},
+  };
+  for (const Case& c : cases) {
+    LyingDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "no loop device to mount here";
+    std::string args = c.args;
+    args.replace(args.find("{}"), 2, "'" + disk.Path() + "'");
+    CommandResult result = RunCommand(args, {files});
+    EXPECT_EQ(result.status, 1) << args << "\n" << result.err;
+    EXPECT_NE(result.err.find(c.output), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.find("No space left on device") != std::string::npos ||
+                result.err.find("Input/output error") != std::string::npos)
+        << result.err;
+    // Nothing under the final name, and nothing left beside it.
+    EXPECT_EQ(Output("ls -A '" + disk.Path() + "' | grep -v lost+found"), "") << args;
+  }
+}
+
+}  // namespace
+}  // namespace vigilon::testing
