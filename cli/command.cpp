@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/spec_file_finder.h"
+#include "console/shown_text.h"
 #include "host/signals.h"
 
 namespace vigilon::cli {
@@ -109,7 +110,8 @@ std::unique_ptr<Output> CommandRun::OpenOutput(const std::string& path, bool app
 void CommandRun::Tell(const std::string& line) {
   failed_ = true;
   if (progress_) progress_->Wipe();
-  std::string text = "vigilon-support " + name_ + ": " + line + "\n";
+  // Names and texts from files are shown escaped: one line, no terminal sequence.
+  std::string text = "vigilon-support " + name_ + ": " + ShownText(line) + "\n";
   try {
     WriteAll(STDERR_FILENO, text);
   } catch (const BasicError&) {
@@ -146,9 +148,10 @@ void CommandRun::Deliver(const std::string& path, FileOutcome& outcome, Output* 
 }
 
 std::optional<int> CommandRun::RunFiles(size_t count, const std::function<FileOutcome(size_t)>& work,
-                                        const std::function<void(size_t, FileOutcome&)>& deliver, Progress& progress) {
+                                        const std::function<void(size_t, FileOutcome&)>& deliver, Progress& progress,
+                                        const std::function<void(size_t)>& whileWaiting) {
   try {
-    RunInOrder(count, options_.jobs, work, deliver, progress);
+    RunInOrder(count, options_.jobs, work, deliver, progress, whileWaiting);
   } catch (const Interrupted&) {
     return kExitInterrupted;
   } catch (const Failure& failure) {
@@ -172,7 +175,7 @@ int CommandRun::Finish(Output* output) {
   }
   if (!options_.quiet) {
     try {
-      WriteAll(STDERR_FILENO, "vigilon-support " + name_ + ": " + SummaryLine(summary_) + "\n");
+      WriteAll(STDERR_FILENO, "vigilon-support " + name_ + ": " + ShownText(SummaryLine(summary_)) + "\n");
     } catch (const BasicError&) {
     }
   }

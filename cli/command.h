@@ -97,8 +97,10 @@ class CommandRun {
   // Runs the files (RunInOrder); gives nothing when all were delivered, else
   // the status to exit with: 130 on an interrupt, 1 when the output itself
   // failed (told; the output is then left as it was).
+  // `whileWaiting` as RunInOrder's (an OrderedOutput's WhileWaiting).
   std::optional<int> RunFiles(size_t count, const std::function<FileOutcome(size_t)>& work,
-                              const std::function<void(size_t, FileOutcome&)>& deliver, Progress& progress);
+                              const std::function<void(size_t, FileOutcome&)>& deliver, Progress& progress,
+                              const std::function<void(size_t)>& whileWaiting = nullptr);
   // Commits the output, prints the summary (unless quiet), gives the status.
   int Finish(Output* output);
 

@@ -57,7 +57,8 @@ void Worker(Shared& s, size_t count, const std::function<FileOutcome(size_t)>& w
 }  // namespace
 
 void RunInOrder(size_t count, int jobs, const std::function<FileOutcome(size_t)>& work,
-                const std::function<void(size_t, FileOutcome&)>& deliver, Progress& progress) {
+                const std::function<void(size_t, FileOutcome&)>& deliver, Progress& progress,
+                const std::function<void(size_t)>& whileWaiting) {
   Shared s;
   s.outcomes.resize(count);
   const size_t threads = static_cast<size_t>(std::max(1, jobs));
@@ -82,6 +83,7 @@ void RunInOrder(size_t count, int jobs, const std::function<FileOutcome(size_t)>
           s.changed.wait_for(lock, std::chrono::milliseconds(50));
           if (InterruptRequested()) throw Interrupted{};
           lock.unlock();
+          if (whileWaiting) whileWaiting(index);
           progress.Draw();
           lock.lock();
         }

@@ -32,7 +32,11 @@ struct FileOutcome {
 // The number of cores, for --jobs' default.
 int DefaultJobs();
 
+// `whileWaiting(i)`, when given, runs on the calling thread while file i,
+// the next to be delivered, is still being worked on (at least every 50 ms),
+// so that its bytes can be written out as they are made.
 void RunInOrder(size_t count, int jobs, const std::function<FileOutcome(size_t)>& work,
-                const std::function<void(size_t, FileOutcome&)>& deliver, Progress& progress);
+                const std::function<void(size_t, FileOutcome&)>& deliver, Progress& progress,
+                const std::function<void(size_t)>& whileWaiting = nullptr);
 
 }  // namespace vigilon::cli

@@ -1,6 +1,7 @@
 // merge: job 2's merge of any number of sources, in the order given.
 
 #include "cli/command.h"
+#include "cli/ordered_output.h"
 #include "merge/merge_dialogue.h"
 
 namespace vigilon::cli {
@@ -15,9 +16,14 @@ struct MergeOptions {
 };
 
 int RunMerge(const MergeOptions& o) {
-  CommandRun run("merge", o.common);
+  // One source at a time, as job 2 merges: a source is held whole while it
+  // is copied, so the memory is the largest source, whatever --jobs says.
+  CommonOptions common = o.common;
+  common.jobs = 1;
+  CommandRun run("merge", common);
   std::unique_ptr<Output> output = run.OpenOutput(o.output, o.append);
   if (!output) return kExitFailed;
+  OrderedOutput ordered(o.sources.size(), output.get());
   auto progress = run.MakeProgress(o.sources);
   auto work = [&](size_t i) {
     FileOutcome outcome;
@@ -29,16 +35,20 @@ int RunMerge(const MergeOptions& o) {
       HeldBytes source = trap.Run([&] { return rig.files().ReadRemainingBytes(Channel::MergeSource); });
       trap.Run([&] { rig.files().CloseFile(Channel::MergeSource); });
       progress->AddBytes(source.size());
-      ForEachMergedBatch(source, [&](std::string_view lines) { outcome.bytes.append(lines); });
+      FileBytes& bytes = ordered.Of(i);
+      ForEachMergedBatch(source, [&](std::string_view lines) { bytes.Append(lines); });
     } catch (Failure& failure) {
-      failure.file = o.sources[i];
+      if (failure.file.empty()) failure.file = o.sources[i];
       outcome.failure = std::move(failure);
-      outcome.bytes.clear();
     }
     return outcome;
   };
-  auto deliver = [&](size_t i, FileOutcome& outcome) { run.Deliver(o.sources[i], outcome, output.get()); };
-  if (auto status = run.RunFiles(o.sources.size(), work, deliver, *progress)) return *status;
+  auto deliver = [&](size_t i, FileOutcome& outcome) {
+    ordered.Deliver(i, outcome);
+    run.Deliver(o.sources[i], outcome, nullptr);
+  };
+  auto whileWaiting = [&](size_t i) { ordered.WhileWaiting(i); };
+  if (auto status = run.RunFiles(o.sources.size(), work, deliver, *progress, whileWaiting)) return *status;
   return run.Finish(output.get());
 }
 

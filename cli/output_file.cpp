@@ -72,6 +72,13 @@ void WriteAll(int fd, std::string_view bytes) {
   WriteEvery(bytes, [fd](const char* data, size_t size) { return HostFiles().Write(fd, data, size); }, taken);
 }
 
+void Output::CutBack(std::uint64_t) {
+  Failure failure;
+  failure.file = Where();
+  failure.reason = "written bytes cannot be taken back";
+  throw failure;
+}
+
 void StandardOutput::Write(std::string_view bytes) {
   try {
     WriteAll(STDOUT_FILENO, bytes);

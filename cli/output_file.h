@@ -40,6 +40,10 @@ class Output {
   // Where the bytes went, for the summary: "FILE (new)", "FILE (appended)",
   // "standard output".
   virtual std::string Where() const = 0;
+  // Whether CutBack can take written bytes back out of it.
+  virtual bool CanCutBack() const { return false; }
+  // Back to the first `bytes` bytes written.
+  virtual void CutBack(std::uint64_t bytes);
   std::uint64_t BytesWritten() const { return written_; }
 
  protected:
@@ -67,8 +71,8 @@ class OutputFile : public Output {
   void Seal();
   // Back to what was there before (no file, or the file as it was).
   void Abandon();
-  // Back to the first `bytes` bytes written (a part not to be kept).
-  void CutBack(std::uint64_t bytes);
+  bool CanCutBack() const override { return true; }
+  void CutBack(std::uint64_t bytes) override;
   const std::string& Path() const { return file_->Path(); }
 
  private:

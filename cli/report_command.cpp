@@ -1,6 +1,9 @@
 // report: the session reports of job 3, every record answered Y.
 
+#include <set>
+
 #include "cli/command.h"
+#include "cli/ordered_output.h"
 #include "console/memory_outputs.h"
 #include "report/report.h"
 #include "report/report_sink.h"
@@ -27,52 +30,73 @@ std::string BaseName(const std::string& path) {
 int RunReport(const ReportOptions& o) {
   CommandRun run("report", o.common);
   std::unique_ptr<Output> output;
-  std::vector<std::unique_ptr<OutputFile>> perFile;  // --output-dir: committed together at the end
   if (o.outputDir.empty() && !(output = run.OpenOutput(o.output, o.append))) return kExitFailed;
+  OrderedOutput ordered(o.data.size(), output.get());
   auto progress = run.MakeProgress(o.data);
   auto work = [&](size_t i) {
+    // Each session's report goes on at once: memory holds one at a time.
     TextBuffer buffer;
+    FileBytes& bytes = ordered.Of(i);
     SessionWalk walk;
-    walk.onSession = [&](EngineRig& rig, DataFileReader&) { ReportSession(rig.program(), FileSinkTo(buffer)); };
-    walk.bytes = [&](EngineRig&) { return std::move(buffer.Bytes()); };
+    walk.onSession = [&](EngineRig& rig, DataFileReader&) {
+      ReportSession(rig.program(), FileSinkTo(buffer));
+      bytes.Append(buffer.Bytes());
+      buffer.Bytes().clear();
+    };
     return WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
   };
-  std::uint64_t dirBytes = 0;
-  auto deliver = [&](size_t i, FileOutcome& outcome) {
-    if (o.outputDir.empty()) {
-      run.Deliver(o.data[i], outcome, output.get());
-      return;
-    }
+  // --output-dir: one file per data file, each sealed when complete and all
+  // put into place at the end.
+  std::vector<std::unique_ptr<OutputFile>> perFile;
+  std::set<std::string> names;
+  auto deliverOwn = [&](size_t i, FileOutcome& outcome) {
     std::unique_ptr<OutputFile> file;
     if (!outcome.failure) {
+      const std::string name = o.outputDir + "/" + BaseName(o.data[i]) + ".PRN";
       try {
-        file = std::make_unique<OutputFile>(o.outputDir + "/" + BaseName(o.data[i]) + ".PRN",
-                                            o.append ? OutputFile::Mode::Append : OutputFile::Mode::New);
-        file->Write(outcome.bytes);
+        if (!names.insert(name).second) {
+          Failure collision;
+          collision.file = name;
+          collision.reason = "the report of an earlier data file of the same name goes there: refused";
+          throw collision;
+        }
+        file = std::make_unique<OutputFile>(name, o.append ? OutputFile::Mode::Append : OutputFile::Mode::New);
+        ordered.DeliverTo(i, outcome, [&](std::string_view bytes) { file->Write(bytes); });
         file->Seal();  // complete: its descriptor is not kept until the end
       } catch (Failure& failure) {
         outcome.failure = std::move(failure);
         file.reset();
       }
+    } else {
+      ordered.DeliverTo(i, outcome, nullptr);
     }
     run.Deliver(o.data[i], outcome, nullptr);
-    if (file) {
-      dirBytes += file->BytesWritten();
-      perFile.push_back(std::move(file));
-    }
+    if (file) perFile.push_back(std::move(file));
   };
-  if (auto status = run.RunFiles(o.data.size(), work, deliver, *progress)) return *status;
+  auto deliver = [&](size_t i, FileOutcome& outcome) {
+    if (!o.outputDir.empty()) return deliverOwn(i, outcome);
+    ordered.Deliver(i, outcome);
+    run.Deliver(o.data[i], outcome, nullptr);
+  };
+  auto whileWaiting = [&](size_t i) { ordered.WhileWaiting(i); };
+  if (auto status = run.RunFiles(o.data.size(), work, deliver, *progress, whileWaiting)) return *status;
   if (!o.outputDir.empty()) {
+    std::uint64_t bytes = 0;
+    size_t committed = 0, appended = 0;
     for (auto& file : perFile) {
       try {
         file->Commit();
+        bytes += file->BytesWritten();
+        ++committed;
+        if (file->Where().ends_with("(appended)")) ++appended;
       } catch (const Failure& failure) {
         run.Tell(failure);
       }
     }
-    run.summary().bytesWritten = dirBytes;
-    run.summary().where = o.outputDir + " (" + std::to_string(perFile.size()) + " files, " +
-                          (o.append ? "appended or new" : "new") + ")";
+    run.summary().bytesWritten = bytes;
+    run.summary().where = o.outputDir + " (" + std::to_string(committed) + (committed == 1 ? " file" : " files") +
+                          (appended == 0 ? ", new" : appended == committed ? ", appended" : ", " +
+                           std::to_string(appended) + " appended") + ")";
   }
   return run.Finish(output.get());
 }

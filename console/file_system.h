@@ -37,6 +37,8 @@ class FileSystem {
   virtual std::uint64_t Size(FileHandle file) = 0;
   virtual size_t ReadAt(FileHandle file, std::uint64_t offset, char* data, size_t size) = 0;
   virtual void Truncate(FileHandle file, std::uint64_t size) = 0;
+  // The file's bytes are on the disk, not only in the system's memory.
+  virtual void Sync(FileHandle file) = 0;
 };
 
 }  // namespace vigilon

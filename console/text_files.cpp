@@ -209,6 +209,18 @@ class TextFiles::AppendChannel final : public TextDestination {
     linePosition_ = 0;
   }
 
+  // The bytes taken are on the disk. A failure stays: the system reports a
+  // lost write once, and a second sync would claim bytes that are gone.
+  void Sync() {
+    if (syncFailure_) throw *syncFailure_;
+    try {
+      fs_.Sync(handle_);
+    } catch (const BasicError& failure) {
+      syncFailure_ = failure;
+      throw;
+    }
+  }
+
   std::uint64_t Mark() const { return buffer_.Mark(); }
   void Rollback(std::uint64_t mark, int linePosition) {
     buffer_.Rollback(mark, keep_);
@@ -282,6 +294,7 @@ class TextFiles::AppendChannel final : public TextDestination {
   std::uint64_t written_ = 0;  // bytes the disk has taken
   std::uint64_t wholeEnd_;     // file offset after the last line feed on the disk
   std::uint64_t keep_ = 0;     // logical offset after the last whole line of AppendLines
+  std::optional<BasicError> syncFailure_;
 };
 
 struct TextFiles::Slot {
@@ -430,7 +443,10 @@ TextDestination& TextFiles::Output(int channel) {
 void TextFiles::CloseFile(int channel) {
   Slot& slot = SlotFor(channel);
   if (!slot.Open()) return;
-  if (slot.writer) slot.writer->Flush();  // a failure leaves the channel open, bytes kept
+  if (slot.writer) {
+    slot.writer->Flush();  // a failure leaves the channel open, bytes kept
+    slot.writer->Sync();
+  }
   if (slot.writer) written_.bytes += slot.writer->Delivered();
   fileSystem_.Close(slot.Release());
 }

@@ -108,4 +108,10 @@ void PosixFileSystem::Truncate(FileHandle file, std::uint64_t size) {
   if (ftruncate(file, static_cast<off_t>(size)) != 0) Fail(errno);
 }
 
+void PosixFileSystem::Sync(FileHandle file) {
+  // A file system that cannot sync (EINVAL: a pipe, some special files)
+  // holds nothing to lose.
+  if (fsync(file) != 0 && errno != EINVAL) Fail(errno);
+}
+
 }  // namespace vigilon

@@ -19,6 +19,7 @@ class PosixFileSystem : public FileSystem {
   std::uint64_t Size(FileHandle file) override;
   size_t ReadAt(FileHandle file, std::uint64_t offset, char* data, size_t size) override;
   void Truncate(FileHandle file, std::uint64_t size) override;
+  void Sync(FileHandle file) override;
 
  private:
   FileHandle Open(const std::string& path, int flags);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/binary_run.h"
 #include "tests/command_run.h"
 #include "tests/study_files.h"
 #include "tests/test_support.h"
@@ -118,6 +119,61 @@ TEST(CommandSafety, AnOutputTheDiskDidNotKeepIsAFailure) {
     // Nothing under the final name, and nothing left beside it.
     EXPECT_EQ(Output("ls -A '" + disk.Path() + "' | grep -v lost+found"), "") << args;
   }
+}
+
+TEST(CommandSafety, OutputsStreamInOrderAndAFailedFileLeavesNothingInThem) {
+  // Big files whose reports are written straight through while they are
+  // read, or wait on the disk while an earlier one is; B fails in its last
+  // record, after megabytes of report.
+  const std::string big = Sessions(4000);
+  std::string broken = big + Header("RAT99") + "\r\n1\r\n";
+  const std::map<std::string, std::string> files = {
+      {"SPEC.DOC", kSpec2}, {"A.DAT", big}, {"B.DAT", broken}, {"C.DAT", Sessions(3000)}, {"D.DAT", Sessions(5)}};
+  CommandResult alone = RunCommand("report -q -o GOOD.PRN A.DAT C.DAT D.DAT", {files});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const std::string& good = alone.files["GOOD.PRN"];
+  ASSERT_GT(good.size(), 4u << 20);
+  for (const char* jobs : {"1", "4"}) {
+    for (const char* to : {"-o OUT.PRN", ""}) {
+      CommandResult run = RunCommand(std::string("report -q --jobs ") + jobs + " A.DAT B.DAT C.DAT D.DAT " + to, {files});
+      EXPECT_EQ(run.status, 1) << jobs << to;
+      EXPECT_NE(run.err.find("B.DAT: record 4001"), std::string::npos) << run.err;
+      const std::string& out = *to ? run.files["OUT.PRN"] : run.out;  // a file, or standard output
+      EXPECT_TRUE(out == good) << jobs << " " << to << ": " << out.size();
+    }
+  }
+  CommandResult merged = RunCommand("merge -q -o M.DAT A.DAT C.DAT B.DAT", {files});
+  CommandResult source = RunCommand("merge -q -o M.DAT A.DAT C.DAT", {files});
+  EXPECT_EQ(merged.status, 0);
+  EXPECT_TRUE(merged.files["M.DAT"] == source.files["M.DAT"] + broken);
+}
+
+TEST(CommandSafety, ThousandsOfOutputsUnderAFewDescriptors) {
+  std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}};
+  std::string names;
+  for (int i = 0; i < 1500; ++i) {
+    files["D" + std::to_string(i) + ".DAT"] = Sessions(1);
+    names += " D" + std::to_string(i) + ".DAT";
+  }
+  CommandSetup setup{files, -1, "mkdir out && ulimit -n 64"};
+  CommandResult run = RunCommand("report -q --output-dir out" + names, setup);
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 500);
+  size_t reports = 0;
+  for (const auto& [name, bytes] : run.files) reports += name.starts_with("out/D") && name.ends_with(".DAT.PRN");
+  EXPECT_EQ(reports, 1500u);
+}
+
+TEST(CommandSafety, TheMenusMergeToADiskThatLosesItIsDiskFull) {
+  LyingDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << "no loop device to mount here";
+  std::string source;
+  for (int i = 0; i < 300000; ++i) source += "SOURCE LINE " + std::to_string(i) + "\r\n";
+  // The new file on drive C, the lying disk; then the form's Q.
+  BinaryRun run = RunBinary("2\rSOURCE.DAT\r\rNEW.DAT\rC\r\r\rQ", {{"SOURCE.DAT", source}},
+                            "--drive C='" + disk.Path() + "'");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("DISK FULL."), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("FILE MERGE COMPLETED."), std::string::npos) << run.out;
 }
 
 }  // namespace

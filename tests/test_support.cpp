@@ -61,6 +61,11 @@ void MemoryFileSystem::Truncate(FileHandle file, std::uint64_t size) {
   files.at(open_.at(file).path).resize(size);
 }
 
+void MemoryFileSystem::Sync(FileHandle file) {
+  open_.at(file);
+  faults.Check(Op::Sync);
+}
+
 void ScriptedKeys::Type(const std::string& bytes) {
   KeyDecoder decoder;
   decoder.Feed(bytes);

@@ -20,7 +20,7 @@
 
 namespace vigilon::testing {
 
-enum class Op { Open, Read, Write, Close, Truncate };
+enum class Op { Open, Read, Write, Close, Truncate, Sync };
 
 // Counts calls per operation and fails chosen ones once each.
 class FaultPlan {
@@ -65,6 +65,7 @@ class MemoryFileSystem : public FileSystem {
   std::uint64_t Size(FileHandle file) override;
   size_t ReadAt(FileHandle file, std::uint64_t offset, char* data, size_t size) override;
   void Truncate(FileHandle file, std::uint64_t size) override;
+  void Sync(FileHandle file) override;
 
   int OpenHandles() const { return static_cast<int>(open_.size()); }
 
