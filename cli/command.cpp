@@ -163,6 +163,13 @@ std::optional<int> CommandRun::RunFiles(size_t count, const std::function<FileOu
 }
 
 int CommandRun::Finish(Output* output) {
+  // Nothing succeeded: no output is made (and an appended file stays as it
+  // was), so that the next run is not refused by an empty file.
+  if (output && summary_.files > 0 && summary_.failedFiles == summary_.files) {
+    output->Abandon();
+    output = nullptr;
+    summary_.where.clear();
+  }
   if (output) {
     try {
       output->Commit();

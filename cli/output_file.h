@@ -40,6 +40,8 @@ class Output {
   // Where the bytes went, for the summary: "FILE (new)", "FILE (appended)",
   // "standard output".
   virtual std::string Where() const = 0;
+  // Leaves what was there before, where it can (a file; not standard output).
+  virtual void Abandon() {}
   // Whether CutBack can take written bytes back out of it.
   virtual bool CanCutBack() const { return false; }
   // Back to the first `bytes` bytes written.
@@ -70,7 +72,7 @@ class OutputFile : public Output {
   // Complete: synced and its descriptor closed now, committed later.
   void Seal();
   // Back to what was there before (no file, or the file as it was).
-  void Abandon();
+  void Abandon() override;
   bool CanCutBack() const override { return true; }
   void CutBack(std::uint64_t bytes) override;
   const std::string& Path() const { return file_->Path(); }

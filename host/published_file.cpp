@@ -88,6 +88,7 @@ PublishedFile::PublishedFile(std::string path, Mode mode) : path_(std::move(path
     return;
   }
   struct stat info;
+  if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) Fail(EISDIR);
   if (mode_ == Mode::New && lstat(path_.c_str(), &info) == 0) throw ExistingFile{path_};
   fd_ = open(FolderOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {

@@ -163,6 +163,41 @@ TEST(CommandSafety, ThousandsOfOutputsUnderAFewDescriptors) {
   EXPECT_EQ(reports, 1500u);
 }
 
+TEST(CommandSafety, ARunLeavesNothingOfWhatFailed) {
+  const std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"A.DAT", Sessions(2)}, {"out/x", ""}};
+  struct Case {
+    std::string args, says;
+  } cases[] = {
+      // Every input fails: no empty output to block the next run.
+      {"report -q -o F.PRN MISSING.DAT", "MISSING.DAT: No such file or directory"},
+      {"merge -q -o F.PRN MISSING.DAT NONE.DAT", "NONE.DAT: No such file or directory"},
+      // A folder named as the output file.
+      {"report -q -o out A.DAT", "out: Is a directory"},
+      {"merge -q -o out A.DAT", "out: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    CommandResult run = RunCommand(c.args, {files});
+    EXPECT_EQ(run.status, 1) << c.args;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args << "\n" << run.err;
+    EXPECT_EQ(run.files, files) << c.args;
+  }
+}
+
+TEST(CommandSafety, FiltersAndProgressAsAUserSeesThem) {
+  const std::map<std::string, std::string> files = {
+      {"SPEC.DOC", kSpec2}, {"A.DAT", Record(Header("RAT01")) + Record(Header("rat02"))}, {"B.DAT", Sessions(3000)}};
+  // A shell pattern minds the case of letters, as the shell's own do.
+  CommandResult lower = RunCommand("report --subject 'rat*' A.DAT", {files});
+  EXPECT_EQ(lower.status, 0);
+  EXPECT_EQ(lower.out.find("RAT01"), std::string::npos);
+  EXPECT_NE(lower.out.find("rat02"), std::string::npos);
+  // Standard error to a file, not a terminal: the summary and nothing drawn.
+  CommandResult logged = RunCommand("report -o R.PRN B.DAT B.DAT B.DAT", {files});
+  EXPECT_EQ(logged.status, 0);
+  EXPECT_EQ(logged.err.find('\r'), std::string::npos) << logged.err;
+  EXPECT_EQ(logged.err.find("\x1b"), std::string::npos) << logged.err;
+}
+
 TEST(CommandSafety, TheMenusMergeToADiskThatLosesItIsDiskFull) {
   LyingDisk disk;
   if (!disk.Mounted()) GTEST_SKIP() << "no loop device to mount here";
