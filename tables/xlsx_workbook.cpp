@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 #include "tables/table_builder.h"
 
@@ -38,8 +39,13 @@ std::string SheetOverflow(TableId table) {
 }
 
 XlsxWorkbook::XlsxWorkbook(const std::string& path) {
+  // Rows go to the library's temporary files as they are written, in the
+  // temporary folder ($TMPDIR) where the recorded rows wait too.
   lxw_workbook_options options{};
-  options.constant_memory = LXW_TRUE;  // rows go to temporary files as they are written
+  options.constant_memory = LXW_TRUE;
+  std::error_code error;
+  tmpdir_ = std::filesystem::temp_directory_path(error).string();
+  if (!error) options.tmpdir = tmpdir_.data();
   workbook_ = workbook_new_opt(path.c_str(), &options);
   if (workbook_ == nullptr) throw TableError("cannot start the workbook " + path);
   bold_ = workbook_add_format(workbook_);

@@ -53,6 +53,7 @@ class XlsxWorkbook : public RowSink {
   lxw_format* date_ = nullptr;
   std::array<Sheet, kTableCount> sheets_;
   std::vector<std::pair<std::string, std::string>> about_;
+  std::string tmpdir_;  // where the library keeps its temporary files
 };
 
 }  // namespace vigilon::tables
