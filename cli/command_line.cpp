@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <exception>
+#include <new>
+#include <sstream>
 
 #include "cli/command.h"
 #include "cli/interactive_options.h"
+#include "console/shown_text.h"
 #include "version.h"
 
 namespace vigilon::cli {
@@ -46,17 +50,55 @@ class TopLevelFormatter : public CLI::Formatter {
   std::string make_subcommands(const CLI::App*, CLI::AppFormatMode) const override { return ""; }
 };
 
-// A bad command line in one line: "vigilon-support report: REASON (try ...)".
-void TellBadUse(const CLI::App& app, const CLI::Error& error) {
+// Who tells: "vigilon-support", with the command when one was given.
+std::string Teller(const CLI::App& app) {
   std::string where = "vigilon-support";
   for (const CLI::App* command : app.get_subcommands()) where += " " + command->get_name();
+  return where;
+}
+
+// A bad command line in one line: "vigilon-support report: REASON (try ...)".
+void TellBadUse(const CLI::App& app, const CLI::Error& error) {
+  const std::string where = Teller(app);
   std::string reason = error.what();
   if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  std::string line = where + ": " + reason + " (try " + where + " --help)\n";
+  // The arguments echoed in the reason may hold anything: one line, no controls.
+  std::string line = ShownText(where + ": " + reason + " (try " + where + " --help)") + "\n";
   try {
     WriteAll(STDERR_FILENO, line);
   } catch (const BasicError&) {
     // Standard error is gone: the exit status still tells.
+  }
+}
+
+// --help and --version: the text on standard output. A text that does not
+// reach it (a full disk, say) is a failure: told, exit status 1.
+int ShowText(const CLI::App& app, const CLI::ParseError& request) {
+  std::ostringstream out, err;
+  const int status = app.exit(request, out, err);
+  try {
+    WriteAll(STDOUT_FILENO, out.str());
+  } catch (const BasicError& error) {
+    Failure failure;
+    failure.file = "standard output";
+    failure.error = error;
+    try {
+      WriteAll(STDERR_FILENO, Teller(app) + ": " + DescribeFailure(failure) + "\n");
+    } catch (const BasicError&) {
+      // Standard error is gone too: the exit status still tells.
+    }
+    return kExitFailed;
+  }
+  return status;
+}
+
+// A failure that ended a command outside every file's own: one line.
+void TellFailure(const CLI::App& app, const std::string& reason) {
+  std::string line = "vigilon-support";
+  for (const CLI::App* command : app.get_subcommands()) line += " " + command->get_name();
+  try {
+    WriteAll(STDERR_FILENO, line + ": " + reason + "\n");
+  } catch (const BasicError&) {
   }
 }
 
@@ -87,9 +129,9 @@ int RunCommandLine(int argc, char** argv, char** environment, const InteractiveP
           throw CLI::ValidationError(option->get_name() + " is an option of the interactive program, not of " +
                                      app.get_subcommands().front()->get_name());
   } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
+    return ShowText(app, help);
   } catch (const CLI::CallForVersion& shown) {
-    return app.exit(shown);
+    return ShowText(app, shown);
   } catch (const CLI::ParseError& error) {
     TellBadUse(app, error);
     return kExitBadUse;
@@ -101,6 +143,12 @@ int RunCommandLine(int argc, char** argv, char** environment, const InteractiveP
     } catch (const Interrupted&) {
       // Every output of the command has been abandoned on the way out.
       return kExitInterrupted;
+    } catch (const std::bad_alloc&) {
+      TellFailure(app, "out of memory");
+      return kExitFailed;
+    } catch (const std::exception& unexpected) {
+      TellFailure(app, std::string("unexpected failure: ") + unexpected.what());
+      return kExitFailed;
     }
   }
   const std::string problem = ApplyEnvironment(options, environment);

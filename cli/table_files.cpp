@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <utility>
 
 #include "errors/failure_policy.h"
@@ -139,7 +138,11 @@ class TableFiles::DirectSpill : public tables::Spill {
 
 TableFiles::Workbook::~Workbook() {
   output.reset();
-  if (!path.empty()) unlink(path.c_str());
+  if (unnamed >= 0) {
+    close(unnamed);
+  } else if (!path.empty()) {
+    unlink(path.c_str());
+  }
 }
 
 TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, bool replace)
@@ -149,10 +152,21 @@ TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, boo
   if (format == tables::ExportFormat::Xlsx) {
     files_.push_back(std::make_unique<OutputFile>(path, mode, refusal));
     workbook_ = std::make_unique<Workbook>();
-    std::string name = (std::filesystem::temp_directory_path() / "vigilon-workbook-XXXXXX").string();
-    const int fd = mkstemp(name.data());
-    if (fd < 0) Fail(name, errno);
-    close(fd);
+    // An unnamed file in the temporary folder, reached by the library through
+    // its /proc name, disappears however the command ends; a named one where
+    // the folder takes no unnamed file.
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    std::string name;
+    workbook_->unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (workbook_->unnamed >= 0) {
+      name = "/proc/self/fd/" + std::to_string(workbook_->unnamed);
+    } else {
+      name = folder + "/vigilon-workbook-XXXXXX";
+      const int fd = mkstemp(name.data());
+      if (fd < 0) Fail(folder, errno);
+      close(fd);
+    }
     workbook_->path = name;
     try {
       workbook_->output = tables::XlsxOutput(name);

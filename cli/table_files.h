@@ -49,6 +49,7 @@ class TableFiles {
   // copied into the output beside its final name.
   struct Workbook {
     std::string path;
+    int unnamed = -1;  // the file's descriptor when it has no name of its own
     std::unique_ptr<tables::TableOutput> output;
     ~Workbook();
   };
