@@ -6,9 +6,11 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
+#include "console/shown_text.h"
 #include "host/posix_file_system.h"
 #include "params/parameters_dialogue.h"
 
@@ -192,18 +194,32 @@ std::string Ending(const std::string& path, const Reading& reading) {
   return ending;
 }
 
-std::string JsonText(const std::string& text) {
+// A JSON string: UTF-8 characters as they are, controls (C1 included) as
+// \u escapes, and a byte that is not UTF-8 as the character of its value.
+std::string JsonText(std::string_view text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto escape = [&](unsigned value) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", value);
+    out += escaped;
+  };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = byte(i);
+    const size_t length = Utf8CharacterLength(text.substr(i));
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
+      ++i;
+    } else if (length == 0 || c < 0x20 || c == 0x7f) {
+      escape(c);
+      ++i;
+    } else if (length == 2 && c == 0xC2 && byte(i + 1) <= 0x9F) {
+      escape(byte(i + 1));  // U+0080..U+009F
+      i += 2;
     } else {
-      out += static_cast<char>(c);
+      out.append(text.substr(i, length));
+      i += length;
     }
   }
   return out + "\"";
@@ -243,7 +259,16 @@ std::string TextLine(const std::string& path, const FileReport& r) {
     if (r.cleanCounts.empty()) line += "none";
     for (size_t i = 0; i < r.cleanCounts.size(); ++i) line += (i ? ", " : "") + std::to_string(r.cleanCounts[i]);
   }
-  return line + "\n";
+  // Names and texts from the files may hold anything: one line, no controls.
+  return ShownText(line) + "\n";
+}
+
+// Where a failure was and why, as JSON: {"record":..,"field":..,"offset":..,"reason":..}.
+std::string JsonPlace(const Failure& m) {
+  return "{\"record\":" + (m.record > 0 ? std::to_string(m.record) : "null") +
+         ",\"field\":" + (m.field.empty() ? "null" : JsonText(m.field)) +
+         ",\"offset\":" + (m.offset ? std::to_string(*m.offset) : "null") + ",\"reason\":" + JsonText(FailureReason(m)) +
+         "}";
 }
 
 std::string JsonLine(const std::string& path, const FileReport& r) {
@@ -253,15 +278,7 @@ std::string JsonLine(const std::string& path, const FileReport& r) {
     line += ",\"records\":" + std::to_string(s.records) + ",\"intervals\":" + std::to_string(s.intervals) +
             ",\"sequenceEntries\":" + std::to_string(s.sequenceEntries) +
             ",\"ending\":" + (s.misfit ? "null" : JsonText(r.ending));
-    if (s.misfit) {
-      const Failure& m = *s.misfit;
-      line += ",\"misfit\":{\"record\":" + (m.record > 0 ? std::to_string(m.record) : "null") +
-              ",\"field\":" + (m.field.empty() ? "null" : JsonText(m.field)) +
-              ",\"offset\":" + (m.offset ? std::to_string(*m.offset) : "null") +
-              ",\"reason\":" + JsonText(FailureReason(m)) + "}";
-    } else {
-      line += ",\"misfit\":null";
-    }
+    line += ",\"misfit\":" + (s.misfit ? JsonPlace(*s.misfit) : "null");
   }
   if (r.inferred) {
     line += ",\"behaviourCounts\":[";
@@ -269,6 +286,12 @@ std::string JsonLine(const std::string& path, const FileReport& r) {
     line += "]";
   }
   return line + ",\"fits\":" + (r.fits ? "true" : "false") + "}\n";
+}
+
+// The line of a file that could not be read at all (it is told on standard
+// error as well): {"file":..,"failure":{...},"fits":false}.
+std::string JsonFailureLine(const std::string& path, const Failure& failure) {
+  return "{\"file\":" + JsonText(path) + ",\"failure\":" + JsonPlace(failure) + ",\"fits\":false}\n";
 }
 
 int RunCheck(const CheckOptions& o) {
@@ -309,7 +332,10 @@ int RunCheck(const CheckOptions& o) {
     }
     return outcome;
   };
-  auto deliver = [&](size_t i, FileOutcome& outcome) { run.Deliver(o.data[i], outcome, output.get()); };
+  auto deliver = [&](size_t i, FileOutcome& outcome) {
+    if (o.json && outcome.failure) output->Write(JsonFailureLine(o.data[i], *outcome.failure));
+    run.Deliver(o.data[i], outcome, output.get());
+  };
   if (auto status = run.RunFiles(o.data.size(), work, deliver, *progress)) return *status;
   int status = run.Finish(output.get());
   for (char fit : fits)

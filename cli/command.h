@@ -52,7 +52,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitBadUse = 2;
 constexpr int kExitInterrupted = 130;
 
-// A number above 0 (--jobs, --bin), told in the option's own words.
+// A number above 0 (--jobs), told in the option's own words.
 const CLI::Validator& Positive();
 
 // --jobs N (default: the number of cores) and --quiet.

@@ -17,6 +17,18 @@ void EngineRig::NoKeys::CheckInterrupt() {
   if (InterruptRequested()) throw Interrupted{};
 }
 
+void EngineRig::Told::Meet(TrapForm form, const BasicError& failure) {
+  Failure told;
+  told.form = form;
+  told.error = failure;
+  // The one division of reading a file is the first header's test length
+  // by its accumulation interval: what is wrong is the file's interval.
+  if (failure.code == ErrorCode::DivisionByZero && program_.dataFile.recordsRead == 0 &&
+      program_.record.accumulationIntervalSeconds == 0)
+    told.reason = "the accumulation interval is 0 seconds, so the test cannot be cut into intervals";
+  throw told;
+}
+
 EngineRig::EngineRig() {
   program_.trap.SetPolicy(told_);
   program_.study.stopForPrompting = false;

@@ -1,9 +1,10 @@
 #pragma once
 // An engine of its own for one data file of a command: the program-wide
 // state with no screen to show and no keyboard to ask, the host's file
-// system, a printer that keeps its bytes in memory, and an error trap whose
-// failures are told, not retried (a Failure is thrown). One per file, so
-// that files can be read and formatted on several threads at once.
+// system with the command line's names used exactly as given, a printer
+// that keeps its bytes in memory, and an error trap whose failures are
+// told, not retried (a Failure is thrown). One per file, so that files can
+// be read and formatted on several threads at once.
 
 #include <string>
 
@@ -12,7 +13,6 @@
 #include "console/text_files.h"
 #include "data/data_file_reader.h"
 #include "data/program_state.h"
-#include "host/drive_map.h"
 #include "host/posix_file_system.h"
 
 namespace vigilon::cli {
@@ -45,15 +45,25 @@ class EngineRig {
     void CheckInterrupt() override;
   };
 
-  DriveMap drives_;
-  PosixFileSystem fileSystem_{drives_};
+  // Told failures, with the cause named where the trap's code alone would
+  // mislead.
+  class Told : public FailurePolicy {
+   public:
+    explicit Told(const Program& program) : program_(program) {}
+    [[noreturn]] void Meet(TrapForm form, const BasicError& failure) override;
+
+   private:
+    const Program& program_;
+  };
+
+  PosixFileSystem fileSystem_ = PosixFileSystem::ForHostPaths();
   BufferPrinterPort printerPort_;
   Printer printer_{printerPort_};
   TextFiles files_{fileSystem_, printer_};
   NoKeys keys_;
   Console console_{keys_};
-  ToldFailures told_;
   Program program_{console_, files_};
+  Told told_{program_};
 };
 
 }  // namespace vigilon::cli

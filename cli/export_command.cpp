@@ -146,10 +146,24 @@ void AddExportCommand(CLI::App& app, CommandAction& chosen) {
                       "xlsx: the workbook (default: export.xlsx)")
       ->type_name("PATH");
   command->add_flag("--force", o->force, "replace outputs that exist");
+  // A bin is whole seconds, 1 up to the longest test a header can hold (999
+  // minutes); whether it is a whole number of a file's accumulation
+  // intervals is told for each file.
   command->add_option("--bin", o->tables.binSeconds,
                       "sum the intervals into bins of this many seconds, a whole number of each session's "
                       "accumulation interval (the last bin may be shorter)")
-      ->check(Positive())
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            constexpr long kLongestTestSeconds = 999 * 60;
+            const bool digits = !text.empty() && text.size() <= 5 &&
+                                text.find_first_not_of("0123456789") == std::string::npos;
+            const long seconds = digits ? std::stol(text) : 0;
+            if (seconds < 1 || seconds > kLongestTestSeconds)
+              return "'" + text + "' is not a whole number of seconds from 1 to " +
+                     std::to_string(kLongestTestSeconds) + " (999 minutes, the longest test)";
+            return "";
+          },
+          "WHOLE in [1 - 59940]"))
       ->type_name("SECONDS");
   command->add_option("--century-pivot", o->tables.centuryPivot,
                       "two-digit years from YY to 99 are 19YY, below it 20YY (default: 70)")

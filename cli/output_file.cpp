@@ -8,14 +8,12 @@
 
 #include "console/output_buffer.h"
 #include "errors/failure_policy.h"
-#include "host/drive_map.h"
 #include "host/posix_file_system.h"
 
 namespace vigilon::cli {
 
 PosixFileSystem& HostFiles() {
-  static const DriveMap noDrives;
-  static PosixFileSystem files(noDrives);
+  static PosixFileSystem files = PosixFileSystem::ForHostPaths();
   return files;
 }
 

@@ -49,6 +49,8 @@ std::string RecordFilter::SetDate(const std::string& text) {
   dateFrom = from.empty() ? std::optional<long>(0) : ParseDate(from);
   dateTo = to.empty() ? std::optional<long>(99999999) : ParseDate(to);
   if (!dateFrom || !dateTo) return "--date: '" + text + "' is not FROM[..TO] with MM-DD-YY, MMDDYY or YYYY-MM-DD";
+  // A range that ends before it starts would match nothing, silently.
+  if (*dateTo < *dateFrom) return "--date: '" + text + "' ends before it starts";
   return "";
 }
 

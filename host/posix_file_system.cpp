@@ -30,7 +30,7 @@ namespace {
 FileHandle PosixFileSystem::Open(const std::string& path, int flags) {
   if (path.empty()) throw BasicError{ErrorCode::BadFileName};
   if (path.find('\0') != std::string::npos) throw BasicError{ErrorCode::BadFileName};
-  std::string hostPath = drives_.Resolve(path);
+  const std::string hostPath = drives_ ? drives_->Resolve(path) : path;
   // Non-blocking, so that a FIFO without a writer cannot hang the opening.
   int fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) Fail(errno, hostPath);
@@ -54,11 +54,14 @@ FileHandle PosixFileSystem::OpenForReading(const std::string& path) { return Ope
 
 FileHandle PosixFileSystem::OpenForAppending(const std::string& path) {
   FileHandle fd = Open(path, O_RDWR | O_CREAT | O_APPEND);
-  // A file another program is writing counts as locked.
+  // A file another program is writing counts as locked: error 70, whose
+  // message the dialogues show as it stands ("DISK WRITE-PROTECTED."); a
+  // command line names the cause.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int error = errno;
     close(fd);
-    throw BasicError{error == EWOULDBLOCK ? ErrorCode::PermissionDenied : FileErrorCode(error)};
+    if (error != EWOULDBLOCK) throw BasicError{FileErrorCode(error), {}, error};
+    throw BasicError{ErrorCode::PermissionDenied, drives_ ? "" : "the file is locked by another program", error};
   }
   return fd;
 }

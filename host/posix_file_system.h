@@ -1,5 +1,6 @@
 #pragma once
-// The file system of the host, with drive letters mapped to directories.
+// The file system of the host: names as the dialogues build them, with drive
+// letters mapped to directories, or the host's own paths used verbatim.
 
 #include "host/drive_map.h"
 #include "console/file_system.h"
@@ -8,7 +9,14 @@ namespace vigilon {
 
 class PosixFileSystem : public FileSystem {
  public:
-  explicit PosixFileSystem(const DriveMap& drives) : drives_(drives) {}
+  // Names in PC-set bytes through the drives' rules (DriveMap::Resolve): the
+  // names typed in the dialogues.
+  explicit PosixFileSystem(const DriveMap& drives) : drives_(&drives) {}
+  // Paths in the host's encoding, opened exactly as given: no drive letters,
+  // "\" is a character of a name, no search ignoring case. The names on the
+  // command line; a failure the code alone would mislead about (a file
+  // locked by another program) carries its cause as its message.
+  static PosixFileSystem ForHostPaths() { return PosixFileSystem(nullptr); }
 
   FileHandle OpenForReading(const std::string& path) override;
   FileHandle OpenForAppending(const std::string& path) override;
@@ -22,8 +30,9 @@ class PosixFileSystem : public FileSystem {
   void Sync(FileHandle file) override;
 
  private:
+  explicit PosixFileSystem(const DriveMap* drives) : drives_(drives) {}
   FileHandle Open(const std::string& path, int flags);
-  const DriveMap& drives_;
+  const DriveMap* drives_;  // none: host paths
 };
 
 }  // namespace vigilon

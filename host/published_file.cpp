@@ -9,7 +9,6 @@
 #include "console/basic_error.h"
 #include "console/output_buffer.h"
 #include "console/text_files.h"
-#include "host/drive_map.h"
 #include "host/errno_codes.h"
 #include "host/posix_file_system.h"
 
@@ -18,8 +17,7 @@ namespace vigilon {
 namespace {
 
 PosixFileSystem& Files() {
-  static const DriveMap noDrives;
-  static PosixFileSystem files(noDrives);
+  static PosixFileSystem files = PosixFileSystem::ForHostPaths();
   return files;
 }
 
