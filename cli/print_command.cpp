@@ -1,17 +1,24 @@
 // print: the printout of job 1, every record answered Y, to the printer.
+// Each session's report is one print job, and the sequence section one of
+// its own, as the menu sends them.
+
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include "cli/command.h"
+#include "cli/ordered_output.h"
 #include "cli/render_support.h"
 #include "console/output_buffer.h"
-#include "host/options.h"
 #include "host/file_in_place.h"
+#include "host/options.h"
 #include "host/posix_printer_port.h"
+#include "host/signals.h"
 #include "render/pdf_printer_port.h"
 #include "render/render_error.h"
 #include "report/report.h"
 #include "report/report_sink.h"
+#include "report/sequence_coverage.h"
 
 extern char** environ;
 
@@ -24,20 +31,30 @@ struct PrintOptions {
   StudyOptions study;
   RecordFilter filter;
   bool sequence = false;
+  bool force = false;
   std::string printer;
   std::vector<std::string> data;
 };
 
-// A failure of the printer, in the printer stop's words.
-Failure PrinterFailure(const BasicError& error) {
-  Failure failure;
-  failure.form = TrapForm::PrinterStop;
-  failure.error = error;
-  failure.file = "the printer";
-  // A PDF printer's own message says more than the code.
-  failure.reason = error.message.empty() ? "PRINTER NOT READY. (" + ErrorTrap::StandardText(error.code) + ")"
-                                         : error.message;
-  return failure;
+// A file's printout beyond its bytes: where each print job ends in them (the
+// sessions' jobs first, then the sequence section's), and how much of the
+// sequence section is printed.
+struct Printout {
+  std::vector<std::uint64_t> jobEnds;
+  std::optional<SequenceCoverage> sequence;
+};
+
+// A print job the printer did not print: the printing ends there.
+struct PrinterStopped {};
+
+// Lines for standard error that are no failure of the run.
+void Note(Progress& progress, const std::string& line) {
+  progress.Wipe();
+  try {
+    WriteAll(STDERR_FILENO, "vigilon-support print: " + line + "\n");
+  } catch (const BasicError&) {
+    // Standard error is gone: the exit status still tells.
+  }
 }
 
 int RunPrint(const PrintOptions& o) {
@@ -50,8 +67,23 @@ int RunPrint(const PrintOptions& o) {
     return kExitBadUse;
   }
   PosixPrinterPort streamPort(target, timeoutMs);
+  // A target that cannot work at all, or a PDF that would be lost: a bad target.
+  if (auto problem = streamPort.CheckTarget()) {
+    run.Tell(*problem);
+    return kExitBadUse;
+  }
+  if (auto existing = render::ExistingPdfTarget(target, o.force)) {
+    run.Tell(*existing + " (--force replaces it)");
+    return kExitBadUse;
+  }
+  // Appending the printout to one of its own inputs, or replacing one.
+  if (auto input = RunInputs::SameAs(target)) {
+    run.Tell("the printer file '" + target + "' is the same file as '" + *input + "', which this run reads");
+    return kExitFailed;
+  }
   std::unique_ptr<render::PdfPrinterPort> pdfPort;  // a target ending in .pdf
   try {
+    // Written beside its name and renamed over it once whole.
     pdfPort = render::PdfPrinterFor(target, target, [&target](const std::string& pdf) { WriteFileInPlace(target, pdf); });
   } catch (const render::RenderError& missing) {
     run.Tell(missing.what());
@@ -59,42 +91,134 @@ int RunPrint(const PrintOptions& o) {
   }
   PrinterPort& port = pdfPort ? static_cast<PrinterPort&>(*pdfPort) : streamPort;
   if (pdfPort) pdfPort->SetTitleSource([&o] { return DocumentTitle(o.data); });
+
+  std::vector<Printout> printouts(o.data.size());  // each written by its own file's worker only
+  // Each file's printout waits, in bounded memory, until its turn.
+  OrderedOutput ordered(o.data.size(), nullptr);
   auto progress = run.MakeProgress(o.data);
   auto work = [&](size_t i) {
+    Printout& printout = printouts[i];
+    FileBytes& bytes = ordered.Of(i);
+    std::uint64_t made = 0;
+    // A print job's bytes go on as soon as its end has flushed the printer.
+    auto endJob = [&](EngineRig& rig) {
+      made += rig.Printed().size();
+      bytes.Append(rig.Printed());
+      rig.Printed().clear();
+      printout.jobEnds.push_back(made);
+    };
     SessionWalk walk;
-    walk.onSession = [](EngineRig& rig, DataFileReader&) { ReportSession(rig.program(), PrinterSink(rig.program())); };
+    walk.onSession = [&](EngineRig& rig, DataFileReader&) {
+      ReportSession(rig.program(), PrinterSink(rig.program()));
+      endJob(rig);
+    };
     if (o.sequence)
-      walk.onEnd = [](EngineRig& rig, DataFileReader& reader, DataFileReader::Item) {
+      walk.onEnd = [&, i](EngineRig& rig, DataFileReader& reader, DataFileReader::Item item) {
         WriteSequenceSection(rig.program(), reader);
+        endJob(rig);
+        if (item == DataFileReader::Item::SequenceStart)
+          printout.sequence =
+              PrintedSequence(rig.files(), rig.trap(), rig.program().study, o.data[i], Channel::MergeSource);
       };
-    walk.bytes = [](EngineRig& rig) { return std::move(rig.Printed()); };
+    walk.bytes = [&](EngineRig& rig) {
+      if (!rig.Printed().empty()) endJob(rig);  // output outside any job is a job of its own
+      return std::string();
+    };
     return WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
   };
-  std::uint64_t printed = 0;
+
+  long sessionsPrinted = 0;
+  std::uint64_t bytesSent = 0;  // of the jobs the port took whole
+  std::vector<std::string> shortfalls;
   auto deliver = [&](size_t i, FileOutcome& outcome) {
+    const long sessions = outcome.sessionsReported;
     run.Deliver(o.data[i], outcome, nullptr);
-    if (outcome.failure || outcome.bytes.empty()) return;
-    OutputBuffer bytes(outcome.bytes.size());
-    bytes.Append(outcome.bytes);
-    try {
-      bytes.Flush([&](const char* data, size_t size) { return port.Write(data, size); });
-    } catch (const BasicError& error) {
-      throw PrinterFailure(error);
+    const std::vector<std::uint64_t> ends = std::move(printouts[i].jobEnds);
+    // The printout in the pieces it waited in, cut into its print jobs.
+    std::uint64_t at = 0, jobStart = 0;
+    size_t job = 0;
+    bool inJob = false;
+    auto print = [&](std::string_view bytes) {
+      while (!bytes.empty() && job < ends.size()) {
+        const size_t piece = static_cast<size_t>(std::min<std::uint64_t>(bytes.size(), ends[job] - at));
+        try {
+          if (!inJob) port.BeginJob();
+          inJob = true;
+          size_t taken = 0;
+          WriteEvery(bytes.substr(0, piece), [&](const char* data, size_t size) { return port.Write(data, size); },
+                     taken);
+          at += piece;
+          bytes.remove_prefix(piece);
+          if (at < ends[job]) continue;
+          port.EndJob();
+        } catch (const BasicError&) {
+          throw PrinterStopped{};
+        }
+        inJob = false;
+        if (static_cast<long>(job) < sessions) ++sessionsPrinted;
+        bytesSent += at - jobStart;
+        jobStart = at;
+        ++job;
+      }
+    };
+    ordered.DeliverTo(i, outcome, print);
+    if (outcome.failure) return;
+    if (printouts[i].sequence) {
+      std::string shortfall = SequenceShortfall(o.data[i], *printouts[i].sequence);
+      if (!shortfall.empty()) shortfalls.push_back(shortfall);
     }
-    printed += outcome.bytes.size();
   };
-  int status = run.RunFiles(o.data.size(), work, deliver, *progress).value_or(0);
+
+  std::optional<int> status;
+  bool printerStopped = false;
   try {
-    port.Release();
-  } catch (const BasicError& error) {
-    run.Tell(PrinterFailure(error));
-    if (status == 0) status = kExitFailed;
+    status = run.RunFiles(o.data.size(), work, deliver, *progress);
+  } catch (const PrinterStopped&) {
+    printerStopped = true;
+    status = kExitFailed;
   }
-  if (status != 0) return status;
-  run.summary().bytesWritten = printed;
-  std::string file = pdfPort ? target : streamPort.OutputFile();
+  bool interrupted = status == kExitInterrupted;
+  std::string pdfFailure;
+  try {
+    if (interrupted) {
+      streamPort.Abandon();  // and a PDF is never made
+    } else {
+      port.Release();
+    }
+  } catch (const BasicError& error) {
+    printerStopped = printerStopped || !pdfPort;
+    if (pdfPort) pdfFailure = error.message;
+  } catch (const Interrupted&) {
+    streamPort.Abandon();
+    interrupted = true;
+  }
+  if (interrupted) status = kExitInterrupted;
+
+  // Told after the end, as the menu tells it: the printer's failures in the
+  // system's words, a command's last failed run and its last error lines,
+  // the jobs printed and never printed; then a sequence printed in part.
+  const bool allPrinted = pdfPort ? pdfFailure.empty() && !interrupted : streamPort.AllPrinted() && !printerStopped;
+  for (const std::string& line : streamPort.Report()) {
+    if (allPrinted) {
+      if (!o.common.quiet) Note(*progress, line);
+    } else {
+      run.Tell(line);
+    }
+  }
+  if (pdfPort && !pdfPort->FontNote().empty()) Note(*progress, pdfPort->FontNote());
+  if (!pdfFailure.empty()) run.Tell("the printer: " + pdfFailure);
+  if (printerStopped && streamPort.Report().empty()) run.Tell("the printer did not print");
+  for (const std::string& line : shortfalls) Note(*progress, line);
+  if (interrupted) return kExitInterrupted;
+
+  // Only what reached the printer is counted.
+  const bool pdfMade = pdfPort && pdfPort->Delivered();
+  run.summary().sessionsReported = pdfPort && !pdfMade ? 0 : sessionsPrinted;
+  run.summary().bytesWritten = pdfPort ? (pdfMade ? bytesSent : 0) : streamPort.BytesPrinted();
+  const std::string file = pdfPort ? (pdfMade ? target : "") : streamPort.OutputFile();
   run.summary().where = "the printer" + (file.empty() ? "" : " " + file);
-  return run.Finish(nullptr);
+  const int finished = run.Finish(nullptr);
+  return std::max(finished, status.value_or(0));
 }
 
 }  // namespace
@@ -107,9 +231,10 @@ void AddPrintCommand(CLI::App& app, CommandAction& chosen) {
   AddFilterOptions(*command, o->filter);
   command->add_flag("--sequence", o->sequence, "print the behaviour sequence section after the last session");
   command->add_option("--printer", o->printer,
-                      "where printed output goes: a file or device, or |COMMAND (default: VIGILON_PRINTER, else "
-                      "LPT1.TXT)")
+                      "where printed output goes: a file or device, a new .pdf file, or |COMMAND (default: "
+                      "VIGILON_PRINTER, else LPT1.TXT)")
       ->type_name("TARGET");
+  command->add_flag("--force", o->force, "replace an existing .pdf printer file");
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->data);
   command->callback([o, &chosen] { chosen = [o] { return RunPrint(*o); }; });

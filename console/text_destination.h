@@ -51,6 +51,9 @@ class TextDestination {
 
   // Characters written since the last line end.
   virtual int LinePosition() const = 0;
+  // A whole part (a session's report) ends here; a file counts how many of
+  // its parts reached the disk whole.
+  virtual void MarkWholePart() {}
 
  protected:
   int Width() const { return width_; }

@@ -1,6 +1,7 @@
 #include "console/text_files.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -209,6 +210,23 @@ class TextFiles::AppendChannel final : public TextDestination {
     linePosition_ = 0;
   }
 
+  // Bytes the disk has taken, and how many whole parts they hold.
+  std::uint64_t OnDisk() const { return written_; }
+  void MarkWholePart() override {
+    partEnds_.push_back(buffer_.Mark());
+    // Only the last parts can be cut off by an early end: the bytes a disk
+    // has not taken are at most a buffer and a line.
+    if (partEnds_.size() > kPartEndsKept) {
+      partEnds_.pop_front();
+      ++partsBefore_;
+    }
+  }
+  long WholePartsOnDisk() const {
+    long parts = partsBefore_;
+    for (std::uint64_t end : partEnds_) parts += end <= written_;
+    return parts;
+  }
+
   // The bytes taken are on the disk. A failure stays: the system reports a
   // lost write once, and a second sync would claim bytes that are gone.
   void Sync() {
@@ -295,6 +313,9 @@ class TextFiles::AppendChannel final : public TextDestination {
   std::uint64_t wholeEnd_;     // file offset after the last line feed on the disk
   std::uint64_t keep_ = 0;     // logical offset after the last whole line of AppendLines
   std::optional<BasicError> syncFailure_;
+  static constexpr size_t kPartEndsKept = 4096;
+  std::deque<std::uint64_t> partEnds_;  // logical offsets where the last whole parts end
+  long partsBefore_ = 0;                // parts before those
 };
 
 struct TextFiles::Slot {
@@ -447,13 +468,18 @@ void TextFiles::CloseFile(int channel) {
     slot.writer->Flush();  // a failure leaves the channel open, bytes kept
     slot.writer->Sync();
   }
-  if (slot.writer) written_.bytes += slot.writer->Delivered();
+  if (slot.writer) CountWritten(*slot.writer);
   fileSystem_.Close(slot.Release());
 }
 
 // Frees a channel whose bytes cannot or need not reach the file any more.
+void TextFiles::CountWritten(const AppendChannel& channel) {
+  written_.bytes += channel.OnDisk();
+  written_.wholeParts += channel.WholePartsOnDisk();
+}
+
 void TextFiles::Abandon(Slot& slot) {
-  if (slot.writer) written_.bytes += slot.writer->Delivered();
+  if (slot.writer) CountWritten(*slot.writer);
   Abandon(slot.Release());
 }
 

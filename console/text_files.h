@@ -47,6 +47,12 @@ class TextFiles {
   void OpenForReading(const std::string& path, int channel);
   void OpenForAppending(const std::string& path, int channel);
   static constexpr const char* kSameFileMessage = "NEW FILE IS ALSO BEING READ.";
+  // A file the run writes outside the channels (the printer file, the screen
+  // log): opening it for reading or for appending fails in the same way.
+  void RegisterWrittenFile(const FileIdentity& identity) {
+    filesAppended_.push_back(identity);
+    filesRead_.push_back(identity);
+  }
   std::string ReadTextField(int channel);
   double ReadNumberField(int channel);
   // A number field's text as it stands, before the text-to-number rule.
@@ -80,7 +86,8 @@ class TextFiles {
   // What the run wrote to files opened for appending: the bytes that reached
   // them, and whether the first file so opened held bytes already.
   struct WriteTally {
-    std::uint64_t bytes = 0;
+    std::uint64_t bytes = 0;  // on the disk, after any cut back to a whole line
+    long wholeParts = 0;      // parts marked whole (session reports) among them
     bool opened = false;
     bool appended = false;
   };
@@ -116,6 +123,7 @@ class TextFiles {
   const Slot& SlotFor(int channel) const;
   ReadChannel& Reader(int channel);
   void Abandon(Slot& slot);
+  void CountWritten(const AppendChannel& channel);
   void Abandon(FileHandle handle);
 
   FileSystem& fileSystem_;

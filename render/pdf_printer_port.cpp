@@ -1,5 +1,7 @@
 #include "render/pdf_printer_port.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -14,6 +16,14 @@ bool IsPdfTarget(const std::string& target) {
   std::string end = target.substr(target.size() - 4);
   std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
   return end == ".pdf";
+}
+
+std::optional<std::string> ExistingPdfTarget(const std::string& target, bool replace) {
+  // A folder of the name is no PDF to lose (and cannot take one's place).
+  struct stat info {};
+  if (replace || !IsPdfTarget(target) || lstat(target.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+    return std::nullopt;
+  return "the printer file '" + target + "' exists, and a PDF cannot be appended to";
 }
 
 std::unique_ptr<PdfPrinterPort> PdfPrinterFor(const std::string& target, std::string title,

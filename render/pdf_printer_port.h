@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/printer_port.h"
@@ -14,6 +15,10 @@ namespace vigilon::render {
 
 // A printer target that names a PDF: it ends in ".pdf", in any case.
 bool IsPdfTarget(const std::string& target);
+
+// A PDF cannot be appended to: a PDF target that exists already is refused
+// unless replacing it was asked for. The reason, or nothing.
+std::optional<std::string> ExistingPdfTarget(const std::string& target, bool replace);
 
 class PdfPrinterPort : public PrinterPort {
  public:

@@ -13,6 +13,7 @@ void ReportSession(Program& program, const ReportSink& sink) {
   WriteIntervalSection(writer);
   WriteSummarySection(writer);
   writer.EndPrintJob();
+  sink.destination.MarkWholePart();
 }
 
 }  // namespace vigilon

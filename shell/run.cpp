@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -14,12 +15,14 @@
 #include "host/options.h"
 #include "host/posix_file_system.h"
 #include "host/posix_printer_port.h"
+#include "host/published_file.h"
 #include "host/screen_log.h"
 #include "host/signals.h"
 #include "host/terminal_display.h"
 #include "console/run_summary.h"
 #include "render/pdf_printer_port.h"
 #include "render/render_error.h"
+#include "report/sequence_coverage.h"
 #include "shell/program.h"
 
 namespace vigilon {
@@ -30,18 +33,28 @@ constexpr int kExitBadUse = 2;
 constexpr int kExitKeysRanOut = 3;
 constexpr int kExitInterrupted = 130;
 
+// What reached the printer: the sessions whose print job was printed whole
+// and the bytes it kept.
+struct Printed {
+  long sessions = 0;
+  std::uint64_t bytes = 0;
+};
+
 // What the run did, for the summary after the terminal is restored.
-RunSummary Summary(const Program& program, const std::string& printedTo) {
+RunSummary Summary(const Program& program, const std::string& printedTo, const Printed& printed) {
   RunSummary summary;
   summary.files = program.tally.filesRead;
   summary.sessionsRead = program.tally.sessionsRead;
   summary.sessionsReported = program.tally.sessionsReported;
   const TextFiles::WriteTally& written = program.files.Written();
   if (program.jobNumber == RecordPrinting) {
-    summary.bytesWritten = program.files.PrinterOutput().Delivered();
+    summary.sessionsReported = printed.sessions;
+    summary.bytesWritten = printed.bytes;
     summary.where = "the printer" + (printedTo.empty() ? "" : " " + printedTo);
   } else {
     summary.bytesWritten = written.bytes;
+    // Job 3: only the sessions whose whole report the file kept.
+    if (program.jobNumber == FileConversion && written.opened) summary.sessionsReported = written.wholeParts;
     if (written.opened) summary.where = program.newFileName + (written.appended ? " (appended)" : " (new)");
   }
   return summary;
@@ -55,6 +68,28 @@ void CloseQuietly(TextFiles& files) {
   } catch (const Interrupted&) {
     // A printer that would block again after an interruption: left as it is.
   }
+}
+
+// The line told after the end when job 1 printed a part of a long behaviour
+// sequence section, else "". The data file is read once more, its failures
+// told by nobody; an interruption meanwhile makes the status 130.
+std::string SequenceLeftOut(Program& program, int& status) {
+  const bool sectionFromItsStart = program.jobNumber == RecordPrinting && program.printSequenceRecords == 'Y' &&
+                                   !program.endOfFileSeen && program.recordAnswer != "Q" &&
+                                   program.recordAnswer != "q";
+  if (!sectionFromItsStart) return "";
+  ToldFailures told;
+  program.trap.SetPolicy(told);
+  try {
+    auto coverage = PrintedSequence(program.files, program.trap, program.study, program.dataFilePath,
+                                    Channel::MergeSource);
+    if (coverage) return SequenceShortfall(program.dataFilePath, *coverage);
+  } catch (const Failure&) {
+  } catch (const BasicError&) {
+  } catch (const Interrupted&) {
+    status = kExitInterrupted;
+  }
+  return "";
 }
 
 }  // namespace
@@ -133,6 +168,10 @@ int RunMain(const Options& options) {
     std::cerr << "vigilon-support: " << *problem << "\n";
     return kExitBadUse;
   }
+  if (auto existing = render::ExistingPdfTarget(options.printerTarget, false)) {
+    std::cerr << "vigilon-support: " << *existing << ": print to a new name\n";
+    return kExitBadUse;
+  }
   std::unique_ptr<render::PdfPrinterPort> pdfPort;
   try {
     pdfPort = render::PdfPrinterFor(options.printerTarget, options.printerTarget,
@@ -144,6 +183,12 @@ int RunMain(const Options& options) {
   PrinterPort& printerPort = pdfPort ? static_cast<PrinterPort&>(*pdfPort) : streamPort;
   Printer printer(printerPort);
   TextFiles files(fileSystem, printer);
+  // Written outside the channels: a job that would read the printer file or
+  // the screen log (as its data or specification file) is told so, as it is
+  // for its own new file.
+  if (auto printerFile = streamPort.TargetIdentity()) files.RegisterWrittenFile(*printerFile);
+  if (options.screenLog)
+    if (auto log = IdentityOf(*options.screenLog)) files.RegisterWrittenFile(*log);
   FdKeySource keys(keysFd, headless ? FdKeySource::Mode::Script : FdKeySource::Mode::Terminal);
   Console console(keys);
 
@@ -171,6 +216,10 @@ int RunMain(const Options& options) {
   if (pdfPort) pdfPort->SetTitleSource([&program] { return program.dataFilePath; });
   RunOutcome outcome = RunToEnd(program, [&] { RunProgram(program); });
   int status = outcome.status;
+  const std::string shortfall = status == 0 ? SequenceLeftOut(program, status) : "";
+  // Whatever way the run ended: a printer file on its last whole line, a
+  // command's unfinished job counted as never printed.
+  streamPort.Abandon();
   const std::string& farewell = outcome.farewell;
   OnJobControl(nullptr, nullptr);
   console.Finish();
@@ -184,13 +233,21 @@ int RunMain(const Options& options) {
   if (pdfPort && pdfPort->Delivered()) printed = options.printerTarget;
   if (!printed.empty()) std::cerr << "vigilon-support: printed output went to " << printed << "\n";
   for (const std::string& line : streamPort.Report()) std::cerr << "vigilon-support: " << line << "\n";
+  if (!shortfall.empty()) std::cerr << "vigilon-support: " << shortfall << "\n";
   if (pdfPort && !pdfPort->FontNote().empty()) std::cerr << "vigilon-support: " << pdfPort->FontNote() << "\n";
   if (pdfPort && !pdfPort->LastFailure().empty())
     std::cerr << "vigilon-support: the printed forms were not written: " << pdfPort->LastFailure() << "\n";
   // A printout that never reached the printer is not a job that ended well.
   const bool allPrinted = pdfPort ? pdfPort->LastFailure().empty() : streamPort.AllPrinted();
   if (status == 0 && !allPrinted) status = 1;
-  if (program.jobNumber != 0) std::cerr << "vigilon-support: " << SummaryLine(Summary(program, printed)) << "\n";
+  Printed reached;
+  if (pdfPort) {
+    if (pdfPort->Delivered()) reached = {program.tally.sessionsReported, printer.Delivered()};
+  } else {
+    reached = {std::min<long>(program.tally.sessionsReported, streamPort.JobsPrinted()), streamPort.BytesPrinted()};
+  }
+  if (program.jobNumber != 0)
+    std::cerr << "vigilon-support: " << SummaryLine(Summary(program, printed, reached)) << "\n";
   return status;
 }
 

@@ -148,17 +148,20 @@ TEST(Commands, PrintIsJob1sPrintout) {
   // The printer breaks the long description; the report file does not.
   CommandResult report = RunCommand("report -q DATA.DAT", {files});
   EXPECT_NE(report.out, expected.substr(0, report.out.size()));
-  CommandResult piped = RunCommand("print --printer '|cat > PIPED.TXT' DATA.DAT", {files});
+  // One print job a session, as the menu sends them.
+  CommandResult piped = RunCommand("print --printer '|cat >> PIPED.TXT' DATA.DAT", {files});
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.files["PIPED.TXT"], expected.substr(0, expected.find("   BEHAVIOR SEQUENCE DATA")));
   CommandResult missing = RunCommand("print --printer NO/SUCH/LPT DATA.DAT", {files});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "vigilon-support print: the printer: PRINTER NOT READY. (Device unavailable)\n");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "vigilon-support print: the printer's folder 'NO/SUCH' does not exist\n");
   // The printer's timeout comes from the environment, as for the menu's printer.
   CommandResult slow = RunCommand("print -q --printer '|sleep 5' DATA.DAT",
                                   {files, -1, "export VIGILON_PRINTER_TIMEOUT=0.3"});
   EXPECT_EQ(slow.status, 1);
-  EXPECT_EQ(slow.err, "vigilon-support print: the printer: PRINTER NOT READY. (Device timeout)\n");
+  EXPECT_EQ(slow.err,
+            "vigilon-support print: the printer command 'sleep 5' failed (no answer for 300 ms)\n"
+            "vigilon-support print: 1 print job never printed\n");
   CommandResult bad = RunCommand("print --printer P.TXT DATA.DAT", {files, -1, "export VIGILON_PRINTER_TIMEOUT=soon"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "vigilon-support print: bad VIGILON_PRINTER_TIMEOUT 'soon' (expected seconds)\n");

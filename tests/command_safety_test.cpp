@@ -198,6 +198,31 @@ TEST(CommandSafety, FiltersAndProgressAsAUserSeesThem) {
   EXPECT_EQ(logged.err.find("\x1b"), std::string::npos) << logged.err;
 }
 
+TEST(CommandSafety, TheMenusSummaryCountsOnlyWhatTheFullDiskKept) {
+  const std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"D.DAT", Sessions(30)}};
+  CommandResult clean = RunCommand("report -q D.DAT", {files});
+  ASSERT_EQ(clean.status, 0);
+  // Where each session's report ends: before the next subject's first page.
+  std::vector<size_t> ends;
+  for (int r = 1; r < 30; ++r) ends.push_back(clean.out.find("   SUBJECT NAME: RAT" + std::to_string(10 + r)));
+  ends.push_back(clean.out.size());
+  // Job 3 without prompting to R.TXT, the disk full at 40,001 bytes; Q at the form.
+  RunSetup setup;
+  setup.fileSizeLimit = 40001;
+  setup.screenLog = false;
+  BinaryRun run = RunBinary("3\rY\r1\r\r\rN\rD.DAT\r\rR.TXT\r\rQ", files, "", setup);
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::string& kept = run.files["R.TXT"];
+  ASSERT_LT(kept.size(), 40001u);
+  ASSERT_EQ(kept, clean.out.substr(0, kept.size()));
+  long whole = 0;
+  for (size_t end : ends) whole += end <= kept.size();
+  EXPECT_NE(run.err.find(std::to_string(whole) + " reported, " + std::to_string(kept.size()) + " bytes written"),
+            std::string::npos)
+      << run.err;
+  EXPECT_LT(whole, 30);
+}
+
 TEST(CommandSafety, TheMenusMergeToADiskThatLosesItIsDiskFull) {
   LyingDisk disk;
   if (!disk.Mounted()) GTEST_SKIP() << "no loop device to mount here";

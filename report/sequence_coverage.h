@@ -1,0 +1,73 @@
+#pragma once
+// How much of a data file's behaviour sequence section a print job prints.
+// The printed section stops after its first entry and 1000 pairs; a longer
+// section is told after the end, so that no entry goes missing unsaid.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "console/text_files.h"
+#include "data/data_file_reader.h"
+#include "errors/error_trap.h"
+#include "params/study_parameters.h"
+
+namespace vigilon {
+
+// Entries the printed section holds at most: its first entry and 1000 pairs.
+constexpr long kPrintedSequenceEntries = 1 + 1000;
+
+struct SequenceCoverage {
+  long printed = 0;  // entries the printed section holds
+  long total = 0;    // entries the file's section holds
+  bool Whole() const { return printed == total; }
+};
+
+// Reads the data file once more on `channel`, its session records skipped,
+// and counts the entries of its sequence section; nothing when the file has
+// none. Failures go to the trap's policy; the channel is closed on every
+// way out.
+inline std::optional<SequenceCoverage> PrintedSequence(TextFiles& files, ErrorTrap& trap,
+                                                       const StudyParameters& study, const std::string& path,
+                                                       int channel) {
+  struct Closing {
+    TextFiles& files;
+    int channel;
+    ~Closing() {
+      try {
+        if (files.IsOpen(channel)) files.CloseFile(channel);
+      } catch (const BasicError&) {
+        // Only read: nothing is lost.
+      }
+    }
+  };
+  trap.Arm(TrapForm::RetryOrQuit);
+  trap.Run([&] { files.OpenForReading(path, channel); });
+  Closing closing{files, channel};
+  SessionRecord record;
+  DataFileState state;
+  DataFileReader reader(files, trap, study, record, state, channel);
+  DataFileReader::Item item;
+  while ((item = reader.Next()) == DataFileReader::Item::Session) {
+  }
+  if (item != DataFileReader::Item::SequenceStart) return std::nullopt;
+  // The entry that ended the records, then pairs of numbers; a last pair
+  // without its behaviour is an entry all the same, as the section prints it.
+  long total = 1;
+  while (!reader.AtEnd()) {
+    reader.ReadSequenceNumber();
+    if (!reader.AtEnd()) reader.ReadSequenceNumber();
+    ++total;
+  }
+  return SequenceCoverage{std::min(total, kPrintedSequenceEntries), total};
+}
+
+// The line told after the end for a section printed in part, else "".
+inline std::string SequenceShortfall(const std::string& dataFile, const SequenceCoverage& coverage) {
+  if (coverage.Whole()) return "";
+  return dataFile + ": the behaviour sequence section printed " + std::to_string(coverage.printed) + " of its " +
+         std::to_string(coverage.total) + " entries (a printed section stops there); vigilon-support export " +
+         "writes them all";
+}
+
+}  // namespace vigilon
