@@ -1,6 +1,9 @@
 // pdf: printer-formatted files (job 3's or report's) as PDF pages, one page
 // a form.
 
+#include <cstdint>
+#include <functional>
+
 #include "cli/command.h"
 #include "cli/render_support.h"
 #include "render/form_pdf.h"
@@ -25,13 +28,40 @@ std::string PdfBeside(const std::string& path) {
   return stem + ".pdf";
 }
 
-// A report file's text as the printer takes it; a file without a line is
-// refused.
-std::string ReportText(const std::string& path) {
-  std::string bytes = ReadWholeFile(path);
-  std::string_view text = render::TextFileBody(bytes);
-  if (text.empty()) throw DrawingFailure(path, "the file holds no printed lines");
-  return std::string(text);
+// What reading a report file found beyond its text.
+struct ReportRead {
+  std::vector<std::uint64_t> marks;  // offsets of end-of-file marks skipped
+  std::uint64_t markRuns = 0;
+  std::uint64_t textBytes = 0;
+};
+
+constexpr size_t kMarksTold = 10;  // notes a file gets, then a count
+
+// Reads a report file to its real end, giving its printed text to `text` a
+// piece at a time; a file without a line is refused.
+ReportRead ReadReport(const std::string& path, const std::function<void(std::string_view)>& text, Progress* progress) {
+  ReportRead read;
+  render::ReportText report(text, [&read](std::uint64_t offset) {
+    if (read.marks.size() < kMarksTold) read.marks.push_back(offset);
+    ++read.markRuns;
+  });
+  PieceReader file(path);
+  for (std::string_view piece; file.Next(piece);) {
+    report.Add(piece);
+    if (progress) progress->AddBytes(piece.size());
+  }
+  read.textBytes = report.TextBytes();
+  if (read.textBytes == 0) throw DrawingFailure(path, "the file holds no printed lines");
+  return read;
+}
+
+void TellMarks(Progress& progress, const std::string& path, const ReportRead& read) {
+  for (std::uint64_t offset : read.marks)
+    TellNote("pdf", progress,
+             path + ": byte " + std::to_string(offset) + ": an end-of-file mark before the end of the file, skipped");
+  if (read.markRuns > read.marks.size())
+    TellNote("pdf", progress,
+             path + ": " + std::to_string(read.markRuns - read.marks.size()) + " more end-of-file marks, skipped");
 }
 
 int RunPdf(const PdfOptions& o) {
@@ -44,69 +74,109 @@ int RunPdf(const PdfOptions& o) {
   if (oneDocument) {
     try {
       output = NewOutputFile(o.output);
-      document = std::make_unique<render::FormPdf>(
-          paper, DocumentTitle(o.reports), [&output](const char* data, size_t size) { output->Write({data, size}); });
+      document = std::make_unique<render::FormPdf>(paper, DocumentTitle(o.reports), SinkTo(*output));
     } catch (const Failure& failure) {
       run.Tell(failure);
+      return kExitFailed;
+    } catch (const render::RenderError& failure) {
+      run.Tell(DrawingFailure(o.output, failure.what()));
       return kExitFailed;
     }
   }
   auto progress = run.MakeProgress(o.reports, {"files", "pages"});
-  // Each file is read (and, for a PDF of its own, drawn) by a worker; one
-  // document is drawn in argument order as the files are delivered.
+  // For one document a worker reads each file through once, so that a file
+  // that cannot be read whole is left out before any of it is drawn; the
+  // delivery then draws it, in argument order. For a PDF beside each file,
+  // the worker draws it into its own output as it reads.
+  struct FileRead {
+    ReportRead read;
+    std::vector<FinishedOutput> outputs;
+  };
+  std::vector<FileRead> reads(o.reports.size());
+  const auto sameName = EarlierOfSameName(o.reports, PdfBeside);
   auto work = [&](size_t i) {
     FileOutcome outcome;
     const std::string& path = o.reports[i];
+    FileRead& kept = reads[i];
     try {
-      outcome.bytes = ReportText(path);
-      progress->AddBytes(outcome.bytes.size());
-      if (!oneDocument) {
-        std::string pdf;
-        render::FormPdf own(paper, BaseName(path), [&pdf](const char* data, size_t size) { pdf.append(data, size); });
-        own.Add(outcome.bytes);
-        own.Finish();
-        progress->AddTally(static_cast<std::uint64_t>(own.Pages()));
-        outcome.bytes = std::move(pdf);
+      if (!oneDocument && sameName[i])
+        throw DrawingFailure(path, "its PDF " + PdfBeside(path) + " would also be the PDF of " + o.reports[*sameName[i]] +
+                                       ": not drawn");
+      if (oneDocument) {
+        kept.read = ReadReport(path, [](std::string_view) {}, progress.get());
+      } else {
+        std::unique_ptr<OutputFile> file;
+        std::unique_ptr<render::FormPdf> own;
+        kept.read = ReadReport(
+            path,
+            [&](std::string_view text) {
+              if (!own) {
+                file = NewOutputFile(PdfBeside(path));
+                own = std::make_unique<render::FormPdf>(paper, BaseName(path), SinkTo(*file));
+              }
+              own->Add(text);
+            },
+            progress.get());
+        own->Finish();
+        file->Seal();
+        progress->AddTally(static_cast<std::uint64_t>(own->Pages()));
+        kept.outputs.push_back(FinishedOutput{std::move(file), own->Pages()});
       }
     } catch (Failure& failure) {
       outcome.failure = std::move(failure);
     } catch (const render::RenderError& failure) {
       outcome.failure = DrawingFailure(path, failure.what());
     }
-    if (outcome.failure) outcome.bytes.clear();
+    if (outcome.failure) kept = FileRead{};
     return outcome;
   };
   OutputSet beside;
   std::vector<std::string> drawn;  // the files the document holds, for its title
   auto deliver = [&](size_t i, FileOutcome& outcome) {
+    FileRead kept = std::move(reads[i]);
+    const std::string& path = o.reports[i];
     if (!outcome.failure) {
+      TellMarks(*progress, path, kept.read);
       try {
         if (oneDocument) {
-          int before = document->Pages();
-          document->Add(outcome.bytes);
+          const int before = document->Pages();
+          ReportRead again = ReadReport(
+              path,
+              [&](std::string_view text) {
+                document->Add(text);
+                progress->Draw();
+              },
+              nullptr);
+          // The file changed since it was read: what is drawn of it is
+          // not the file, and the document cannot take it back.
+          if (again.textBytes != kept.read.textBytes)
+            throw DrawingFailure(path, "the file changed while it was drawn");
           document->EndForm();
-          drawn.push_back(o.reports[i]);
+          drawn.push_back(path);
           progress->AddTally(static_cast<std::uint64_t>(document->Pages() - before));
         } else {
-          beside.Add(PdfBeside(o.reports[i]), outcome.bytes);
+          beside.Adopt(std::move(kept.outputs));
         }
       } catch (Failure& failure) {
-        if (oneDocument) throw;  // the document itself cannot be written
+        if (oneDocument) throw;  // the document itself cannot be finished
         outcome.failure = std::move(failure);
       }
     }
-    run.Deliver(o.reports[i], outcome, nullptr);
+    run.Deliver(path, outcome, nullptr);
   };
   auto endDocument = [&] {
     if (drawn.empty()) return;
     document->SetTitle(DocumentTitle(drawn));
     document->Finish();
+    output->Seal();
   };
   if (auto ended = DrawInOrder(run, o.reports.size(), work, deliver, *progress,
                                oneDocument ? std::function<void()>(endDocument) : nullptr, o.output))
     return *ended;
-  return FinishDrawing(run, output.get(), drawn.empty() ? 0 : document->Pages(), beside,
-                       Counted(beside.Count(), "PDF file", "PDF files") + " beside the reports (new)");
+  return FinishDrawing(run, output.get(), drawn.empty() ? 0 : document->Pages(), beside, [&](size_t count) {
+    return Counted(count, "PDF file", "PDF files") + " beside the reports (new), " +
+           Counted(beside.Pages(), "page", "pages");
+  });
 }
 
 }  // namespace

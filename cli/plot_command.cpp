@@ -1,11 +1,9 @@
 // plot: a picture of every session, one PDF page or one PNG or SVG image
 // each.
 
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "cli/command.h"
 #include "cli/render_support.h"
@@ -25,17 +23,10 @@ struct PlotOptions {
   std::vector<std::string> data;
 };
 
-// A session kept for a document drawn later, in argument order.
-struct KeptSession {
-  SessionRecord record;
-};
-
-// What a worker leaves for the delivery of one data file.
+// What a worker leaves for the delivery of one data file: its finished
+// outputs (a PDF beside it, or its images).
 struct FilePlots {
-  StudyParameters study;
-  DataFileState state;
-  std::vector<KeptSession> sessions;                         // one PDF of every file
-  std::vector<std::pair<std::string, std::string>> images;  // name, bytes
+  std::vector<FinishedOutput> outputs;
 };
 
 std::string ImageName(const std::string& dataPath, long position, const std::string& format) {
@@ -52,10 +43,16 @@ int RunPlot(const PlotOptions& o) {
     return kExitBadUse;
   }
   if (!CheckFont(run)) return kExitFailed;
-  // The images' folder is made when it is not there yet.
-  if (!pdf && mkdir(o.output.c_str(), 0777) != 0 && errno != EEXIST) {
-    run.Tell(o.output + ": " + std::strerror(errno));
-    return kExitFailed;
+  // The images' folder is made when it is not there yet, and removed again
+  // when the run keeps nothing in it.
+  std::unique_ptr<MadeFolder> folder;
+  if (!pdf) {
+    try {
+      folder = std::make_unique<MadeFolder>(o.output);
+    } catch (const Failure& failure) {
+      run.Tell(failure);
+      return kExitFailed;
+    }
   }
   const bool oneDocument = pdf && !o.output.empty();
   const render::ImageFormat format = o.format == "svg" ? render::ImageFormat::Svg : render::ImageFormat::Png;
@@ -64,90 +61,126 @@ int RunPlot(const PlotOptions& o) {
   if (oneDocument) {
     try {
       output = NewOutputFile(o.output);
-      document = std::make_unique<render::SessionPlotPdf>(
-          DocumentTitle(o.data), [&output](const char* data, size_t size) { output->Write({data, size}); });
+      document = std::make_unique<render::SessionPlotPdf>(DocumentTitle(o.data), SinkTo(*output));
     } catch (const Failure& failure) {
       run.Tell(failure);
       return kExitFailed;
+    } catch (const render::RenderError& failure) {
+      run.Tell(DrawingFailure(o.output, failure.what()));
+      return kExitFailed;
     }
   }
+  auto drawing = [](const std::string& path, const auto& draw) {
+    try {
+      draw();
+    } catch (const render::RenderError& failure) {
+      throw DrawingFailure(path, failure.what());
+    }
+  };
 
+  // For one document a worker reads each file through once, so that a file
+  // that does not fit is left out before any of it is drawn; the delivery
+  // then reads it again and draws its sessions, in argument order. For a
+  // PDF beside each file, or images, the worker draws each session into
+  // its output as it reads, and closes the output once it is complete.
   std::vector<FilePlots> plots(o.data.size());
+  const auto sameName = EarlierOfSameName(o.data, [&](const std::string& path) { return pdf ? path : BaseName(path); });
   auto progress = run.MakeProgress(o.data);
   auto work = [&](size_t i) {
     FilePlots& kept = plots[i];
-    std::string ownPdf;
+    const std::string& path = o.data[i];
+    if (!oneDocument && sameName[i]) {
+      FileOutcome refused;
+      refused.failure = DrawingFailure(path, std::string(pdf ? "its PDF" : "its images") + " would have the name" +
+                                                 (pdf ? " of the PDF of " : "s of the images of ") +
+                                                 o.data[*sameName[i]] + ": not drawn");
+      return refused;
+    }
+    std::unique_ptr<OutputFile> ownFile;
     std::unique_ptr<render::SessionPlotPdf> own;
     SessionWalk walk;
-    walk.onSession = [&](EngineRig& rig, DataFileReader& reader) {
-      Program& p = rig.program();
-      render::SessionPlotInput input{p.study, p.record, p.dataFile, o.study.hideCondition};
-      try {
-        if (oneDocument) {
-          kept.sessions.push_back(KeptSession{p.record});
-        } else if (pdf) {
-          if (!own)
-            own = std::make_unique<render::SessionPlotPdf>(
-                BaseName(o.data[i]), [&ownPdf](const char* data, size_t size) { ownPdf.append(data, size); });
-          own->Add(input);
-        } else {
-          kept.images.emplace_back(ImageName(o.data[i], reader.RecordPosition(), o.format),
-                                   render::SessionPlotImage(input, format));
+    if (!oneDocument) {
+      walk.onSession = [&](EngineRig& rig, DataFileReader& reader) {
+        CheckInterrupt();
+        Program& p = rig.program();
+        render::SessionPlotInput input{p.study, p.record, p.dataFile, o.study.hideCondition};
+        drawing(path, [&] {
+          if (pdf) {
+            if (!own) {
+              ownFile = NewOutputFile(path + ".pdf");
+              own = std::make_unique<render::SessionPlotPdf>(BaseName(path), SinkTo(*ownFile));
+            }
+            own->Add(input);
+          } else {
+            auto file = NewOutputFile(o.output + "/" + ImageName(path, reader.RecordPosition(), o.format));
+            render::SessionPlotImage(input, format, SinkTo(*file));
+            file->Seal();
+            kept.outputs.push_back(FinishedOutput{std::move(file), 1});
+          }
+        });
+      };
+      walk.bytes = [&](EngineRig&) {
+        if (own) {
+          drawing(path, [&] { own->Finish(); });
+          ownFile->Seal();
+          kept.outputs.push_back(FinishedOutput{std::move(ownFile), own->Pages()});
         }
-      } catch (const render::RenderError& failure) {
-        throw DrawingFailure(o.data[i], failure.what());
-      }
-    };
-    walk.bytes = [&](EngineRig& rig) {
-      kept.study = rig.program().study;
-      kept.state = rig.program().dataFile;
-      if (own) {
-        try {
-          own->Finish();
-        } catch (const render::RenderError& failure) {
-          throw DrawingFailure(o.data[i], failure.what());
-        }
-      }
-      return std::move(ownPdf);
-    };
-    FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
-    if (outcome.failure) kept = FilePlots{};
+        return std::string();
+      };
+    }
+    FileOutcome outcome = WalkDataFile(path, o.study, o.filter, *progress, walk);
+    if (outcome.failure) kept = FilePlots{};  // nothing of a file that failed
     return outcome;
   };
 
   OutputSet files;
   std::vector<std::string> drawn;  // the files the document holds, for its title
+  Progress unseen(STDERR_FILENO, false, 0, 0);
   auto deliver = [&](size_t i, FileOutcome& outcome) {
     FilePlots kept = std::move(plots[i]);
+    const std::string& path = o.data[i];
     if (!outcome.failure) {
       try {
         if (oneDocument) {
-          for (const KeptSession& session : kept.sessions)
-            document->Add({kept.study, session.record, kept.state, o.study.hideCondition});
-          if (!kept.sessions.empty()) drawn.push_back(o.data[i]);
-        } else if (pdf) {
-          if (!outcome.bytes.empty()) files.Add(o.data[i] + ".pdf", outcome.bytes);
+          SessionWalk walk;
+          walk.onSession = [&](EngineRig& rig, DataFileReader&) {
+            CheckInterrupt();
+            Program& p = rig.program();
+            drawing(path, [&] { document->Add({p.study, p.record, p.dataFile, o.study.hideCondition}); });
+            progress->Draw();
+          };
+          FileOutcome again = WalkDataFile(path, o.study, o.filter, unseen, walk);
+          // The file failed or changed since it was read: what is drawn of
+          // it is not the file, and the document cannot take it back.
+          if (again.failure) throw *again.failure;
+          if (again.sessionsReported != outcome.sessionsReported)
+            throw DrawingFailure(path, "the file changed while it was drawn");
+          if (outcome.sessionsReported > 0) drawn.push_back(path);
         } else {
-          for (const auto& [name, bytes] : kept.images) files.Add(o.output + "/" + name, bytes);
+          files.Adopt(std::move(kept.outputs));
         }
       } catch (Failure& failure) {
-        if (oneDocument) throw;  // the document itself cannot be written
+        if (oneDocument) throw;  // the document itself cannot be finished
         outcome.failure = std::move(failure);
       }
     }
-    run.Deliver(o.data[i], outcome, nullptr);
+    run.Deliver(path, outcome, nullptr);
   };
   auto endDocument = [&] {
     if (document->Pages() == 0) return;
     document->SetTitle(DocumentTitle(drawn));
     document->Finish();
+    output->Seal();
   };
   if (auto ended = DrawInOrder(run, o.data.size(), work, deliver, *progress,
                                oneDocument ? std::function<void()>(endDocument) : nullptr, o.output))
     return *ended;
-  return FinishDrawing(run, output.get(), oneDocument ? document->Pages() : 0, files,
-                       Counted(files.Count(), o.format + " file", o.format + " files") +
-                           (pdf ? " beside the data files" : " in " + o.output) + " (new)");
+  const int status = FinishDrawing(run, output.get(), oneDocument ? document->Pages() : 0, files, [&](size_t count) {
+    return Counted(count, o.format + " file", o.format + " files") +
+           (pdf ? " beside the data files (new), " + Counted(files.Pages(), "page", "pages") : " in " + o.output + " (new)");
+  });
+  if (folder && files.Count() > 0) folder->Keep();
+  return status;
 }
 
 }  // namespace

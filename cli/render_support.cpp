@@ -1,13 +1,40 @@
 #include "cli/render_support.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
 #include "host/drive_map.h"
+#include "host/errno_codes.h"
 #include "host/posix_file_system.h"
+#include "host/signals.h"
 #include "render/pc_font.h"
 #include "render/render_error.h"
 
 namespace vigilon::cli {
+
+namespace {
+
+constexpr size_t kPieceBytes = 65536;
+
+Failure FileFailure(const BasicError& error, const std::string& path) {
+  Failure failure;
+  failure.error = error;
+  failure.file = path;
+  return failure;
+}
+
+// Each reader has a file layer of its own: readers run on several threads.
+PosixFileSystem& ReaderFiles() {
+  thread_local PosixFileSystem files = PosixFileSystem::ForHostPaths();
+  return files;
+}
+
+}  // namespace
 
 bool CheckFont(CommandRun& run) {
   try {
@@ -40,27 +67,33 @@ std::string Counted(size_t count, const std::string& one, const std::string& man
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  static const DriveMap noDrives;
-  PosixFileSystem files(noDrives);
-  std::string bytes;
+void CheckInterrupt() {
+  if (InterruptRequested()) throw Interrupted{};
+}
+
+PieceReader::PieceReader(const std::string& path) : path_(path) {
   try {
-    FileHandle file = files.OpenForReading(path);
-    try {
-      char buffer[65536];
-      for (size_t got; (got = files.Read(file, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
-    } catch (...) {
-      files.Close(file);
-      throw;
-    }
-    files.Close(file);
+    fd_ = ReaderFiles().OpenForReading(path);
   } catch (const BasicError& error) {
-    Failure failure;
-    failure.error = error;
-    failure.file = path;
-    throw failure;
+    throw FileFailure(error, path);
   }
-  return bytes;
+  buffer_.resize(kPieceBytes);
+}
+
+PieceReader::~PieceReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool PieceReader::Next(std::string_view& piece) {
+  CheckInterrupt();
+  size_t got;
+  try {
+    got = ReaderFiles().Read(fd_, buffer_.data(), buffer_.size());
+  } catch (const BasicError& error) {
+    throw FileFailure(error, path_);
+  }
+  piece = std::string_view(buffer_.data(), got);
+  return got > 0;
 }
 
 Failure DrawingFailure(const std::string& file, const std::string& reason) {
@@ -71,30 +104,83 @@ Failure DrawingFailure(const std::string& file, const std::string& reason) {
 }
 
 std::unique_ptr<OutputFile> NewOutputFile(const std::string& path) {
+  return std::make_unique<OutputFile>(path, OutputFile::Mode::New, "remove it or name another");
+}
+
+render::ByteSink SinkTo(OutputFile& file) {
+  return [&file](const char* data, size_t size) {
+    CheckInterrupt();
+    file.Write(std::string_view(data, size));
+  };
+}
+
+std::vector<std::optional<size_t>> EarlierOfSameName(const std::vector<std::string>& inputs,
+                                                     const std::function<std::string(const std::string&)>& nameOf) {
+  std::vector<std::optional<size_t>> earlier(inputs.size());
+  std::map<std::string, size_t> first;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    auto [at, added] = first.emplace(nameOf(inputs[i]), i);
+    if (!added) earlier[i] = at->second;
+  }
+  return earlier;
+}
+
+void OutputSet::CommitAll(CommandRun& run) {
+  std::vector<std::string> done;  // committed, removed again on an interrupt
   try {
-    return std::make_unique<OutputFile>(path, OutputFile::Mode::New);
-  } catch (Failure& failure) {
-    // The output file's own advice (--append) is not for a drawing.
-    if (failure.reason.rfind("the file exists", 0) == 0) failure.reason = "the file exists (remove it or name another)";
+    for (auto& group : groups_) {
+      size_t k = 0;
+      try {
+        for (; k < group.size(); ++k) {
+          CheckInterrupt();
+          group[k].file->Commit();
+          done.push_back(group[k].file->Path());
+        }
+      } catch (const Failure& failure) {
+        // Nothing of an input whose outputs are not all in place.
+        for (size_t j = 0; j < k; ++j) {
+          unlink(group[j].file->Path().c_str());
+          done.pop_back();
+        }
+        group.clear();  // the others are abandoned
+        run.Tell(failure);
+        ++run.summary().failedFiles;
+        continue;
+      }
+      for (const FinishedOutput& output : group) {
+        ++committed_;
+        bytes_ += output.file->BytesWritten();
+        pages_ += static_cast<std::uint64_t>(output.pages);
+      }
+    }
+  } catch (const Interrupted&) {
+    for (const std::string& path : done) unlink(path.c_str());
     throw;
   }
 }
 
-void OutputSet::Add(const std::string& path, const std::string& bytes) {
-  auto file = NewOutputFile(path);
-  file->Write(bytes);
-  bytes_ += file->BytesWritten();
-  files_.push_back(std::move(file));
+MadeFolder::MadeFolder(const std::string& path) : path_(path) {
+  if (mkdir(path.c_str(), 0777) == 0) {
+    made_ = true;
+    return;
+  }
+  int error = errno;
+  struct stat info;
+  if (error == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+  if (error == EEXIST) error = ENOTDIR;
+  throw FileFailure(BasicError{FileErrorCode(error), {}, error}, path);
 }
 
-void OutputSet::CommitAll(CommandRun& run) {
-  for (auto& file : files_) {
-    try {
-      file->Commit();
-    } catch (const Failure& failure) {
-      bytes_ -= file->BytesWritten();
-      run.Tell(failure);
-    }
+MadeFolder::~MadeFolder() {
+  if (made_) rmdir(path_.c_str());  // only when empty: what the run kept in it stays
+}
+
+void TellNote(const std::string& command, Progress& progress, const std::string& text) {
+  progress.Wipe();
+  try {
+    WriteAll(STDERR_FILENO, "vigilon-support " + command + ": " + text + "\n");
+  } catch (const BasicError&) {
+    // Standard error is gone: a note is not worth a failure.
   }
 }
 
@@ -117,16 +203,21 @@ std::optional<int> DrawInOrder(CommandRun& run, size_t count, const std::functio
   return std::nullopt;
 }
 
-int FinishDrawing(CommandRun& run, OutputFile* document, int pages, OutputSet& files, const std::string& filesWhere) {
+int FinishDrawing(CommandRun& run, OutputFile* document, int pages, OutputSet& files,
+                  const std::function<std::string(size_t)>& filesWhere) {
   if (document) {
     // Without a page the document is not written at all.
     if (pages == 0) return run.Finish(nullptr);
     run.summary().where = document->Where() + ", " + Counted(static_cast<size_t>(pages), "page", "pages");
     return run.Finish(document);
   }
-  files.CommitAll(run);
+  try {
+    files.CommitAll(run);
+  } catch (const Interrupted&) {
+    return kExitInterrupted;
+  }
   run.summary().bytesWritten = files.Bytes();
-  run.summary().where = filesWhere;
+  if (files.Count() > 0) run.summary().where = filesWhere(files.Count());
   return run.Finish(nullptr);
 }
 

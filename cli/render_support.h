@@ -1,15 +1,20 @@
 #pragma once
 // What the drawing commands (pdf, plot) share: the font check, document
-// titles, whole input files, a drawing failure as a told failure, and a
-// set of output files committed together at the end.
+// titles, input files read a piece at a time, outputs written as they are
+// made and closed once complete, a drawing failure as a told failure, the
+// set of finished outputs committed together at the end, and the folder a
+// run made for its images.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command.h"
+#include "render/sink_surface.h"
 
 namespace vigilon::cli {
 
@@ -25,8 +30,25 @@ std::string DocumentTitle(const std::vector<std::string>& paths);
 // "1 page", "3 pages".
 std::string Counted(size_t count, const std::string& one, const std::string& many);
 
-// Every byte of a file; throws a Failure that names it.
-std::string ReadWholeFile(const std::string& path);
+// Throws Interrupted when a signal asked the run to end: every loop of a
+// drawing (a piece of a file, a page, a session) asks before it goes on.
+void CheckInterrupt();
+
+// An input file read a piece at a time. Failures throw a Failure naming it.
+class PieceReader {
+ public:
+  explicit PieceReader(const std::string& path);
+  ~PieceReader();
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+  // The next piece, or false at the end; asks for an interrupt first.
+  bool Next(std::string_view& piece);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::vector<char> buffer_;
+};
 
 // A drawing that failed (RenderError), as a failure of `file`.
 Failure DrawingFailure(const std::string& file, const std::string& reason);
@@ -35,20 +57,65 @@ Failure DrawingFailure(const std::string& file, const std::string& reason);
 // to). Throws a Failure.
 std::unique_ptr<OutputFile> NewOutputFile(const std::string& path);
 
-// New output files, each written whole, all committed by CommitAll.
+// Where a document's bytes go as they are made: to the output, asking for
+// an interrupt at every write.
+render::ByteSink SinkTo(OutputFile& file);
+
+// An output whose last byte is written: sealed (its descriptor closed),
+// waiting for the end of the run.
+struct FinishedOutput {
+  std::unique_ptr<OutputFile> file;
+  int pages = 0;
+};
+
+// The finished outputs of a run, by the input they came from; all are
+// committed at the end.
 class OutputSet {
  public:
-  // Throws a Failure (an existing file, an unwritable folder).
-  void Add(const std::string& path, const std::string& bytes);
-  // Commits every file; a failure is told and the others still go in.
+  // The outputs of one input.
+  void Adopt(std::vector<FinishedOutput> outputs) { groups_.push_back(std::move(outputs)); }
+  // Commits every output. When one cannot be committed, the failure is
+  // told and every output of its input is removed, the input counted as
+  // failed. An interrupt removes every output committed so far and throws
+  // Interrupted.
   void CommitAll(CommandRun& run);
-  size_t Count() const { return files_.size(); }
+  // What was committed.
+  size_t Count() const { return committed_; }
   std::uint64_t Bytes() const { return bytes_; }
+  std::uint64_t Pages() const { return pages_; }
 
  private:
-  std::vector<std::unique_ptr<OutputFile>> files_;
+  std::vector<std::vector<FinishedOutput>> groups_;
+  size_t committed_ = 0;
   std::uint64_t bytes_ = 0;
+  std::uint64_t pages_ = 0;
 };
+
+// For each input, the first earlier one whose outputs get the same names
+// (`nameOf` gives what they are named after), known before any is drawn,
+// so that the later one is refused whatever order the workers finish in.
+std::vector<std::optional<size_t>> EarlierOfSameName(const std::vector<std::string>& inputs,
+                                                     const std::function<std::string(const std::string&)>& nameOf);
+
+// The folder a run makes for its outputs when it is not there yet; removed
+// at the end when nothing was kept in it.
+class MadeFolder {
+ public:
+  // Throws a Failure when the folder can be neither found nor made.
+  explicit MadeFolder(const std::string& path);
+  ~MadeFolder();
+  MadeFolder(const MadeFolder&) = delete;
+  MadeFolder& operator=(const MadeFolder&) = delete;
+  void Keep() { made_ = false; }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+};
+
+// Notes on standard error that are not failures (the exit status stays):
+// "vigilon-support COMMAND: TEXT", the progress line wiped first.
+void TellNote(const std::string& command, Progress& progress, const std::string& text);
 
 // Runs the files through RunInOrder, then `endDocument` (when given); an
 // interrupt, or a failure of the output or of the drawing, ends the run and
@@ -58,8 +125,9 @@ std::optional<int> DrawInOrder(CommandRun& run, size_t count, const std::functio
                                const std::function<void()>& endDocument, const std::string& outputName);
 
 // The end of a drawing command: the one document of `pages` pages (not
-// written when it has none), or else the set of files, said as `filesWhere`;
-// the summary; the exit status.
-int FinishDrawing(CommandRun& run, OutputFile* document, int pages, OutputSet& files, const std::string& filesWhere);
+// written when it has none), or else the set of outputs, said as
+// `filesWhere` (given the number committed); the summary; the exit status.
+int FinishDrawing(CommandRun& run, OutputFile* document, int pages, OutputSet& files,
+                  const std::function<std::string(size_t)>& filesWhere);
 
 }  // namespace vigilon::cli

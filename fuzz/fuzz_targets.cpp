@@ -13,6 +13,9 @@
 #include "data/session_record.h"
 #include "merge/merge_dialogue.h"
 #include "params/parameters_dialogue.h"
+#include "render/form_pdf.h"
+#include "render/render_error.h"
+#include "render/session_plot.h"
 #include "tests/test_support.h"
 
 namespace vigilon::fuzz {
@@ -181,6 +184,65 @@ void NumberFormats(std::string_view input) {
     // power of two up to 2^30, either sign.
     const auto mantissa = static_cast<std::int32_t>(bits & 0x1ffffff) - (1 << 24);
     single(std::ldexp(static_cast<float>(mantissa), -static_cast<int>(bits >> 25 & 31)));
+  }
+}
+
+void Render(std::string_view input) {
+  if (input.size() < 4) return;
+  auto length = [&](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(input[at]) | static_cast<unsigned char>(input[at + 1]) << 8);
+  };
+  std::string_view rest = input.substr(4);
+  const std::string_view spec = rest.substr(0, std::min(rest.size(), length(0)));
+  rest.remove_prefix(spec.size());
+  const std::string_view data = rest.substr(0, std::min(rest.size(), length(2)));
+  rest.remove_prefix(data.size());
+  const std::string_view report = rest;
+  auto nowhere = [](const char*, size_t) {};
+
+  // The report's pages, fed in pieces as the pdf command reads a file.
+  render::FormPdf pdf(render::Paper::Letter, "R", nowhere);
+  render::ReportText text([&](std::string_view piece) { pdf.Add(piece); }, [&](std::uint64_t offset) {
+    Require(offset < report.size() && report[offset] == '\x1a');
+  });
+  for (size_t at = 0; at < report.size(); at += 4096) text.Add(report.substr(at, 4096));
+  Require(text.TextBytes() <= report.size());
+  pdf.Finish();
+  Require(pdf.Pages() >= 1);
+
+  Rig rig;
+  rig.fs.files["S"] = std::string(spec);
+  rig.fs.files["D"] = std::string(data);
+  StudyParameters study;
+  try {
+    rig.files.OpenForReading("S", Channel::SpecificationFile);
+    study = ReadSpecificationFields(rig.files);
+    rig.files.OpenForReading("D", Channel::DataFile);
+  } catch (const BasicError&) {
+    return;
+  }
+  ErrorTrap trap(rig.console, rig.files);
+  ToldFailures told;
+  trap.SetPolicy(told);
+  SessionRecord record;
+  DataFileState state;
+  DataFileReader reader(rig.files, trap, study, record, state);
+  try {
+    for (int session = 0; session < 2 && reader.Next() == DataFileReader::Item::Session; ++session) {
+      render::SessionPlotInput plot{study, record, state, session == 1};
+      render::PlotLayout layout = render::LayOutSessionPlot(plot);
+      Require(std::isfinite(layout.height) && layout.height > 0);
+      for (const render::Label& label : layout.labels) Require(label.text.size() <= 4 * 512);
+      render::SessionPlotPdf pages("D", nowhere);
+      pages.Add(plot);
+      pages.Finish();
+      render::SessionPlotImage(plot, render::ImageFormat::Svg, nowhere);
+      render::SessionPlotImage(plot, render::ImageFormat::Png, nowhere, 0.1);
+    }
+  } catch (const Failure&) {
+    // Incompatible data: told as a command tells it.
+  } catch (const render::RenderError&) {
+    // A drawing cairo refused: told as a failure of the file.
   }
 }
 

@@ -27,4 +27,10 @@ void Typing(std::string_view input);
 // must give the texts of the exact decimal expansion.
 void NumberFormats(std::string_view input);
 
+// Drawing: a session plot (PDF page, SVG and PNG) of the first sessions of
+// a data file read with a specification file, and the PDF pages of a
+// report file. The first two bytes hold the specification file's length,
+// the next two the data file's; the rest is the report file.
+void Render(std::string_view input);
+
 }  // namespace vigilon::fuzz

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "console/basic_error.h"
@@ -101,7 +102,9 @@ PublishedFile::PublishedFile(std::string path, Mode mode) : path_(std::move(path
 std::string PublishedFile::HiddenName() const {
   std::string folder = path_.rfind('/') == std::string::npos ? "" : FolderOf(path_) + "/";
   if (folder == "//") folder = "/";
-  return folder + "." + NameOf(path_) + ".partial-" + std::to_string(getpid());
+  // The process and a count: two outputs of one name in one run never meet.
+  static std::atomic<unsigned> made{0};
+  return folder + "." + NameOf(path_) + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(++made);
 }
 
 PublishedFile::~PublishedFile() {

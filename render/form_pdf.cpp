@@ -86,8 +86,8 @@ void FormPdf::Add(std::string_view printed) {
     if (c == '\n') {
       if (!line_.empty() && line_.back() == '\r') line_.pop_back();
       EndLine();
-    } else {
-      line_ += c;
+    } else if (line_.size() <= static_cast<size_t>(kMostColumns)) {
+      line_ += c;  // one byte more than is drawn: the CR that may end it
     }
   }
 }
@@ -113,6 +113,7 @@ void FormPdf::DrawForm() {
     // A line wider than the form (a long description in a report file) is
     // drawn narrower so that all of it stays on the page.
     double pitch = kColumnPitch;
+    length = std::min(length, static_cast<size_t>(kMostColumns));
     if (length > static_cast<size_t>(kFormColumns)) {
       pitch = kColumnPitch * kFormColumns / static_cast<double>(length);
       cairo_matrix_t matrix;
@@ -165,8 +166,28 @@ std::string FormsToPdf(std::string_view printed, Paper paper, const std::string&
   return pdf;
 }
 
-std::string_view TextFileBody(std::string_view fileBytes) {
-  return fileBytes.substr(0, fileBytes.find(static_cast<char>(kEndOfFileMark)));
+void ReportText::Add(std::string_view bytes) {
+  const char mark = static_cast<char>(kEndOfFileMark);
+  while (!bytes.empty()) {
+    if (bytes.front() == mark) {
+      size_t marks = bytes.find_first_not_of(mark);
+      if (marks == std::string_view::npos) marks = bytes.size();
+      if (!pendingMark_) pendingMark_ = offset_;
+      offset_ += marks;
+      bytes.remove_prefix(marks);
+      continue;
+    }
+    // Text after marks: they were not the file's end.
+    if (pendingMark_) {
+      mark_(*pendingMark_);
+      pendingMark_.reset();
+    }
+    size_t text = std::min(bytes.find(mark), bytes.size());
+    text_(bytes.substr(0, text));
+    offset_ += text;
+    textBytes_ += text;
+    bytes.remove_prefix(text);
+  }
 }
 
 }  // namespace vigilon::render

@@ -5,7 +5,9 @@
 // page as it filled the fan-fold paper; on A4 the form stands in the middle.
 // The text is real text: it can be selected and searched.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,9 @@ PaperSize SizeOf(Paper paper);
 inline constexpr int kFormColumns = 80;
 inline constexpr double kColumnPitch = 72.0 / 10;
 inline constexpr double kLinePitch = 72.0 / 6;
+// A line wider than the form is drawn narrower to stay on the page, down to
+// this many columns; what lies beyond them is not drawn.
+inline constexpr int kMostColumns = 480;
 
 class FormPdf {
  public:
@@ -74,7 +79,27 @@ class FormPdf {
 // A whole printed stream as PDF bytes.
 std::string FormsToPdf(std::string_view printed, Paper paper, const std::string& title);
 
-// Report-file text as the printer would take it: up to the end-of-file mark.
-std::string_view TextFileBody(std::string_view fileBytes);
+// A report file's printed text, from its bytes read a piece at a time. The
+// end-of-file marks (0x1A) with nothing but marks after them end the file;
+// a mark with more text after it (a report file added to after its mark)
+// is not text: it is skipped, and the offset of its first byte told.
+class ReportText {
+ public:
+  using TextSink = std::function<void(std::string_view text)>;
+  using MarkSink = std::function<void(std::uint64_t offset)>;
+  ReportText(TextSink text, MarkSink mark) : text_(std::move(text)), mark_(std::move(mark)) {}
+
+  // The next bytes of the file.
+  void Add(std::string_view bytes);
+  // The bytes of text given so far (marks not counted).
+  std::uint64_t TextBytes() const { return textBytes_; }
+
+ private:
+  TextSink text_;
+  MarkSink mark_;
+  std::uint64_t offset_ = 0;       // of the next byte
+  std::uint64_t textBytes_ = 0;
+  std::optional<std::uint64_t> pendingMark_;  // where the marks seen last begin
+};
 
 }  // namespace vigilon::render

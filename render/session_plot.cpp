@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "console/numbers.h"
 #include "render/pc_font.h"
@@ -28,6 +30,19 @@ constexpr double kScaleRoom = 74;       // colour bar, its ticks and their label
 constexpr double kValueRoom = 190;      // the texts beside the budget's bars
 constexpr Rgb kInk{0.1, 0.1, 0.1};
 constexpr Rgb kBarColour{0x21 / 255.0, 0x91 / 255.0, 0x8c / 255.0};
+
+// No label shows more characters than this, whatever the face.
+constexpr size_t kMostShown = 512;
+
+// The length in bytes of the first `characters` characters of UTF-8 text.
+size_t Utf8Prefix(const std::string& utf8, size_t characters) {
+  size_t at = 0;
+  for (size_t seen = 0; at < utf8.size(); ++at) {
+    if ((static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) continue;
+    if (seen++ == characters) break;
+  }
+  return at;
+}
 
 // Text measured in the face every label is drawn with.
 class Measure {
@@ -56,14 +71,18 @@ class Measure {
     ascent = extents.ascent;
     height = extents.ascent + extents.descent;
   }
-  // The text, cut with an ellipsis so that it is at most `width` wide.
+  // The text, cut with an ellipsis so that it is at most `width` wide. The
+  // face is monospaced: no more characters than the room holds need be
+  // measured, so a text of any length costs only what can be shown.
   std::string Fit(const std::string& utf8, double size, double width) {
-    if (Width(utf8, size) <= width) return utf8;
-    std::string cut = utf8;
+    const double advance = Width("M", size);
+    const size_t room = advance > 0 ? static_cast<size_t>(std::max(0.0, width / advance)) + 2 : kMostShown;
+    std::string cut = utf8.substr(0, Utf8Prefix(utf8, std::min(room, kMostShown)));
+    if (cut.size() == utf8.size() && Width(utf8, size) <= width) return utf8;
     while (!cut.empty()) {
-      do cut.pop_back();
-      while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
-      if (!cut.empty()) cut.pop_back();  // the lead byte of a cut character
+      // One character off: its continuation bytes, then its first byte.
+      while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
+      if (!cut.empty()) cut.pop_back();
       std::string tried = cut + "\u2026";
       if (Width(tried, size) <= width) return tried;
     }
@@ -105,6 +124,7 @@ std::string Trimmed(std::string text) {
 // The start of an interval as minutes and seconds ("12:30"), with tenths
 // when the accumulation interval is not a whole number of seconds.
 std::string StartTime(double seconds, bool tenths) {
+  if (!(std::fabs(seconds) < 1e12)) return "-";  // not a time a session has
   char text[32];
   long minutes = static_cast<long>(seconds / 60);
   double rest = seconds - static_cast<double>(minutes) * 60;
@@ -133,6 +153,46 @@ std::string TickText(double value, double step) {
 
 void SetColour(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
+// PC-set text as UTF-8, no longer than any label can show.
+std::string Shown(const std::string& pcText) { return PcToUtf8(std::string_view(pcText).substr(0, kMostShown)); }
+
+// The interval table as an image, a block of pixels a cell in the colour of
+// its seconds: one pixel a cell, or for Magnified blocks of up to 8 by 8
+// pixels (about two to the point of the map), within a bounded number of
+// pixels.
+Surface CellImage(const SessionRecord& r, const PlotLayout& layout, CellPixels cells) {
+  const int behaviours = layout.behaviours, intervals = layout.intervals;
+  int across = 1, down = 1;  // pixels a cell
+  if (cells == CellPixels::Magnified) {
+    constexpr double kMostPixels = 2e6;
+    constexpr int kMostPerCell = 8;  // a viewer's smoothing then stays within an eighth of a cell
+    across = std::clamp(static_cast<int>(layout.heatMap.width * 2 / intervals), 1, kMostPerCell);
+    down = std::clamp(static_cast<int>(layout.heatMap.height * 2 / behaviours), 1, kMostPerCell);
+    while (static_cast<double>(across) * intervals * down * behaviours > kMostPixels && (across > 1 || down > 1))
+      (across >= down ? across : down) -= 1;
+  }
+  Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, intervals * across, behaviours * down));
+  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS)
+    throw RenderError(std::string("cairo failed: ") + cairo_status_to_string(cairo_surface_status(image.get())));
+  cairo_surface_flush(image.get());
+  unsigned char* data = cairo_image_surface_get_data(image.get());
+  const int stride = cairo_image_surface_get_stride(image.get());
+  auto channel = [](double c) { return static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
+  for (int b = 1; b <= behaviours; ++b) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<ptrdiff_t>(b - 1) * down * stride);
+    const std::vector<float>& seconds = r.intervalSeconds[static_cast<size_t>(b)];
+    for (int i = 1; i <= intervals; ++i) {
+      Rgb c = Viridis(seconds[static_cast<size_t>(i)] / layout.scaleTop);
+      std::fill_n(row + static_cast<ptrdiff_t>(i - 1) * across, across, channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b));
+    }
+    for (int copy = 1; copy < down; ++copy)
+      std::memcpy(reinterpret_cast<unsigned char*>(row) + static_cast<ptrdiff_t>(copy) * stride, row,
+                  static_cast<size_t>(intervals) * across * 4);
+  }
+  cairo_surface_mark_dirty(image.get());
+  return image;
+}
+
 }  // namespace
 
 bool Box::Overlaps(const Box& o) const {
@@ -156,12 +216,12 @@ PlotLayout LayOutSessionPlot(const SessionPlotInput& in) {
 
   // The heading.
   double y = kMargin;
-  std::string head = "SUBJECT NAME: " + PcToUtf8(r.subjectName) + "   MONITORING DATE: " + PcToUtf8(r.testDate) +
-                     "   MONITORING BEGUN: " + PcToUtf8(r.testTime);
+  std::string head = "SUBJECT NAME: " + Shown(r.subjectName) + "   MONITORING DATE: " + Shown(r.testDate) +
+                     "   MONITORING BEGUN: " + Shown(r.testTime);
   build.Place(build.measure.Fit(head, kHeadSize, textWidth), kHeadSize, kMargin, y, LabelKind::Heading);
   y += build.Height(kHeadSize) + 4;
-  std::string condition = in.hideCondition ? "XXXXX" : PcToUtf8(r.conditionText);
-  std::string sub = "EXPR CONDITION: " + condition + "   OBSERVER I.D.: " + PcToUtf8(r.observerId) +
+  std::string condition = in.hideCondition ? "XXXXX" : Shown(r.conditionText);
+  std::string sub = "EXPR CONDITION: " + condition + "   OBSERVER I.D.: " + Shown(r.observerId) +
                     "   LENGTH OF TEST: " + Trimmed(NumberToText(r.testLengthMinutes)) +
                     " MIN   ACCUMULATION INTERVAL: " + Trimmed(NumberToText(r.accumulationIntervalSeconds)) + " SEC";
   build.Place(build.measure.Fit(sub, kSubSize, textWidth), kSubSize, kMargin, y, LabelKind::Heading);
@@ -173,7 +233,7 @@ PlotLayout LayOutSessionPlot(const SessionPlotInput& in) {
   const double labelLimit = build.measure.Width(std::string(static_cast<size_t>(kLabelColumnMax), 'M'), kLabelSize);
   for (int b = 1; b <= behaviours; ++b) {
     std::string text = std::string(1, BehaviourCode(b)) + "= " +
-                       PcToUtf8(in.study.behaviourDescriptions[static_cast<size_t>(b)]);
+                       Shown(in.study.behaviourDescriptions[static_cast<size_t>(b)]);
     text = build.measure.Fit(text, kLabelSize, labelLimit);
     labelColumn = std::max(labelColumn, build.measure.Width(text, kLabelSize));
     rowTexts.push_back(std::move(text));
@@ -195,7 +255,8 @@ PlotLayout LayOutSessionPlot(const SessionPlotInput& in) {
   float largest = 0;
   for (int b = 1; b <= behaviours; ++b)
     for (int i = 1; i <= intervals; ++i)
-      largest = std::max(largest, r.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)]);
+      if (float v = r.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)]; std::isfinite(v))
+        largest = std::max(largest, v);
   layout.scaleTop = largest > 0 ? largest : 1;
 
   // Interval start times under the map, as many as fit side by side.
@@ -224,7 +285,9 @@ PlotLayout LayOutSessionPlot(const SessionPlotInput& in) {
     build.Place("SECONDS", kLabelSize, layout.colourBar.x, layout.heatMap.y - labelHeight - 8, LabelKind::Title);
     int room = static_cast<int>(layout.colourBar.height / (labelHeight + 2));
     double step = NiceStep(layout.scaleTop / std::max(1, std::min(room, 6) - 1));
-    for (double v = 0; v <= layout.scaleTop * (1 + 1e-9); v += step) {
+    for (int k = 0; k <= 12; ++k) {
+      const double v = k * step;
+      if (v > layout.scaleTop * (1 + 1e-9)) break;
       double tickY = layout.colourBar.Bottom() - v / layout.scaleTop * layout.colourBar.height;
       build.Place(TickText(v, step), kLabelSize, layout.colourBar.Right() + 4, tickY - labelHeight / 2,
                   LabelKind::ScaleTick);
@@ -243,12 +306,16 @@ PlotLayout LayOutSessionPlot(const SessionPlotInput& in) {
     layout.totals.push_back(SumOfSeconds(r, b, 1, intervals));
     longest = std::max(longest, layout.totals.back());
   }
-  layout.budgetFull = std::max(testSeconds, static_cast<double>(longest));
+  // A bar as long as its room is the whole test (or the longest total,
+  // should one be longer than the test).
+  auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+  layout.budgetFull = std::max(finite(testSeconds), finite(longest));
   if (!(layout.budgetFull > 0)) layout.budgetFull = 1;
   for (int b = 1; b <= behaviours; ++b) {
     const float total = layout.totals[static_cast<size_t>(b - 1)];
     double top = y + (b - 1) * kBudgetRow;
-    double length = std::max(0.0, static_cast<double>(total)) / layout.budgetFull * barRoom;
+    const double part = total / layout.budgetFull;
+    const double length = part > 0 ? std::min(part, 1.0) * barRoom : 0;
     layout.bars.push_back(Box{mapLeft, top + 2, length, kBudgetRow - 4});
     double textTop = top + (kBudgetRow - labelHeight) / 2;
     build.Place(rowTexts[static_cast<size_t>(b - 1)], kLabelSize, mapLeft - 6, textTop, LabelKind::RowLabel,
@@ -265,26 +332,28 @@ PlotLayout LayOutSessionPlot(const SessionPlotInput& in) {
   return layout;
 }
 
-void DrawSessionPlot(cairo_t* cr, const SessionPlotInput& in, const PlotLayout& layout) {
+void DrawSessionPlot(cairo_t* cr, const SessionPlotInput& in, const PlotLayout& layout, CellPixels cells) {
   cairo_save(cr);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
 
-  // Cells, each a little wider and taller than its place and without
-  // smoothed edges, so that no seam of the background shows between them.
-  const SessionRecord& r = in.record;
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  for (int b = 1; b <= layout.behaviours; ++b) {
-    for (int i = 1; i <= layout.intervals; ++i) {
-      Box cell = layout.Cell(b, i);
-      SetColour(cr, Viridis(r.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] / layout.scaleTop));
-      double grow = 0.25;
-      cairo_rectangle(cr, cell.x, cell.y, cell.width + (i < layout.intervals ? grow : 0),
-                      cell.height + (b < layout.behaviours ? grow : 0));
-      cairo_fill(cr);
-    }
+  // The cells: one image, scaled onto the map's room without smoothing,
+  // so that the drawing costs the same whatever the number of cells and no
+  // seam of the background shows between them.
+  if (layout.behaviours > 0 && layout.intervals > 0) {
+    Surface image = CellImage(in.record, layout, cells);
+    const int width = cairo_image_surface_get_width(image.get());
+    const int height = cairo_image_surface_get_height(image.get());
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, layout.heatMap.x, layout.heatMap.y);
+    cairo_scale(cr, layout.heatMap.width / width, layout.heatMap.height / height);
+    cairo_set_source_surface(cr, image.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_fill(cr);
+    cairo_restore(cr);
   }
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
 
   // The colour bar: the same scale as a gradient, dark at 0, bright at the top.
   if (layout.behaviours > 0) {
@@ -364,10 +433,9 @@ void SessionPlotPdf::Finish() {
   writer_.Check(surface_.get());
 }
 
-std::string SessionPlotImage(const SessionPlotInput& input, ImageFormat format, double scale) {
+void SessionPlotImage(const SessionPlotInput& input, ImageFormat format, const ByteSink& sink, double scale) {
   PlotLayout layout = LayOutSessionPlot(input);
-  std::string bytes;
-  SinkWriter writer([&bytes](const char* data, size_t size) { bytes.append(data, size); });
+  SinkWriter writer(sink);
   Surface surface;
   if (format == ImageFormat::Svg) {
     surface.reset(cairo_svg_surface_create_for_stream(SinkWriter::Write, &writer, layout.width, layout.height));
@@ -380,7 +448,7 @@ std::string SessionPlotImage(const SessionPlotInput& input, ImageFormat format, 
   {
     Context cr(cairo_create(surface.get()));
     cairo_scale(cr.get(), scale, scale);
-    DrawSessionPlot(cr.get(), input, layout);
+    DrawSessionPlot(cr.get(), input, layout, format == ImageFormat::Svg ? CellPixels::Magnified : CellPixels::One);
     writer.Check(surface.get(), cr.get());
   }
   if (format == ImageFormat::Png) {
@@ -389,6 +457,11 @@ std::string SessionPlotImage(const SessionPlotInput& input, ImageFormat format, 
   }
   cairo_surface_finish(surface.get());
   writer.Check(surface.get());
+}
+
+std::string SessionPlotImage(const SessionPlotInput& input, ImageFormat format, double scale) {
+  std::string bytes;
+  SessionPlotImage(input, format, [&bytes](const char* data, size_t size) { bytes.append(data, size); }, scale);
   return bytes;
 }
 

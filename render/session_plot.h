@@ -58,7 +58,13 @@ struct PlotLayout {
 };
 
 PlotLayout LayOutSessionPlot(const SessionPlotInput& input);
-void DrawSessionPlot(cairo_t* cr, const SessionPlotInput& input, const PlotLayout& layout);
+
+// How the heat map's cells become pixels of the image drawn in the map's
+// room: one pixel a cell, drawn without smoothing (PDF, PNG), or blocks of
+// pixels a cell for outputs whose viewers smooth an enlarged image (SVG).
+enum class CellPixels { One, Magnified };
+void DrawSessionPlot(cairo_t* cr, const SessionPlotInput& input, const PlotLayout& layout,
+                     CellPixels cells = CellPixels::One);
 
 // A PDF of one page per session.
 class SessionPlotPdf {
@@ -79,7 +85,9 @@ class SessionPlotPdf {
 };
 
 enum class ImageFormat { Png, Svg };
-// One session as an image; PNG at `scale` pixels to the point.
+// One session as an image, its bytes to `sink` as they are made; PNG at
+// `scale` pixels to the point. Throws what the sink threw, or RenderError.
+void SessionPlotImage(const SessionPlotInput& input, ImageFormat format, const ByteSink& sink, double scale = 2.0);
 std::string SessionPlotImage(const SessionPlotInput& input, ImageFormat format, double scale = 2.0);
 
 }  // namespace vigilon::render

@@ -21,7 +21,8 @@ TEST(FuzzCorpus, EveryKeptInputRunsCleanly) {
       {"data_file", fuzz::DataFile},
       {"job3", fuzz::WholeJob3},
       {"typing", fuzz::Typing},
-      {"numbers", fuzz::NumberFormats}};
+      {"numbers", fuzz::NumberFormats},
+      {"render", fuzz::Render}};
   int inputs = 0;
   for (const auto& [name, target] : targets) {
     const std::string dir = std::string(VIGILON_SOURCE_DIR) + "/tests/fuzz_corpus/" + name;
