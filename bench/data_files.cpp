@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 namespace vigilon::bench {
 
@@ -28,6 +30,20 @@ size_t FileBytes(const std::string& path) {
   return stat(path.c_str(), &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
 }
 
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+  if (!first || !second) return false;
+  std::vector<char> x(1 << 16), y(1 << 16);
+  while (true) {
+    first.read(x.data(), static_cast<std::streamsize>(x.size()));
+    second.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (first.gcount() != second.gcount() ||
+        !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
+      return false;
+    if (first.gcount() == 0) return true;
+  }
+}
+
 void WriteSpecFile(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   out << kBehaviours << "\r\n";
@@ -37,6 +53,17 @@ void WriteSpecFile(const std::string& path) {
   out << "60\r\n30\r\n3\r\n3\r\nSALINE\r\nDRUG A\r\nDRUG B\r\nGRAMS\r\nSEX\r\nMALE\r\nFEMALE\r\nUNKNOWN\r\n";
   if (!out) throw std::runtime_error("cannot write " + path);
 }
+
+namespace {
+
+// A record's frequencies and interval values, as WriteDataFile writes them.
+void AppendValues(std::mt19937& random, std::string& text) {
+  for (int b = 0; b < kBehaviours; ++b) text += std::to_string(random() % 60) + "\r\n";
+  // Hundredths of a second spent in each behaviour per 30-second interval.
+  for (int v = 0; v < kBehaviours * kIntervals; ++v) text += std::to_string(random() % 3001) + "\r\n";
+}
+
+}  // namespace
 
 DataFileSize WriteDataFile(const std::string& path, size_t bytes, unsigned seed, int records) {
   std::mt19937 random(seed);
@@ -52,14 +79,33 @@ DataFileSize WriteDataFile(const std::string& path, size_t bytes, unsigned seed,
                   200 + static_cast<unsigned>(random() % 200), static_cast<unsigned>(random() % 3),
                   1 + static_cast<unsigned>(random() % 3));
     text = header;
-    for (int b = 0; b < kBehaviours; ++b) text += std::to_string(random() % 60) + "\r\n";
-    // Hundredths of a second spent in each behaviour per 30-second interval.
-    for (int v = 0; v < kBehaviours * kIntervals; ++v) text += std::to_string(random() % 3001) + "\r\n";
+    AppendValues(random, text);
     out << text;
     size.bytes += text.size();
   }
   if (!out) throw std::runtime_error("cannot write " + path);
   return size;
+}
+
+size_t WriteLongHeaderFile(const std::string& path, size_t lineBytes, unsigned seed) {
+  std::mt19937 random(seed);
+  const std::string start = "R0001 061587 093000 0250 1 060 030 2 ";
+  const std::string end = " ABC\r\n";
+  if (lineBytes < start.size() + end.size()) throw std::invalid_argument("a header line that short is not long");
+  std::ofstream out(path, std::ios::binary);
+  out << start;
+  // The unread characters between the condition and the observer, a MiB at a time.
+  const std::string filler(1 << 20, '-');
+  for (size_t left = lineBytes - start.size() - end.size(); left > 0;) {
+    const size_t piece = std::min(left, filler.size());
+    out.write(filler.data(), static_cast<std::streamsize>(piece));
+    left -= piece;
+  }
+  std::string text = end;
+  AppendValues(random, text);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path);
+  return FileBytes(path);
 }
 
 }  // namespace vigilon::bench

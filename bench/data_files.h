@@ -1,7 +1,8 @@
 #pragma once
 // Generated study files for the benchmarks: a specification file with nine
 // behaviours and data files of 120-interval session records, as the
-// observation programs write them.
+// observation programs write them, and one of a record with a very long
+// header line.
 
 #include <cstddef>
 #include <string>
@@ -28,6 +29,9 @@ struct ScratchDir {
 // The size of a file, 0 when it is missing.
 size_t FileBytes(const std::string& path);
 
+// Whether two files hold the same bytes (false when either is missing).
+bool SameBytes(const std::string& a, const std::string& b);
+
 // SPEC.DOC for the generated data files.
 void WriteSpecFile(const std::string& path);
 
@@ -35,5 +39,11 @@ void WriteSpecFile(const std::string& path);
 // `records` records when that is given instead. The values follow from the
 // seed.
 DataFileSize WriteDataFile(const std::string& path, size_t bytes, unsigned seed, int records = 0);
+
+// One session record whose header line is `lineBytes` long, CR LF included
+// (the characters between the condition and the observer, which no job
+// reads, fill it), with values as WriteDataFile writes them. Gives the
+// file's size.
+size_t WriteLongHeaderFile(const std::string& path, size_t lineBytes, unsigned seed);
 
 }  // namespace vigilon::bench

@@ -4,9 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace vigilon::bench {
 
@@ -17,6 +20,13 @@ std::map<std::string, double>& Figures() {
   return figures;
 }
 
+// The names in the order they were first kept, which is the order the
+// benchmarks ran in.
+std::vector<std::string>& Order() {
+  static std::vector<std::string> order;
+  return order;
+}
+
 bool Have(std::initializer_list<const char*> names) {
   for (const char* name : names)
     if (!Figures().count(name)) return false;
@@ -25,13 +35,110 @@ bool Have(std::initializer_list<const char*> names) {
 
 double Get(const char* name) { return Figures().at(name); }
 
-void Line(const char* target, double figure, const char* unit, bool met) {
-  std::printf("  %-58s %10.2f %-6s %s\n", target, figure, unit, met ? "met" : "NOT MET");
+void Line(const char* target, double figure, const char* unit, bool met, const std::string& note = "") {
+  std::printf("  %-58s %10.2f %-6s %s%s\n", target, figure, unit, met ? "met" : "NOT MET", note.c_str());
+}
+
+void Line(const std::string& target, double figure, const char* unit, bool met, const std::string& note = "") {
+  Line(target.c_str(), figure, unit, met, note);
+}
+
+// The memory figures of each command: the peak of each run, and whether
+// they are bounded: the same at 20 and 80 MB, little beyond the program at
+// rest, and for four files at once no more than four times one file. A run
+// that did not end with status 0 meets none of the targets it is part of.
+void PrintMemoryTargets() {
+  const char* cases[] = {"20", "80", "line", "4x20"};
+  std::vector<std::string> commands;
+  for (const std::string& name : Order()) {
+    const std::string suffix = "/20/peak_MB";
+    if (name.rfind("memory/", 0) == 0 && name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      commands.push_back(name.substr(7, name.size() - 7 - suffix.size()));
+  }
+  if (commands.empty() || !Figures().count("memory/at_rest_MB")) return;
+  const double rest = Get("memory/at_rest_MB");
+  std::printf("\nPeak memory of each command, MB (--jobs 1; 4 x 20 MB with --jobs 4; the program at rest %.2f MB):\n",
+              rest);
+  std::printf("  %-12s %18s %18s %18s %18s\n", "command", "20 MB", "80 MB", "100 MB line", "4 x 20 MB");
+  auto peak = [](const std::string& command, const char* size) {
+    return Get(("memory/" + command + "/" + size + "/peak_MB").c_str());
+  };
+  auto status = [](const std::string& command, const char* size) {
+    return static_cast<int>(Get(("memory/" + command + "/" + size + "/status").c_str()));
+  };
+  for (const std::string& command : commands) {
+    std::printf("  %-12s", command.c_str());
+    for (const char* size : cases) {
+      char cell[32];
+      if (status(command, size) == 0)
+        std::snprintf(cell, sizeof cell, "%.2f", peak(command, size));
+      else if (status(command, size) < 0)
+        std::snprintf(cell, sizeof cell, "did not run");
+      else
+        std::snprintf(cell, sizeof cell, "%.2f (exit %d)", peak(command, size), status(command, size));
+      std::printf(" %18s", cell);
+    }
+    std::printf("\n");
+  }
+  // The note names the runs that failed among those a target is made of.
+  auto failed = [&](const std::string& command, std::initializer_list<const char*> sizes) {
+    std::string note;
+    for (const char* size : sizes)
+      if (const int exit = status(command, size); exit != 0)
+        note += std::string(note.empty() ? " (" : ", ") + size + ": " +
+                (exit < 0 ? std::string("did not run") : "exit " + std::to_string(exit));
+    return note.empty() ? note : note + ")";
+  };
+  for (const std::string& command : commands) {
+    // The merge holds its largest source whole, as job 2 does: its figures
+    // are what it takes beyond that.
+    const bool holdsSource = command == "merge";
+    auto held = [&](const char* size) {
+      const std::string key = std::string("memory/largest_input/") + size + "_MB";
+      return holdsSource && Figures().count(key) ? Get(key.c_str()) : 0.0;
+    };
+    auto own = [&](const char* size) { return peak(command, size) - held(size); };
+    const std::string beyondWhat = holdsSource ? "beyond rest and the largest source" : "beyond rest";
+    const std::string note20and80 = failed(command, {"20", "80"});
+    const double spread = std::fabs(own("80") - own("20"));
+    Line(command + ": peak" + (holdsSource ? " beyond the largest source" : "") + ", 80 MB against 20 MB (within 2)",
+         spread, "MB", spread <= 2.0 && note20and80.empty(), note20and80);
+    const std::string noteAll = failed(command, {"20", "80", "line"});
+    const double beyond = std::max({own("20"), own("80"), own("line")}) - rest;
+    Line(command + ": peak " + beyondWhat + ", most of 20/80 MB/line (<= 32)", beyond, "MB",
+         beyond <= 32.0 && noteAll.empty(), noteAll);
+    // --jobs 4: bounded by the jobs, not the data: four files' worth at
+    // most, within the 2 MB that the sizes are allowed to differ by.
+    const std::string noteJobs = failed(command, {"20", "4x20"});
+    const double single = own("20") - rest, four = own("4x20") - rest;
+    char target[128];
+    std::snprintf(target, sizeof target, "%s: 4 x 20 MB --jobs 4, %s (<= 4 x %.2f + 2)", command.c_str(),
+                  beyondWhat.c_str(), single);
+    Line(target, four, "MB", four <= 4 * single + 2.0 && noteJobs.empty(), noteJobs);
+  }
+}
+
+// Two programs timed in pairs (PairedTimes): the medians and the best of
+// each, and the median of the pairs' ratios against its target.
+void PrintPairTargets(const char* name, const char* first, const char* second, double target) {
+  const std::string prefix = std::string("pairs/") + name;
+  if (!Figures().count(prefix + "/median_ratio")) return;
+  auto get = [&](const char* figure) { return Get((prefix + "/" + figure).c_str()); };
+  std::printf("  %s beside %s, %d pairs: medians %.3f s / %.3f s, best %.3f s / %.3f s (%.2fx)\n", first, second,
+              static_cast<int>(get("pairs")), get("median_first_s"), get("median_second_s"), get("best_first_s"),
+              get("best_second_s"), get("best_first_s") / get("best_second_s"));
+  char line[96];
+  std::snprintf(line, sizeof line, "%s: time / %s's, median of the pairs (<= %.1f)", first, second, target);
+  Line(line, get("median_ratio"), "x", get("median_ratio") <= target);
 }
 
 }  // namespace
 
-void KeepFigure(const std::string& name, double value) { Figures()[name] = value; }
+void KeepFigure(const std::string& name, double value) {
+  if (!Figures().count(name)) Order().push_back(name);
+  Figures()[name] = value;
+}
 
 void PrintTargets() {
   std::printf("\nTargets (one core; the best iteration of each program, ratios from this run):\n");
@@ -73,6 +180,9 @@ void PrintTargets() {
       Line("merge: peak beyond the largest source and the program (<= 1)", added, "MB", added <= 1.0);
     }
   }
+  PrintPairTargets("report_job3", "report", "job 3", 1.1);
+  PrintPairTargets("merge_job2", "merge", "job 2", 1.1);
+  PrintMemoryTargets();
 }
 
 }  // namespace vigilon::bench

@@ -2,6 +2,7 @@
 // files of 10 MB each. Beside it, in the same iterations, cat copies the
 // same files into one, so that the ratio between the two holds on a noisy
 // machine. Reports bytes per second and the merge's peak resident memory.
+// Then the merge command over the same sources, timed in pairs with job 2.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include "bench/child_run.h"
 #include "bench/data_files.h"
 #include "bench/figures.h"
+#include "bench/paired_runs.h"
 #include "console/held_bytes.h"
 
 namespace vigilon::bench {
@@ -25,6 +27,7 @@ namespace {
 constexpr int kFiles = 10;
 constexpr size_t kFileBytes = 10 * 1000 * 1000;
 
+// Built once, for both benchmarks.
 struct Sources {
   ScratchDir dir;
   size_t totalBytes = 0;
@@ -75,8 +78,13 @@ double CopyThroughMemory(const Sources& sources) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_MergeTenFilesOfTenMegabytes(benchmark::State& state) {
+Sources& TheSources() {
   static Sources sources;
+  return sources;
+}
+
+void BM_MergeTenFilesOfTenMegabytes(benchmark::State& state) {
+  const Sources& sources = TheSources();
   const std::string& dir = sources.dir.path;
   std::vector<std::string> cat = {"cat"};
   cat.insert(cat.end(), sources.names.begin(), sources.names.end());
@@ -118,6 +126,49 @@ void BM_MergeTenFilesOfTenMegabytes(benchmark::State& state) {
   KeepFigure("merge/largest_MB", static_cast<double>(sources.largestBytes) / (1024.0 * 1024.0));
 }
 BENCHMARK(BM_MergeTenFilesOfTenMegabytes)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+// The merge command writes the bytes of job 2 from the same sources, on one
+// core as job 2 does; each iteration is a pair of runs, and the iteration's
+// time is the command's.
+void BM_MergeCommandBesideJob2(benchmark::State& state) {
+  const Sources& sources = TheSources();
+  const std::string& dir = sources.dir.path;
+  std::vector<std::string> command = {VIGILON_BINARY, "merge", "-o", "COMMAND.DAT", "--jobs", "1", "--quiet"};
+  command.insert(command.end(), sources.names.begin(), sources.names.end());
+  auto job2 = [&] {
+    std::remove((dir + "/OUT.DAT").c_str());
+    return RunChild(dir, {VIGILON_BINARY, "--keys", "keys"});
+  };
+  auto merge = [&] {
+    std::remove((dir + "/COMMAND.DAT").c_str());
+    return RunChild(dir, command);
+  };
+  PairedTimes times;
+  for (auto _ : state) {
+    const bool job2First = PairedTimes::SecondFirst(times.Pairs());
+    ChildRun first = job2First ? job2() : merge();
+    ChildRun second = job2First ? merge() : job2();
+    const ChildRun& ran = job2First ? second : first;
+    const ChildRun& menu = job2First ? first : second;
+    if (!ran.ok || !menu.ok) {
+      state.SkipWithError(ran.ok ? "job 2 did not end normally" : "the merge command did not end normally");
+      return;
+    }
+    if (times.Pairs() == 0 && (FileBytes(dir + "/OUT.DAT") != sources.totalBytes ||
+                               !SameBytes(dir + "/COMMAND.DAT", dir + "/OUT.DAT"))) {
+      state.SkipWithError("the merge command wrote other bytes than job 2");
+      return;
+    }
+    state.SetIterationTime(ran.seconds);
+    times.Add(ran.seconds, menu.seconds);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(sources.totalBytes * state.iterations()));
+  state.counters["median_x_job2"] = times.MedianRatio();
+  state.counters["best_s"] = times.BestFirst();
+  state.counters["job2_best_s"] = times.BestSecond();
+  times.Keep("pairs/merge_job2");
+}
+BENCHMARK(BM_MergeCommandBesideJob2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 }  // namespace
 

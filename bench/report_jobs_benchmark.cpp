@@ -1,6 +1,8 @@
-// The report command over an archive: 200 generated data files of 100 KB,
-// formatted with --jobs 1 and with one job per core. Reports files per
-// second; the ratio of the two is the gain of parallel files.
+// The commands over many files and over big ones. The report command over
+// an archive: 200 generated data files of 100 KB, formatted with --jobs 1
+// and with one job per core; files per second, the ratio of the two is the
+// gain of parallel files. Then the peak memory of every command over big
+// files, with --jobs 1 and with --jobs 4.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -8,11 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/child_run.h"
 #include "bench/data_files.h"
+#include "bench/figures.h"
 
 extern char** environ;
 
@@ -71,3 +77,155 @@ BENCHMARK(BM_ReportArchive)
     ->MinTime(2.0);
 
 }  // namespace
+
+namespace vigilon::bench {
+
+namespace {
+
+constexpr size_t kMegabyte = 1000 * 1000;
+// A command that needs more than this has failed its memory target many
+// times over; the cap makes it fail in the child instead of starving the
+// machine.
+// (The shadow memory of AddressSanitizer needs address space without end.)
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kAddressSpaceCap = 0;
+#else
+constexpr size_t kAddressSpaceCap = size_t{4} << 30;
+#endif
+
+// The generated data files of 20 and 80 MB of the other benchmarks, one of a
+// session whose header line is 100 MB long, four copies of the 20 MB file;
+// and, for the pdf, the reports of the first two made by the report command,
+// and four copies of the first.
+struct BigFiles {
+  ScratchDir dir;
+  bool reportsMade = false;
+  BigFiles() {
+    WriteSpecFile(dir.path + "/SPEC.DOC");
+    WriteDataFile(dir.path + "/D20.DAT", 20 * kMegabyte, 7);
+    WriteDataFile(dir.path + "/D80.DAT", 80 * kMegabyte, 7);
+    WriteLongHeaderFile(dir.path + "/LINE.DAT", 100 * kMegabyte, 7);
+    for (int copy = 1; copy <= 4; ++copy)
+      std::filesystem::copy_file(dir.path + "/D20.DAT", dir.path + "/C" + std::to_string(copy) + ".DAT");
+  }
+  bool MakeReports() {
+    if (reportsMade) return true;
+    for (const char* size : {"20", "80"}) {
+      const std::string report = std::string("R") + size + ".PRN";
+      const ChildRun run = RunChild(dir.path, {VIGILON_BINARY, "report", "--spec", "SPEC.DOC", "-o", report, "--quiet",
+                                               std::string("D") + size + ".DAT"});
+      if (!run.ok) return false;
+    }
+    for (int copy = 1; copy <= 4; ++copy)
+      std::filesystem::copy_file(dir.path + "/R20.PRN", dir.path + "/RC" + std::to_string(copy) + ".PRN");
+    return reportsMade = true;
+  }
+};
+
+BigFiles& Big() {
+  static BigFiles files;
+  return files;
+}
+
+// The runs of each command; the pdf reads the reports of the data in place
+// of the data, and the long line itself, a printer file of one line.
+struct MemoryCase {
+  const char* name;
+  int jobs;
+  std::vector<std::string> data, reports;
+};
+const MemoryCase kCases[] = {
+    {"20", 1, {"D20.DAT"}, {"R20.PRN"}},
+    {"80", 1, {"D80.DAT"}, {"R80.PRN"}},
+    {"line", 1, {"LINE.DAT"}, {"LINE.DAT"}},
+    {"4x20", 4, {"C1.DAT", "C2.DAT", "C3.DAT", "C4.DAT"}, {"RC1.PRN", "RC2.PRN", "RC3.PRN", "RC4.PRN"}},
+};
+
+// A command's options before --jobs and its inputs; "%o" stands for its
+// output, named OUT-<case><extension>.
+struct Command {
+  const char* name;
+  std::vector<std::string> options;
+  const char* extension;
+  bool readsReports;
+};
+// The workbook's intervals in one bin of an hour a session: a sheet holds
+// fewer rows than the intervals of 20 MB of data.
+const Command kCommands[] = {
+    {"report", {"report", "--spec", "SPEC.DOC", "-o", "%o"}, ".PRN", false},
+    {"print", {"print", "--spec", "SPEC.DOC", "--printer", "%o"}, ".TXT", false},
+    {"merge", {"merge", "-o", "%o"}, ".DAT", false},
+    {"check", {"check", "--spec", "SPEC.DOC"}, "", false},
+    {"export_csv", {"export", "--spec", "SPEC.DOC", "--format", "csv", "-o", "%o"}, "", false},
+    {"export_xlsx", {"export", "--spec", "SPEC.DOC", "--format", "xlsx", "--bin", "3600", "-o", "%o"}, ".xlsx", false},
+    {"pdf", {"pdf", "-o", "%o"}, ".pdf", true},
+    {"plot", {"plot", "--spec", "SPEC.DOC", "-o", "%o"}, ".pdf", false},
+};
+
+// The four runs of a command go at once, each a child of its own: a child's
+// peak memory is its own whatever runs beside it, and no time is taken from
+// these runs. Each output is removed once measured.
+void BM_PeakMemory(benchmark::State& state, const Command& command) {
+  BigFiles& files = Big();
+  if (command.readsReports && !files.MakeReports()) {
+    state.SkipWithError("the report command made no reports of the data");
+    return;
+  }
+  const std::string& dir = files.dir.path;
+  constexpr size_t kCount = std::size(kCases);
+  std::array<ChildRun, kCount> runs;
+  ChildRun atRest;
+  for (auto _ : state) {
+    atRest = RunChild(dir, {VIGILON_BINARY, "--version"});
+    std::vector<std::thread> threads;
+    for (size_t c = 0; c < kCount; ++c)
+      threads.emplace_back([&, c] {
+        const MemoryCase& run = kCases[c];
+        const std::string out = std::string("OUT-") + run.name + command.extension;
+        std::vector<std::string> argv = {VIGILON_BINARY};
+        for (const std::string& option : command.options) argv.push_back(option == "%o" ? out : option);
+        argv.insert(argv.end(), {"--jobs", std::to_string(run.jobs), "--quiet"});
+        const auto& inputs = command.readsReports ? run.reports : run.data;
+        argv.insert(argv.end(), inputs.begin(), inputs.end());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir + "/" + out, ignored);
+        runs[c] = RunChild(dir, argv, "", kAddressSpaceCap);
+        std::filesystem::remove_all(dir + "/" + out, ignored);
+      });
+    for (std::thread& thread : threads) thread.join();
+    double slowest = 0;
+    for (const ChildRun& run : runs) slowest = std::max(slowest, run.seconds);
+    state.SetIterationTime(slowest);
+  }
+  if (!atRest.ok) {
+    state.SkipWithError("--version did not end normally");
+    return;
+  }
+  KeepFigure("memory/at_rest_MB", atRest.peakMegabytes);
+  state.counters["at_rest_MB"] = atRest.peakMegabytes;
+  for (size_t c = 0; c < kCount; ++c) {
+    // The largest input of the case: what a merge holds whole, as job 2 does.
+    std::uintmax_t largest = 0;
+    for (const std::string& file : kCases[c].data)
+      largest = std::max(largest, std::filesystem::file_size(Big().dir.path + "/" + file));
+    KeepFigure(std::string("memory/largest_input/") + kCases[c].name + "_MB", static_cast<double>(largest) / (1 << 20));
+    const std::string name = std::string("memory/") + command.name + "/" + kCases[c].name;
+    KeepFigure(name + "/peak_MB", runs[c].peakMegabytes);
+    KeepFigure(name + "/status", runs[c].status);
+    state.counters[std::string("peak_") + kCases[c].name + "_MB"] = runs[c].peakMegabytes;
+    if (!runs[c].ok) state.counters[std::string("status_") + kCases[c].name] = runs[c].status;
+  }
+}
+
+const bool kRegistered = [] {
+  for (const Command& command : kCommands)
+    benchmark::RegisterBenchmark((std::string("BM_PeakMemory/") + command.name).c_str(), BM_PeakMemory, command)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1);
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace vigilon::bench
