@@ -17,12 +17,18 @@ namespace {
 void FileBytes::Append(std::string_view bytes) {
   std::lock_guard lock(mutex_);
   if (through_) {
+    // Gathered into writes of a useful size, as a file's buffer would; a
+    // large piece goes as it is.
+    const bool direct = memory_.empty() && bytes.size() >= kWriteSize;
+    if (!direct) memory_.append(bytes);
+    if (!direct && memory_.size() < kWriteSize) return;
     try {
-      through_(bytes);
+      through_(direct ? bytes : std::string_view(memory_));
     } catch (const Failure& failure) {
       outputFailure_ = failure;
       throw;
     }
+    memory_.clear();
     return;
   }
   if (memory_.size() + bytes.size() <= kMemoryBound) {
@@ -67,7 +73,7 @@ void FileBytes::DrainLocked(const Writer& to) {
   }
   if (!memory_.empty()) writer(memory_);
   memory_.clear();
-  memory_.shrink_to_fit();
+  if (!through_) memory_.shrink_to_fit();
 }
 
 void FileBytes::WriteThrough(const Writer& writer) {

@@ -22,13 +22,15 @@ namespace vigilon::cli {
 class FileBytes {
  public:
   static constexpr size_t kMemoryBound = 1 << 20;
+  static constexpr size_t kWriteSize = 64 * 1024;  // bytes gathered for one write through
   using Writer = std::function<void(std::string_view)>;
 
   // Adds bytes at the end (worker). Throws a Failure: the spill file's,
   // or the output's when it is written through (OutputFailure says so).
   void Append(std::string_view bytes);
-  // Hands the bytes waiting to `writer` and sends every later one straight
-  // to it (delivering thread, while the worker may still append).
+  // Hands the bytes waiting to `writer` and sends every later one on to it,
+  // a write's worth at a time (delivering thread, while the worker may still
+  // append); Drain hands on the last of them.
   void WriteThrough(const Writer& writer);
   // Hands the bytes waiting to `writer` (once the worker has ended).
   void Drain(const Writer& writer);

@@ -77,6 +77,8 @@ void RunInOrder(size_t count, int jobs, const std::function<FileOutcome(size_t)>
   try {
     for (size_t index = 0; index < count; ++index) {
       FileOutcome outcome;
+      // The next file's bytes may go out from the moment it is the next.
+      if (whileWaiting) whileWaiting(index);
       {
         std::unique_lock lock(s.mutex);
         while (!s.outcomes[index] && !s.stop) {

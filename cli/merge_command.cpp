@@ -25,6 +25,7 @@ int RunMerge(const MergeOptions& o) {
   if (!output) return kExitFailed;
   OrderedOutput ordered(o.sources.size(), output.get());
   auto progress = run.MakeProgress(o.sources);
+  HeldBytes held;  // the one worker's
   auto work = [&](size_t i) {
     FileOutcome outcome;
     try {
@@ -32,7 +33,10 @@ int RunMerge(const MergeOptions& o) {
       ErrorTrap& trap = rig.trap();
       trap.Arm(TrapForm::RetryOrQuit);
       trap.Run([&] { rig.files().OpenForReading(o.sources[i], Channel::MergeSource); });
-      HeldBytes source = trap.Run([&] { return rig.files().ReadRemainingBytes(Channel::MergeSource); });
+      // One buffer serves every source, as in job 2: no new memory to fault
+      // in for each.
+      HeldBytes& source = held;
+      trap.Run([&] { rig.files().ReadRemainingBytes(Channel::MergeSource, source); });
       trap.Run([&] { rig.files().CloseFile(Channel::MergeSource); });
       progress->AddBytes(source.size());
       FileBytes& bytes = ordered.Of(i);

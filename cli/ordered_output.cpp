@@ -17,9 +17,9 @@ void OrderedOutput::WhileWaiting(size_t index) {
 void OrderedOutput::Deliver(size_t index, const FileOutcome& outcome) {
   std::unique_ptr<FileBytes> file = std::move(files_[index]);
   if (std::optional<Failure> broken = file->OutputFailure()) throw *broken;
-  if (through_ == index) {
+  if (through_ == index && outcome.failure) {
     // What was written through goes out again with a file that failed.
-    if (outcome.failure) output_->CutBack(startedAt_);
+    output_->CutBack(startedAt_);
     return;
   }
   if (!outcome.failure && output_) file->Drain([this](std::string_view bytes) { output_->Write(bytes); });
