@@ -10,7 +10,7 @@
 #include "cli/ordered_output.h"
 #include "cli/render_support.h"
 #include "console/output_buffer.h"
-#include "host/file_in_place.h"
+#include "host/published_file.h"
 #include "host/options.h"
 #include "host/posix_printer_port.h"
 #include "host/signals.h"
@@ -84,13 +84,21 @@ int RunPrint(const PrintOptions& o) {
   std::unique_ptr<render::PdfPrinterPort> pdfPort;  // a target ending in .pdf
   try {
     // Written beside its name and renamed over it once whole.
-    pdfPort = render::PdfPrinterFor(target, target, [&target](const std::string& pdf) { WriteFileInPlace(target, pdf); });
+    pdfPort = render::PdfPrinterFor(target, target, [&target] {
+      return std::make_unique<render::FileDestination<PublishedFile>>(target);
+    });
   } catch (const render::RenderError& missing) {
     run.Tell(missing.what());
     return kExitFailed;
   }
   PrinterPort& port = pdfPort ? static_cast<PrinterPort&>(*pdfPort) : streamPort;
-  if (pdfPort) pdfPort->SetTitleSource([&o] { return DocumentTitle(o.data); });
+  if (pdfPort) {
+    pdfPort->SetTitleSource([&o] { return DocumentTitle(o.data); });
+    // An interrupt ends the drawing of a long PDF too.
+    pdfPort->SetCheck([] {
+      if (InterruptRequested()) throw Interrupted{};
+    });
+  }
 
   std::vector<Printout> printouts(o.data.size());  // each written by its own file's worker only
   // Each file's printout waits, in bounded memory, until its turn.

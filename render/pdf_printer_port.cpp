@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cctype>
 #include <exception>
 
@@ -27,16 +29,43 @@ std::optional<std::string> ExistingPdfTarget(const std::string& target, bool rep
 }
 
 std::unique_ptr<PdfPrinterPort> PdfPrinterFor(const std::string& target, std::string title,
-                                              PdfPrinterPort::Delivery deliver) {
+                                              PdfPrinterPort::OpenDestination open) {
   if (!IsPdfTarget(target)) return nullptr;
   PcFont::Get();  // a missing font is told before anything is printed
-  return std::make_unique<PdfPrinterPort>(std::move(title), Paper::Letter, std::move(deliver));
+  return std::make_unique<PdfPrinterPort>(std::move(title), Paper::Letter, std::move(open));
 }
 
 std::string PdfPrinterPort::FontNote() const { return PcFont::Get().Note(); }
 
+PdfPrinterPort::~PdfPrinterPort() {
+  if (spill_) std::fclose(spill_);
+}
+
+namespace {
+
+[[noreturn]] void SpillFailed(const char* what) {
+  const int error = errno;
+  throw BasicError{error == ENOSPC || error == EFBIG ? ErrorCode::DiskFull : ErrorCode::DeviceFault,
+                   std::string("the printed forms ") + what + " the temporary folder: " + std::strerror(error), error};
+}
+
+}  // namespace
+
 size_t PdfPrinterPort::Write(const char* data, size_t size) {
-  printed_.append(data, size);
+  if (!spill_ && printed_.size() + size > kKeptInMemory) {
+    // An unnamed temporary file: it is gone however the program ends.
+    errno = 0;
+    if (!(spill_ = std::tmpfile())) SpillFailed("cannot wait in");
+    if (std::fwrite(printed_.data(), 1, printed_.size(), spill_) != printed_.size()) SpillFailed("cannot wait in");
+    printed_.clear();
+    printed_.shrink_to_fit();
+  }
+  if (spill_) {
+    if (std::fseek(spill_, 0, SEEK_END) != 0 || std::fwrite(data, 1, size, spill_) != size)
+      SpillFailed("cannot wait in");
+  } else {
+    printed_.append(data, size);
+  }
   pending_ = true;
   return size;
 }
@@ -44,18 +73,32 @@ size_t PdfPrinterPort::Write(const char* data, size_t size) {
 void PdfPrinterPort::Release() {
   if (!pending_) return;
   try {
-    std::string pdf;
     if (titleSource_) {
       std::string title = titleSource_();
       if (!title.empty()) title_ = std::move(title);
     }
+    std::unique_ptr<PdfDestination> destination = open_();
     {
-      FormPdf made(paper_, title_, [&pdf](const char* data, size_t size) { pdf.append(data, size); });
-      made.Add(printed_);
+      FormPdf made(paper_, title_, [&](const char* data, size_t size) {
+        if (check_) check_();
+        destination->Write(std::string_view(data, size));
+      });
+      // The stream a piece at a time, from its start.
+      if (spill_) {
+        std::string piece(64 * 1024, '\0');
+        if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) SpillFailed("cannot wait in");
+        for (size_t got; (got = std::fread(piece.data(), 1, piece.size(), spill_)) > 0;) {
+          if (check_) check_();
+          made.Add(std::string_view(piece.data(), got));
+        }
+        if (std::ferror(spill_)) SpillFailed("cannot be read back from");
+      } else {
+        made.Add(printed_);
+      }
       made.Finish();
       pages_ = made.Pages();
     }
-    deliver_(pdf);
+    destination->Publish();
   } catch (const BasicError& failure) {
     lastFailure_ = failure.message.empty() ? "writing the PDF failed (error " + std::to_string(failure.code) + ")"
                                            : failure.message;

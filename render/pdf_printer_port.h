@@ -1,12 +1,18 @@
 #pragma once
-// A printer that prints to a PDF: the printed stream is kept, and every time
-// the printer is released the forms printed so far become one PDF, handed
-// whole to the front end's delivery (which puts it in place of the target).
+// A printer that prints to a PDF: the printed stream is kept (beyond a few
+// megabytes in an unnamed temporary file, not in memory), and every time the printer is released
+// the forms printed so far become one PDF, written as it is made into a
+// destination that puts it in place of the target only once it is whole.
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "console/basic_error.h"
 
 #include "console/printer_port.h"
 #include "render/form_pdf.h"
@@ -20,11 +26,52 @@ bool IsPdfTarget(const std::string& target);
 // unless replacing it was asked for. The reason, or nothing.
 std::optional<std::string> ExistingPdfTarget(const std::string& target, bool replace);
 
+// Where a PDF goes while it is made; nothing is under the target's name
+// before Publish, and a destination dropped unpublished leaves nothing.
+class PdfDestination {
+ public:
+  virtual ~PdfDestination() = default;
+  // Both throw BasicError, with a message that names the file.
+  virtual void Write(std::string_view bytes) = 0;
+  virtual void Publish() = 0;
+};
+
+// A destination on a file type of the host's (Write, Publish, Path, and a
+// Mode::Replace): the PDF replaces what the target held.
+template <typename File>
+class FileDestination : public PdfDestination {
+ public:
+  explicit FileDestination(const std::string& path)
+      : path_(path), file_(Named([&] { return File(path, File::Mode::Replace); })) {}
+  void Write(std::string_view bytes) override {
+    Named([&] { file_.Write(bytes); });
+  }
+  void Publish() override {
+    Named([&] { file_.Publish(); });
+  }
+
+ private:
+  // A failure of the file, its message naming it.
+  template <typename Step>
+  auto Named(Step step) -> decltype(step()) {
+    try {
+      return step();
+    } catch (BasicError& error) {
+      if (error.message.empty() && error.osError != 0) error.message = Path() + ": " + std::strerror(error.osError);
+      throw;
+    }
+  }
+  std::string Path() const { return path_; }
+  std::string path_;
+  File file_;
+};
+
 class PdfPrinterPort : public PrinterPort {
  public:
-  using Delivery = std::function<void(const std::string& pdf)>;
-  PdfPrinterPort(std::string title, Paper paper, Delivery deliver)
-      : title_(std::move(title)), paper_(paper), deliver_(std::move(deliver)) {}
+  using OpenDestination = std::function<std::unique_ptr<PdfDestination>()>;
+  PdfPrinterPort(std::string title, Paper paper, OpenDestination open)
+      : title_(std::move(title)), paper_(paper), open_(std::move(open)) {}
+  ~PdfPrinterPort() override;
 
   size_t Write(const char* data, size_t size) override;
   // Makes and delivers the PDF when something was printed since the last
@@ -35,6 +82,9 @@ class PdfPrinterPort : public PrinterPort {
   // The title is asked for when the PDF is made (the name of the data file
   // being printed is known only then); without a source it stays as given.
   void SetTitleSource(std::function<std::string()> source) { titleSource_ = std::move(source); }
+  // Runs while the PDF is made (every piece of the stream, every page):
+  // throws to stop it, as an interrupt does.
+  void SetCheck(std::function<void()> check) { check_ = std::move(check); }
 
   bool Delivered() const { return delivered_; }
   // A note for the user when the forms are drawn with a face other than
@@ -46,9 +96,12 @@ class PdfPrinterPort : public PrinterPort {
  private:
   std::string title_;
   Paper paper_;
-  Delivery deliver_;
+  OpenDestination open_;
   std::function<std::string()> titleSource_;
-  std::string printed_;
+  std::function<void()> check_;
+  static constexpr size_t kKeptInMemory = 4 << 20;
+  std::string printed_;           // the stream so far, while it is short
+  std::FILE* spill_ = nullptr;    // the stream so far, once it is not
   bool pending_ = false;
   bool delivered_ = false;
   int pages_ = 0;
@@ -58,6 +111,6 @@ class PdfPrinterPort : public PrinterPort {
 // The PDF printer for a target that names a PDF, or null for any other
 // target. Throws RenderError when no font will draw the PC set.
 std::unique_ptr<PdfPrinterPort> PdfPrinterFor(const std::string& target, std::string title,
-                                              PdfPrinterPort::Delivery deliver);
+                                              PdfPrinterPort::OpenDestination open);
 
 }  // namespace vigilon::render

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "host/drive_map.h"
-#include "host/file_in_place.h"
+#include "host/published_file.h"
 #include "host/fd_key_source.h"
 #include "host/options.h"
 #include "host/posix_file_system.h"
@@ -174,8 +174,10 @@ int RunMain(const Options& options) {
   }
   std::unique_ptr<render::PdfPrinterPort> pdfPort;
   try {
-    pdfPort = render::PdfPrinterFor(options.printerTarget, options.printerTarget,
-                                    [target = options.printerTarget](const std::string& pdf) { WriteFileInPlace(target, pdf); });
+    // Written beside its name as it is made, and put in place once whole.
+    pdfPort = render::PdfPrinterFor(options.printerTarget, options.printerTarget, [target = options.printerTarget] {
+      return std::make_unique<render::FileDestination<PublishedFile>>(target);
+    });
   } catch (const render::RenderError& missing) {
     std::cerr << "vigilon-support: " << missing.what() << "\n";
     return kExitBadUse;
@@ -213,7 +215,13 @@ int RunMain(const Options& options) {
   if (options.screenLog) console.AddObserver(screenLog);
 
   Program program(console, files);
-  if (pdfPort) pdfPort->SetTitleSource([&program] { return program.dataFilePath; });
+  if (pdfPort) {
+    pdfPort->SetTitleSource([&program] { return program.dataFilePath; });
+    // Ctrl-C ends the drawing of a long PDF too.
+    pdfPort->SetCheck([] {
+      if (InterruptRequested()) throw Interrupted{};
+    });
+  }
   RunOutcome outcome = RunToEnd(program, [&] { RunProgram(program); });
   int status = outcome.status;
   const std::string shortfall = status == 0 ? SequenceLeftOut(program, status) : "";

@@ -3,6 +3,8 @@
 // and then loses them.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -221,6 +223,29 @@ TEST(CommandSafety, TheMenusSummaryCountsOnlyWhatTheFullDiskKept) {
             std::string::npos)
       << run.err;
   EXPECT_LT(whole, 30);
+}
+
+TEST(CommandSafety, APdfPrinterIsInterruptedWhileItDraws) {
+  TempDir dir;
+  WriteFileBytes(dir.path + "/SPEC.DOC", kSpec2);
+  WriteFileBytes(dir.path + "/D.DAT", Sessions(6000));
+  WriteFileBytes(dir.path + "/old.pdf", "OLD");
+  const std::string command =
+      "cd '" + dir.path + "' && exec " VIGILON_BINARY " print -q --force --printer old.pdf D.DAT 2>/dev/null";
+  pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The forms are read in well under this; the drawing takes longer.
+  usleep(1500 * 1000);
+  kill(child, SIGTERM);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  EXPECT_EQ(ReadFileBytes(dir.path + "/old.pdf"), "OLD");
+  EXPECT_EQ(Output("ls -A '" + dir.path + "'"), "D.DAT\nSPEC.DOC\nold.pdf");
 }
 
 TEST(CommandSafety, TheMenusMergeToADiskThatLosesItIsDiskFull) {

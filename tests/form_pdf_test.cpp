@@ -292,10 +292,20 @@ TEST(PdfPrinter, AMissingFontStopsTheProgramBeforeItStarts) {
 TEST(PdfPrinter, AFailedDeliveryKeepsTheFormsForTheNextTry) {
   int tries = 0;
   std::string delivered;
-  render::PdfPrinterPort port("T", Paper::Letter, [&](const std::string& pdf) {
-    if (++tries == 1) throw BasicError{ErrorCode::DiskFull, "T.pdf: No space left on device"};
-    delivered = pdf;
-  });
+  // A destination whose first PDF the disk refuses when it is put in place.
+  struct Destination : render::PdfDestination {
+    int& tries;
+    std::string& delivered;
+    std::string made;
+    Destination(int& t, std::string& d) : tries(t), delivered(d) {}
+    void Write(std::string_view bytes) override { made += bytes; }
+    void Publish() override {
+      if (++tries == 1) throw BasicError{ErrorCode::DiskFull, "T.pdf: No space left on device"};
+      delivered = made;
+    }
+  };
+  render::PdfPrinterPort port("T", Paper::Letter,
+                              [&] { return std::make_unique<Destination>(tries, delivered); });
   std::string form;
   for (int i = 0; i < 66 * 2; ++i) form += "LINE\r\n";
   port.Write(form.data(), form.size());
