@@ -185,6 +185,21 @@ TEST(CommandSafety, ARunLeavesNothingOfWhatFailed) {
   }
 }
 
+TEST(CommandSafety, TheSummaryOfReportsToAFolderSaysWhatIsThere) {
+  const std::map<std::string, std::string> files = {{"a/SPEC.DOC", kSpec2}, {"a/R.DAT", Sessions(2)},
+                                                    {"b/SPEC.DOC", kSpec2}, {"b/R.DAT", Sessions(3)}, {"out/x", ""}};
+  CommandResult run = RunCommand("report --output-dir out a/R.DAT b/R.DAT", {files});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("out/R.DAT.PRN: the report of an earlier data file of the same name goes there: refused"),
+            std::string::npos)
+      << run.err;
+  const std::string& kept = run.files["out/R.DAT.PRN"];
+  EXPECT_NE(run.err.find("2 files (1 failed), 5 sessions read, 2 reported, " + std::to_string(kept.size()) +
+                         " bytes written to out (1 file, new)"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST(CommandSafety, FiltersAndProgressAsAUserSeesThem) {
   const std::map<std::string, std::string> files = {
       {"SPEC.DOC", kSpec2}, {"A.DAT", Record(Header("RAT01")) + Record(Header("rat02"))}, {"B.DAT", Sessions(3000)}};
