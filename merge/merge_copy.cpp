@@ -100,7 +100,18 @@ void ForEachMergedBatch(std::string_view source, const std::function<void(std::s
       in.Skip(clean);
       continue;
     }
-    AppendMergedLine(lines, ReadTextFieldView(in, scratch));
+    const std::string_view field = ReadTextFieldView(in, scratch);
+    if (field.size() >= kLineBatch) {
+      // A long field goes over as it stands, in its own pieces, not copied
+      // into the batch: memory stays the source and a batch.
+      flushLines();
+      const bool quoted = NeedsQuotes(field);
+      if (quoted) write("\"");
+      write(field);
+      write(quoted ? "\"\r\n" : "\r\n");
+      continue;
+    }
+    AppendMergedLine(lines, field);
     if (lines.size() >= kLineBatch) flushLines();
   }
   flushLines();
