@@ -1,11 +1,14 @@
 // export: the sessions, intervals, totals, sequence and transitions of data
 // files as tidy tables, in CSV, TSV or XLSX.
 
+#include <unistd.h>
+
 #include <ctime>
 
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
 #include "cli/table_files.h"
+#include "console/shown_text.h"
 #include "tables/table_builder.h"
 #include "version.h"
 
@@ -34,6 +37,17 @@ tables::ExportFormat FormatOf(const ExportOptions& o) {
   return format == "tsv" ? tables::ExportFormat::Tsv : tables::ExportFormat::Csv;
 }
 
+// A line on standard error that does not fail the run: what a file's tables
+// show differently from its report.
+void Note(Progress& progress, const std::string& line) {
+  progress.Wipe();
+  try {
+    WriteAll(STDERR_FILENO, "vigilon-support export: " + ShownText(line) + "\n");
+  } catch (const BasicError&) {
+    // Standard error is gone: nothing else depends on the note.
+  }
+}
+
 std::string Now() {
   char text[32];
   const std::time_t now = std::time(nullptr);
@@ -60,6 +74,7 @@ int RunExport(const ExportOptions& o) {
   // Each file's rows are kept apart until it has been read whole, then
   // added in the order the files were named.
   std::vector<std::unique_ptr<tables::FileRows>> pending(o.data.size());
+  std::vector<std::vector<std::string>> notes(o.data.size());
   size_t exported = 0;
   auto progress = run.MakeProgress(o.data);
   auto work = [&](size_t i) {
@@ -97,7 +112,10 @@ int RunExport(const ExportOptions& o) {
       });
     };
     FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
-    if (!outcome.failure) pending[i] = std::move(rows);
+    if (!outcome.failure) {
+      pending[i] = std::move(rows);
+      if (builder) notes[i] = builder->TakeNotes();
+    }
     return outcome;
   };
   auto deliver = [&](size_t i, FileOutcome& outcome) {
@@ -105,6 +123,7 @@ int RunExport(const ExportOptions& o) {
     if (outcome.failure) return output->Passed(i);
     output->Add(*pending[i]);
     pending[i].reset();
+    for (const std::string& note : notes[i]) Note(*progress, o.data[i] + ": " + note);
     output->Passed(i);
     ++exported;
     about.emplace_back("data_file", o.data[i]);
@@ -165,9 +184,19 @@ void AddExportCommand(CLI::App& app, CommandAction& chosen) {
           },
           "WHOLE in [1 - 59940]"))
       ->type_name("SECONDS");
-  command->add_option("--century-pivot", o->tables.centuryPivot,
-                      "two-digit years from YY to 99 are 19YY, below it 20YY (default: 70)")
+  // One pivot for date_iso and --date. It is taken as it is parsed, before
+  // --date is read at the end of the command line, wherever it stands.
+  command
+      ->add_option_function<int>(
+          "--century-pivot",
+          [o](const int& pivot) {
+            o->tables.centuryPivot = pivot;
+            if (std::string problem = o->filter.SetCenturyPivot(pivot); !problem.empty())
+              throw CLI::ValidationError(problem);
+          },
+          "two-digit years from YY to 99 are 19YY, below it 20YY, in date_iso and --date (default: 70)")
       ->check(CLI::Range(0, 99))
+      ->trigger_on_parse()
       ->type_name("YY");
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->data);

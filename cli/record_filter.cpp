@@ -28,7 +28,7 @@ std::optional<long> FromIso(const std::string& iso) {
 
 }  // namespace
 
-std::optional<long> ParseDate(const std::string& text) {
+std::optional<long> ParseDate(const std::string& text, int pivot) {
   if (text.size() == 10) {
     // ISO 8601, checked as a calendar date by the same rule as a stored one.
     std::optional<long> date = FromIso(text);
@@ -39,18 +39,34 @@ std::optional<long> ParseDate(const std::string& text) {
   }
   std::string stored = text;
   if (text.size() == 6 && AllDigits(text)) stored = text.substr(0, 2) + "-" + text.substr(2, 2) + "-" + text.substr(4, 2);
-  return FromIso(IsoDate(stored));
+  return FromIso(IsoDate(stored, pivot));
 }
 
 std::string RecordFilter::SetDate(const std::string& text) {
+  dateText_ = text;
+  return ReadDates();
+}
+
+std::string RecordFilter::SetCenturyPivot(int pivot) {
+  centuryPivot_ = pivot;
+  return dateText_ ? ReadDates() : "";
+}
+
+std::string RecordFilter::ReadDates() {
+  const std::string& text = *dateText_;
   size_t dots = text.find("..");
   std::string from = text.substr(0, dots);
   std::string to = dots == std::string::npos ? from : text.substr(dots + 2);
-  dateFrom = from.empty() ? std::optional<long>(0) : ParseDate(from);
-  dateTo = to.empty() ? std::optional<long>(99999999) : ParseDate(to);
-  if (!dateFrom || !dateTo) return "--date: '" + text + "' is not FROM[..TO] with MM-DD-YY, MMDDYY or YYYY-MM-DD";
+  dateFrom = from.empty() ? std::optional<long>(0) : ParseDate(from, centuryPivot_);
+  dateTo = to.empty() ? std::optional<long>(99999999) : ParseDate(to, centuryPivot_);
+  // Where two-digit years decide, the pivot is named.
+  const std::string pivot = centuryPivot_ == kDefaultCenturyPivot
+                                ? ""
+                                : " (two-digit years from " + std::to_string(centuryPivot_) + " to 99 are 19xx)";
+  if (!dateFrom || !dateTo)
+    return "--date: '" + text + "' is not FROM[..TO] with MM-DD-YY, MMDDYY or YYYY-MM-DD" + pivot;
   // A range that ends before it starts would match nothing, silently.
-  if (*dateTo < *dateFrom) return "--date: '" + text + "' ends before it starts";
+  if (*dateTo < *dateFrom) return "--date: '" + text + "' ends before it starts" + pivot;
   return "";
 }
 
@@ -72,7 +88,8 @@ bool RecordFilter::Accepts(const SessionRecord& record, long position) const {
   if (subject && fnmatch(subject->c_str(), record.subjectName.c_str(), 0) != 0) return false;
   if (!conditions.empty() && !conditions.count(record.conditionNumber)) return false;
   if (dateFrom) {
-    std::optional<long> date = ParseDate(record.testDate);
+    // The stored date read as the export's date_iso reads it.
+    std::optional<long> date = FromIso(IsoDate(record.testDate, centuryPivot_));
     if (!date || *date < *dateFrom || *date > *dateTo) return false;
   }
   return true;

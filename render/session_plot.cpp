@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/hundredths.h"
 #include "console/numbers.h"
 #include "render/pc_font.h"
 #include "render/render_error.h"
@@ -322,7 +323,10 @@ PlotLayout LayOutSessionPlot(const SessionPlotInput& in) {
                 Builder::Right);
     char share[32] = "-";
     if (testSeconds > 0) std::snprintf(share, sizeof share, "%.1f%%", total / testSeconds * 100);
-    std::string value = Trimmed(NumberToText(total)) + " S   " + share + "   FREQ " +
+    // The seconds are the exact sum of the intervals as the file stored them.
+    const std::string seconds =
+        ExactSumOf(r.intervalSeconds[static_cast<size_t>(b)], 1, static_cast<size_t>(intervals)).Decimal().Fixed(2);
+    std::string value = seconds + " s   " + share + "   FREQ " +
                         Trimmed(NumberToText(r.frequencies[static_cast<size_t>(b)]));
     build.Place(build.measure.Fit(value, kLabelSize, kValueRoom - 8), kLabelSize, mapLeft + barRoom + 8, textTop,
                 LabelKind::BudgetValue);

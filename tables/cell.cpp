@@ -47,9 +47,11 @@ size_t FormatNumberFully(const Cell& cell, char* out) {
     case Cell::Kind::Whole: return static_cast<size_t>(std::to_chars(out, out + kNumberTextMax, cell.whole).ptr - out);
     case Cell::Kind::Single: return SingleNumber(cell.single, out);
     case Cell::Kind::Double: return static_cast<size_t>(std::to_chars(out, out + kNumberTextMax, cell.real).ptr - out);
+    case Cell::Kind::Hundredths: return HundredthsCountText(cell.whole, out);
     case Cell::Kind::Empty:
     case Cell::Kind::Text:
-    case Cell::Kind::Date: break;
+    case Cell::Kind::Date:
+    case Cell::Kind::Decimal: break;
   }
   return 0;
 }
@@ -65,6 +67,21 @@ double SpreadsheetValue(const Cell& cell) {
       const size_t length = FormatNumber(cell, text);
       double value = cell.single;
       std::from_chars(text, text + length, value);
+      return value;
+    }
+    case Cell::Kind::Hundredths: {
+      // Exact in a double below 2^53, and the division rounds correctly.
+      if (cell.whole > -(std::int64_t{1} << 53) && cell.whole < (std::int64_t{1} << 53))
+        return static_cast<double>(cell.whole) / 100.0;
+      char text[kNumberTextMax];
+      const size_t length = FormatNumber(cell, text);
+      double value = 0;
+      std::from_chars(text, text + length, value);
+      return value;
+    }
+    case Cell::Kind::Decimal: {
+      double value = 0;
+      std::from_chars(cell.text.data(), cell.text.data() + cell.text.size(), value);
       return value;
     }
     case Cell::Kind::Empty:

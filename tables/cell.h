@@ -12,10 +12,11 @@
 namespace vigilon::tables {
 
 // A cell: nothing, a whole number, a single- or double-precision real, a
-// UTF-8 text or a calendar date as ISO 8601 text (texts are views that live
-// as long as the row is being written).
+// UTF-8 text, a calendar date as ISO 8601 text, a whole number of hundredths
+// (`whole` holds the count) or an exact decimal given as its text (texts are
+// views that live as long as the row is being written).
 struct Cell {
-  enum class Kind : std::uint8_t { Empty, Whole, Single, Double, Text, Date };
+  enum class Kind : std::uint8_t { Empty, Whole, Single, Double, Text, Date, Hundredths, Decimal };
   Kind kind = Kind::Empty;
   std::int64_t whole = 0;
   float single = 0;
@@ -27,12 +28,21 @@ struct Cell {
   static Cell Of(double value) { return Cell{Kind::Double, 0, 0, value, {}}; }
   static Cell Of(std::string_view value) { return Cell{Kind::Text, 0, 0, 0, value}; }
   static Cell DateOf(std::string_view iso) { return Cell{Kind::Date, 0, 0, 0, iso}; }
+  static Cell HundredthsOf(std::int64_t count) { return Cell{Kind::Hundredths, count, 0, 0, {}}; }
+  // `text` is a plain decimal ("-12.3456"), written as it is.
+  static Cell DecimalOf(std::string_view text) { return Cell{Kind::Decimal, 0, 0, 0, text}; }
   static Cell None() { return Cell{}; }
 
-  bool IsNumber() const { return kind == Kind::Whole || kind == Kind::Single || kind == Kind::Double; }
+  bool IsNumber() const {
+    return kind == Kind::Whole || kind == Kind::Single || kind == Kind::Double || kind == Kind::Hundredths ||
+           kind == Kind::Decimal;
+  }
+  // Whether the cell's value is its text (a view), not a number held in it.
+  bool HoldsText() const { return kind == Kind::Text || kind == Kind::Date || kind == Kind::Decimal; }
 };
 
-// Longest text FormatNumber writes.
+// Longest text FormatNumber writes (a Decimal cell's text is written as it
+// is, and may be longer).
 constexpr size_t kNumberTextMax = 32;
 
 namespace detail {
@@ -99,25 +109,52 @@ inline size_t HundredthsText(float value, char* out) {
   return static_cast<size_t>(to - out);
 }
 
+// A count of hundredths as the shortest decimal: 1569 as "15.69", 49000
+// as "490", -5 as "-0.05".
+inline size_t HundredthsCountText(std::int64_t count, char* out) {
+  char* to = out;
+  if (count < 0) *to++ = '-';
+  const std::uint64_t magnitude = count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
+  const std::uint64_t whole = magnitude / 100;
+  if (whole < 100000) {
+    to += SmallWholeText(static_cast<unsigned>(whole), to);
+  } else {
+    char digits[24];
+    size_t length = 0;
+    for (std::uint64_t rest = whole; rest != 0; rest /= 10) digits[length++] = static_cast<char>('0' + rest % 10);
+    while (length > 0) *to++ = digits[--length];
+  }
+  if (const unsigned part = static_cast<unsigned>(magnitude % 100); part != 0) {
+    *to = '.';
+    PutPair(to + 1, part);
+    to += part % 10 != 0 ? 3 : 2;
+  }
+  return static_cast<size_t>(to - out);
+}
+
 // Every number that the quick cases of FormatNumber leave.
 size_t FormatNumberFully(const Cell& cell, char* out);
 
 }  // namespace detail
 
 // The shortest text that reads back as the same value in the cell's own
-// precision (12.34, not 12.340000152587891), whole values without a point.
-// Writes into `out` (kNumberTextMax bytes) and gives the length.
+// precision (12.34, not 12.340000152587891), whole values without a point;
+// hundredths as their shortest decimal. Writes into `out` (kNumberTextMax
+// bytes) and gives the length; a Decimal cell is its text, written by the
+// caller (0 here).
 inline size_t FormatNumber(const Cell& cell, char* out) {
   // Positions, counts and slots are small whole numbers: their digits at once.
   if (cell.kind == Cell::Kind::Whole && cell.whole >= 0 && cell.whole < 100000)
     return detail::SmallWholeText(static_cast<unsigned>(cell.whole), out);
+  if (cell.kind == Cell::Kind::Hundredths) return detail::HundredthsCountText(cell.whole, out);
   if (cell.kind == Cell::Kind::Single)
     if (const size_t length = detail::HundredthsText(cell.single, out); length != 0) return length;
   return detail::FormatNumberFully(cell, out);
 }
 
 // The value a spreadsheet should hold for a number cell: the double nearest
-// to its shortest text, so that 12.34 in single precision is 12.34 there too.
+// to its text, so that 12.34 in single precision is 12.34 there too, and an
+// exact decimal the double nearest to it.
 double SpreadsheetValue(const Cell& cell);
 
 using Row = std::span<const Cell>;

@@ -39,11 +39,13 @@ void ReplayRows(TableId table, std::string_view bytes, std::vector<Cell>& cells,
       cell.kind = static_cast<Cell::Kind>(*in++);
       switch (cell.kind) {
         case Cell::Kind::Empty: break;
-        case Cell::Kind::Whole: cell.whole = Take<std::int64_t>(in); break;
+        case Cell::Kind::Whole:
+        case Cell::Kind::Hundredths: cell.whole = Take<std::int64_t>(in); break;
         case Cell::Kind::Single: cell.single = Take<float>(in); break;
         case Cell::Kind::Double: cell.real = Take<double>(in); break;
         case Cell::Kind::Text:
-        case Cell::Kind::Date: {
+        case Cell::Kind::Date:
+        case Cell::Kind::Decimal: {
           const auto size = Take<std::uint64_t>(in);
           cell.text = std::string_view(in, size);
           in += size;
@@ -141,11 +143,13 @@ void CellRecorder::WriteRow(TableId table, Row cells) {
     out += static_cast<char>(cell.kind);
     switch (cell.kind) {
       case Cell::Kind::Empty: break;
-      case Cell::Kind::Whole: Put(out, cell.whole); break;
+      case Cell::Kind::Whole:
+      case Cell::Kind::Hundredths: Put(out, cell.whole); break;
       case Cell::Kind::Single: Put(out, cell.single); break;
       case Cell::Kind::Double: Put(out, cell.real); break;
       case Cell::Kind::Text:
       case Cell::Kind::Date:
+      case Cell::Kind::Decimal:
         Put(out, static_cast<std::uint64_t>(cell.text.size()));
         out += cell.text;
         break;

@@ -21,6 +21,24 @@ Cell AnyNumber(double value) {
   return Cell::Of(value);
 }
 
+// Whether a first sequence entry's subject text is a plain decimal number
+// ("01", "3", "-2.5"), which the report's later entries would print as that
+// number.
+bool IsPlainNumber(std::string_view text) {
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  bool digits = false, point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
 // Whether a bin of `bin` seconds is a whole number of intervals of
 // `interval` seconds; gives that number.
 bool IntervalsPerBin(double bin, float interval, int& count) {
@@ -45,6 +63,17 @@ void TableBuilder::BeginFile(std::string file) {
   file_ = std::move(file);
   entries_ = 0;
   sequence_.clear();
+  notes_.clear();
+}
+
+Cell TableBuilder::DecimalCell(const ExactDecimal& value, std::deque<std::string>& texts) {
+  texts.push_back(value.Text());
+  return Cell::DecimalOf(texts.back());
+}
+
+Cell TableBuilder::ExactCell(const ExactValue& value, std::deque<std::string>& texts) {
+  if (const std::optional<std::int64_t> hundredths = value.Hundredths()) return Cell::HundredthsOf(*hundredths);
+  return DecimalCell(value.Decimal(), texts);
 }
 
 void TableBuilder::Session(int position, const SessionRecord& r, const DataFileState& state) {
@@ -56,6 +85,7 @@ void TableBuilder::Session(int position, const SessionRecord& r, const DataFileS
   const std::string condition = PcTextToUtf8(r.conditionText);
   const std::string observer = PcTextToUtf8(r.observerId);
   const Cell file = Cell::Of(file_), record = Cell::Of(std::int64_t{position});
+  decimalTexts_.clear();
   // Binning is checked first, so that a record that does not fit adds no row.
   int perBin = 1;
   if (options_.binSeconds > 0 && !IntervalsPerBin(options_.binSeconds, r.accumulationIntervalSeconds, perBin)) {
@@ -81,94 +111,156 @@ void TableBuilder::Session(int position, const SessionRecord& r, const DataFileS
       study_.conditionHidden ? Cell::None() : Cell::Of(std::int64_t{r.conditionNumber}),
       Cell::Of(condition),
       Cell::Of(observer),
-      Cell::Of(r.testLengthMinutes),
-      Cell::Of(r.accumulationIntervalSeconds),
+      ExactCell(ExactValue::Of(r.testLengthMinutes), decimalTexts_),
+      ExactCell(ExactValue::Of(r.accumulationIntervalSeconds), decimalTexts_),
       Cell::Of(std::int64_t{state.intervals})};
   sink_.WriteRow(TableId::Sessions, session);
 
+  ReadHundredths(r, static_cast<int>(state.intervals));
   IntervalRows(r, state, record, subject, perBin);
 
-  const float testSeconds = r.testLengthMinutes * 60.0f;
+  // The totals and shares exact, from the values the file stored; the
+  // report's summary sums in single precision and may differ in its last
+  // printed digit.
+  const ExactValue testSeconds = ExactValue::Of(r.testLengthMinutes).Times(60);
   for (int b = 1; b <= study_.behaviourCount; ++b) {
-    const float total = SumOfSeconds(r, b, 1, state.intervals);
+    const ExactValue total = SecondsOf(r, b, 1, static_cast<int>(state.intervals), static_cast<int>(state.intervals));
     const std::array<Cell, 8> row = {file,
                                      record,
                                      Cell::Of(subject),
                                      Cell::Of(std::int64_t{b}),
                                      Cell::Of(descriptions_[static_cast<size_t>(b)]),
                                      Cell::Of(r.frequencies[static_cast<size_t>(b)]),
-                                     Cell::Of(total),
-                                     testSeconds == 0 ? Cell::None() : Cell::Of(total / testSeconds)};
+                                     ExactCell(total, decimalTexts_),
+                                     testSeconds.IsZero()
+                                         ? Cell::None()
+                                         : DecimalCell(ExactDecimal::Quotient(total.Decimal(), testSeconds.Decimal()),
+                                                       decimalTexts_)};
     sink_.WriteRow(TableId::Totals, row);
   }
 }
 
+void TableBuilder::ReadHundredths(const SessionRecord& r, int intervals) {
+  const size_t count = static_cast<size_t>(intervals);
+  hundredths_.resize(static_cast<size_t>(study_.behaviourCount) * count);
+  std::int64_t* to = hundredths_.data();
+  for (int b = 1; b <= study_.behaviourCount; ++b) {
+    const std::vector<float>& seconds = r.intervalSeconds[static_cast<size_t>(b)];
+    for (size_t i = 1; i <= count; ++i) {
+      const std::optional<std::int64_t> n = WholeHundredths(seconds[i]);
+      *to++ = n ? *n : kNoHundredths;
+    }
+  }
+}
+
+ExactValue TableBuilder::SecondsOf(const SessionRecord& r, int behaviour, int first, int last, int intervals) const {
+  // Below 2^17 seconds a value, 2^31 of them: the sum fits 64 bits.
+  const std::int64_t* values = hundredths_.data() + static_cast<size_t>(behaviour - 1) * static_cast<size_t>(intervals);
+  std::int64_t sum = 0;
+  for (int i = first; i <= last; ++i) {
+    const std::int64_t n = values[i - 1];
+    if (n == kNoHundredths)
+      return ExactSumOf(r.intervalSeconds[static_cast<size_t>(behaviour)], static_cast<size_t>(first),
+                        static_cast<size_t>(last));
+    sum += n;
+  }
+  return ExactValue::OfHundredths(sum);
+}
+
 void TableBuilder::IntervalRows(const SessionRecord& r, const DataFileState& state, Cell record,
                                 std::string_view subject, int perBin) {
-  const float interval = r.accumulationIntervalSeconds;
-  const float testSeconds = r.testLengthMinutes * 60.0f;
-  // Interval i runs from (i - 1) x interval to i x interval; the one the
-  // test ends in ends with the test.
-  auto start = [&](int i) { return static_cast<float>(i - 1) * interval; };
-  auto end = [&](int i) {
-    const float e = static_cast<float>(i) * interval;
-    return e > testSeconds && start(i) < testSeconds ? testSeconds : e;
-  };
+  const int intervals = static_cast<int>(state.intervals);
   // A grid: each behaviour (file, record, subject, its number and text) with
   // each interval or bin (its number, start and end), the seconds last.
   constexpr size_t kLeadWidth = 5, kFixedWidth = 3;
   leadCells_.clear();
-  fixedCells_.clear();
   const Cell file = Cell::Of(file_);
   for (int b = 1; b <= study_.behaviourCount; ++b)
     leadCells_.insert(leadCells_.end(), {file, record, Cell::Of(subject), Cell::Of(std::int64_t{b}),
                                          Cell::Of(descriptions_[static_cast<size_t>(b)])});
-  for (int first = 1, bin = 1; first <= state.intervals; first += perBin, ++bin) {
-    const int last = std::min(first + perBin - 1, static_cast<int>(state.intervals));
-    fixedCells_.insert(fixedCells_.end(), {Cell::Of(std::int64_t{bin}), Cell::Of(start(first)), Cell::Of(end(last))});
+  // The intervals' numbers, starts and ends, made again only when what
+  // they are made of changes.
+  const FixedOf fixedOf{r.accumulationIntervalSeconds, r.testLengthMinutes, intervals, perBin};
+  if (!(fixedOf == fixedOf_) || fixedCells_.empty()) {
+    fixedOf_ = fixedOf;
+    fixedCells_.clear();
+    fixedTexts_.clear();
+    const ExactValue interval = ExactValue::Of(r.accumulationIntervalSeconds);
+    const ExactValue testSeconds = ExactValue::Of(r.testLengthMinutes).Times(60);
+    // Interval i runs from (i - 1) x interval to i x interval, exactly; the
+    // one the test ends in ends with the test.
+    auto start = [&](int i) { return interval.Times(i - 1); };
+    auto end = [&](int i) {
+      const ExactValue e = interval.Times(i);
+      return e > testSeconds && start(i) < testSeconds ? testSeconds : e;
+    };
+    for (int first = 1, bin = 1; first <= intervals; first += perBin, ++bin) {
+      const int last = std::min(first + perBin - 1, intervals);
+      fixedCells_.insert(fixedCells_.end(), {Cell::Of(std::int64_t{bin}), ExactCell(start(first), fixedTexts_),
+                                             ExactCell(end(last), fixedTexts_)});
+    }
   }
   // Only the seconds change from record to record.
-  valueCells_.resize(leadCells_.size() / kLeadWidth * (fixedCells_.size() / kFixedWidth), Cell::Of(0.0f));
+  valueCells_.resize(leadCells_.size() / kLeadWidth * (fixedCells_.size() / kFixedWidth));
   Cell* value = valueCells_.data();
-  for (int b = 1; b <= study_.behaviourCount; ++b)
-    for (int first = 1; first <= state.intervals; first += perBin) {
-      const int last = std::min(first + perBin - 1, static_cast<int>(state.intervals));
-      (value++)->single = perBin == 1 ? r.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(first)]
-                                      : SumOfSeconds(r, b, first, last);
+  const std::int64_t* hundredths = hundredths_.data();
+  for (int b = 1; b <= study_.behaviourCount; ++b, hundredths += intervals) {
+    for (int first = 1; first <= intervals; first += perBin) {
+      const int last = std::min(first + perBin - 1, intervals);
+      if (perBin == 1 && hundredths[first - 1] != kNoHundredths) {
+        *value++ = Cell::HundredthsOf(hundredths[first - 1]);
+      } else {
+        *value++ = ExactCell(SecondsOf(r, b, first, last, intervals), decimalTexts_);
+      }
     }
+  }
   sink_.WriteGrid(TableId::Intervals, Grid{leadCells_, kLeadWidth, fixedCells_, kFixedWidth, valueCells_, 1});
 }
 
 void TableBuilder::SequenceSection(DataFileReader& reader, const SessionRecord& record) {
   if (record.headerLine.empty() && reader.AtEnd()) return;
+  // The first entry's subject is its text as printed (blanks after it are
+  // not seen), a number when the text is one.
   const SequenceEntry first = reader.FirstSequenceEntry();
-  SequenceEntryRow(TextToNumber(first.subject), first.behaviour);
-  // Every later entry is a subject number and a behaviour number; a last
-  // entry without its behaviour keeps the one before, as the report shows it.
-  double subject = 0, behaviour = 0;
+  const std::string text = first.subject.substr(0, first.subject.find_last_not_of(' ') + 1);
+  SequenceEntryRow(IsPlainNumber(text) ? Subject(TextToNumber(text)) : Subject(PcTextToUtf8(text)), first.behaviour);
+  // Every later entry is a subject number and a behaviour number. The
+  // report prints a last entry cut off after its subject with the
+  // behaviour of the entry before; here it has none.
   while (!reader.AtEnd()) {
-    subject = reader.ReadSequenceNumber();
-    if (!reader.AtEnd()) behaviour = reader.ReadSequenceNumber();
-    SequenceEntryRow(subject, behaviour);
+    const double subject = reader.ReadSequenceNumber();
+    if (reader.AtEnd()) {
+      SequenceEntryRow(subject, std::nullopt);
+      notes_.push_back("the behaviour sequence section ends after the subject of entry " + std::to_string(entries_) +
+                       ": the entry has no behaviour and counts in no transition");
+      break;
+    }
+    SequenceEntryRow(subject, reader.ReadSequenceNumber());
   }
 }
 
-void TableBuilder::SequenceEntryRow(double subject, double behaviour) {
-  const int slot = SequenceBehaviourSlot(behaviour);
-  const double key = slot >= 0 ? slot : behaviour;
-  const std::array<Cell, 5> row = {Cell::Of(file_), Cell::Of(std::int64_t{++entries_}), AnyNumber(subject),
-                                   slot >= 0 ? Cell::Of(std::int64_t{slot}) : AnyNumber(behaviour),
+Cell TableBuilder::SubjectCell(const Subject& subject) const {
+  if (const double* number = std::get_if<double>(&subject)) return AnyNumber(*number);
+  const std::string& text = std::get<std::string>(subject);
+  return text.empty() ? Cell::None() : Cell::Of(std::string_view(text));
+}
+
+void TableBuilder::SequenceEntryRow(const Subject& subject, std::optional<double> behaviour) {
+  const int slot = behaviour ? SequenceBehaviourSlot(*behaviour) : -1;
+  const Cell behaviourCell = slot >= 0 ? Cell::Of(std::int64_t{slot}) : behaviour ? AnyNumber(*behaviour) : Cell::None();
+  const std::array<Cell, 5> row = {Cell::Of(file_), Cell::Of(std::int64_t{++entries_}), SubjectCell(subject),
+                                   behaviourCell,
                                    slot >= 0 ? Cell::Of(descriptions_[static_cast<size_t>(slot)]) : Cell::None()};
   sink_.WriteRow(TableId::Sequence, row);
-  sequence_.emplace_back(subject, key);
+  if (behaviour) sequence_.emplace_back(subject, slot >= 0 ? slot : *behaviour);
 }
 
 void TableBuilder::EndFile() {
   // Each subject's entries in order: every step from one behaviour to the
   // next is one transition of that subject.
-  std::map<double, double> lastOf;
-  std::map<std::tuple<double, double, double>, std::int64_t> counts;
-  std::map<std::pair<double, double>, std::int64_t> leaving;
+  std::map<Subject, double> lastOf;
+  std::map<std::tuple<Subject, double, double>, std::int64_t> counts;
+  std::map<std::pair<Subject, double>, std::int64_t> leaving;
   for (const auto& [subject, behaviour] : sequence_) {
     if (auto it = lastOf.find(subject); it != lastOf.end()) {
       ++counts[{subject, it->second, behaviour}];
@@ -188,10 +280,12 @@ void TableBuilder::EndFile() {
   };
   for (const auto& [key, count] : counts) {
     const auto& [subject, from, to] = key;
-    const double probability = static_cast<double>(count) / static_cast<double>(leaving[{subject, from}]);
-    const std::array<Cell, 8> row = {Cell::Of(file_),    AnyNumber(subject), behaviourCell(from), textCell(from),
-                                     behaviourCell(to),  textCell(to),       Cell::Of(count),
-                                     Cell::Of(static_cast<float>(probability))};
+    decimalTexts_.clear();
+    const ExactDecimal probability =
+        ExactDecimal::Quotient(ExactDecimal::OfWhole(count), ExactDecimal::OfWhole(leaving[{subject, from}]));
+    const std::array<Cell, 8> row = {Cell::Of(file_),   SubjectCell(subject), behaviourCell(from), textCell(from),
+                                     behaviourCell(to), textCell(to),         Cell::Of(count),
+                                     DecimalCell(probability, decimalTexts_)};
     sink_.WriteRow(TableId::Transitions, row);
   }
 }

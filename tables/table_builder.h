@@ -3,13 +3,18 @@
 // study's parameters, each session record with its position in the file and
 // the file-wide reading state, and the entries of the sequence section.
 
+#include <cstdint>
+#include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "data/data_file_reader.h"
 #include "data/session_record.h"
+#include "console/hundredths.h"
 #include "params/study_parameters.h"
 #include "data/session_date.h"
 #include "tables/schema.h"
@@ -40,13 +45,31 @@ class TableBuilder {
   // record) when the bin length does not fit it.
   void Session(int position, const SessionRecord& record, const DataFileState& state);
   // The sequence section, read to the end of the file, when the field that
-  // ended the session records began one. An empty last line is no entry.
+  // ended the session records began one. An empty last line is no entry; a
+  // last entry cut off after its subject has no behaviour, counts in no
+  // transition and is told in Notes.
   void SequenceSection(DataFileReader& reader, const SessionRecord& record);
   // Ends the file: its transitions.
   void EndFile();
+  // What the file's rows leave out or show differently from the report,
+  // to be told (the file is exported all the same); taken once.
+  std::vector<std::string> TakeNotes() { return std::exchange(notes_, {}); }
 
  private:
-  void SequenceEntryRow(double subject, double behaviour);
+  // A subject as the report prints it: the first entry's text, or a number
+  // (every later entry's, and a first entry's text that is a number).
+  using Subject = std::variant<double, std::string>;
+  void SequenceEntryRow(const Subject& subject, std::optional<double> behaviour);
+  Cell SubjectCell(const Subject& subject) const;
+  // The cell of an exact value: its hundredths, or its decimal's text,
+  // kept in `texts` while the rows that show it are written.
+  static Cell ExactCell(const ExactValue& value, std::deque<std::string>& texts);
+  static Cell DecimalCell(const ExactDecimal& value, std::deque<std::string>& texts);
+  // The record's interval values as whole hundredths, behaviour after
+  // behaviour, kNoHundredths for a value that is none.
+  void ReadHundredths(const SessionRecord& r, int intervals);
+  // The exact seconds of a behaviour over intervals first to last.
+  ExactValue SecondsOf(const SessionRecord& r, int behaviour, int first, int last, int intervals) const;
   // The intervals of a record, `perBin` of them to a row.
   void IntervalRows(const SessionRecord& record, const DataFileState& state, Cell position, std::string_view subject,
                     int perBin);
@@ -61,10 +84,24 @@ class TableBuilder {
   std::string file_;
   int entries_ = 0;
   // The sequence of the file: subject and behaviour key (the slot, or the
-  // number itself when it names none), for the transitions.
-  std::vector<std::pair<double, double>> sequence_;
+  // number itself when it names none) of each entry that has a behaviour,
+  // for the transitions.
+  std::vector<std::pair<Subject, double>> sequence_;
+  std::vector<std::string> notes_;
   // The cells of a record's intervals table, kept from record to record.
   std::vector<Cell> leadCells_, fixedCells_, valueCells_;
+  // What the fixed cells (interval, start, end) were made of.
+  struct FixedOf {
+    float interval = 0, minutes = 0;
+    int intervals = 0, perBin = 0;
+    bool operator==(const FixedOf&) const = default;
+  } fixedOf_;
+  // The texts of decimal cells: of the rows being written, and of the fixed
+  // cells while they are kept (deques, so that views of earlier texts stay
+  // good).
+  std::deque<std::string> decimalTexts_, fixedTexts_;
+  static constexpr std::int64_t kNoHundredths = INT64_MIN;
+  std::vector<std::int64_t> hundredths_;
 };
 
 }  // namespace vigilon::tables

@@ -51,6 +51,11 @@ char* PutText(char* to, std::string_view text, TextFormat format) {
 constexpr char Separator(TextFormat format) { return format == TextFormat::Csv ? ',' : '\t'; }
 
 inline char* PutCell(char* to, const Cell& cell, TextFormat format) {
+  if (cell.kind == Cell::Kind::Decimal) {
+    // Digits, a sign and a point only: nothing to quote.
+    std::memcpy(to, cell.text.data(), cell.text.size());
+    return to + cell.text.size();
+  }
   if (cell.IsNumber()) return to + FormatNumber(cell, to);
   if (cell.kind != Cell::Kind::Empty) return PutText(to, cell.text, format);
   return to;
@@ -100,16 +105,17 @@ void CopyBlocks(char* to, const char* from, size_t size) {
   for (size_t i = kBlock; i < size; i += kBlock) std::memcpy(to + i, from + i, kBlock);
 }
 
-// Whether two cells hold the same number, or are both empty.
+// Whether two cells hold the same number, or are both empty (a cell whose
+// value is a view is never taken for the same).
 bool SameNumber(const Cell& a, const Cell& b) {
-  return a.kind == b.kind && a.kind != Cell::Kind::Text && a.kind != Cell::Kind::Date && a.whole == b.whole &&
+  return a.kind == b.kind && !a.HoldsText() && a.whole == b.whole &&
          std::bit_cast<std::uint32_t>(a.single) == std::bit_cast<std::uint32_t>(b.single) &&
          std::bit_cast<std::uint64_t>(a.real) == std::bit_cast<std::uint64_t>(b.real);
 }
 
 bool NumbersOnly(Row cells) {
   return std::all_of(cells.begin(), cells.end(),
-                     [](const Cell& cell) { return cell.IsNumber() || cell.kind == Cell::Kind::Empty; });
+                     [](const Cell& cell) { return !cell.HoldsText(); });
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ void XlsxWorkbook::Write(Sheet& sheet, Row cells) {
     lxw_error error = LXW_NO_ERROR;
     if (cell.IsNumber()) {
       char number[kNumberTextMax];
-      shown = static_cast<double>(FormatNumber(cell, number));
+      shown = static_cast<double>(cell.kind == Cell::Kind::Decimal ? cell.text.size() : FormatNumber(cell, number));
       error = worksheet_write_number(sheet.worksheet, row, column, SpreadsheetValue(cell), nullptr);
     } else if (cell.kind == Cell::Kind::Date) {
       lxw_datetime date{Part(cell.text, 0, 4), Part(cell.text, 5, 2), Part(cell.text, 8, 2), 0, 0, 0};

@@ -4,8 +4,10 @@ The fixture (tests/export_fixture): a study of three behaviours whose texts
 hold a comma, a quote, a PC-set letter and box drawing; A.DAT with two
 sessions of three 20-second intervals and a sequence section, B.DAT with one
 session and an invalid date, SHORT.DAT ending inside its second record.
-Every value is checked against the report of the same files or, for the
-transitions, against counts made by hand.
+Seconds, totals, bins and shares are checked as text against the data
+files' stored hundredths, summed and divided here with exact decimals; the
+report's summary against the single-precision sums it makes; the
+transitions against counts made by hand.
 Usage: export_pandas_test.py BINARY FIXTURE_DIR"""
 
 import math
@@ -18,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from decimal import ROUND_HALF_EVEN, Context, Decimal
 
 try:
     import numpy as np
@@ -48,6 +51,8 @@ ROWS = {"sessions": 3, "intervals": 3 * 3 * 3, "totals": 3 * 3, "sequence": 8, "
 TRANSITIONS = {(1, 1, 2): (2, 1.0), (1, 2, 1): (1, 0.5), (1, 2, 3): (1, 0.5), (2, 2, 1): (1, 0.5),
                (2, 2, 2): (1, 0.5)}
 failures = []
+# A share or a probability: the exact quotient to 15 significant digits.
+QUOTIENT = Context(prec=15, rounding=ROUND_HALF_EVEN)
 
 
 def check(condition, message):
@@ -70,6 +75,67 @@ def agrees(table_value, report_text):
         return table_value == 0
     unit = 10.0 ** (math.floor(math.log10(abs(shown))) - 6)
     return abs(float(np.float32(table_value)) - shown) <= 0.5 * unit * (1 + 1e-9)
+
+
+def decimal_text(value):
+    """The shortest plain decimal of an exact value: 54.95, 490, 0.0915833333333333."""
+    return format(value.normalize(), "f") if value else "0"
+
+
+def stored_records(path):
+    """Each session of a data file the tests write (blank-separated header,
+    no sequence section checked): its seconds by behaviour, as Decimal, read
+    from the stored hundredths; its test length in minutes. The first
+    record fixes the interval count of the file."""
+    lines = open(path, "rb").read().decode("cp437").split("\r\n")
+    records, at, intervals = [], 0, None
+    while at < len(lines) and len(lines[at]) >= 10:
+        fields = lines[at].split()
+        minutes, interval = int(fields[5]), int(fields[6])
+        intervals = intervals or -(-minutes * 60 // interval)
+        at += 1 + 3
+        values = [Decimal(v) / 100 for v in lines[at:at + 3 * intervals]]
+        at += 3 * intervals
+        records.append((minutes, interval, [values[b * intervals:(b + 1) * intervals] for b in range(3)]))
+    return records
+
+
+def read_texts(directory, name):
+    return pd.read_csv(os.path.join(directory, f"{name}.csv"), dtype=str, keep_default_na=False)
+
+
+def check_exact(directory, files, kind, bin_seconds=None):
+    """The seconds (or bins), totals and shares of `directory` as text: the
+    exact sums and quotients of the files' stored hundredths."""
+    intervals, totals = read_texts(directory, "intervals"), read_texts(directory, "totals")
+    expected_seconds, expected_totals, expected_shares = [], [], []
+    for path in files:
+        for minutes, interval, behaviours in stored_records(path):
+            per_bin = bin_seconds // interval if bin_seconds else 1
+            for values in behaviours:
+                expected_seconds += [decimal_text(sum(values[i:i + per_bin], Decimal(0)))
+                                     for i in range(0, len(values), per_bin)]
+                total = sum(values, Decimal(0))
+                expected_totals.append(decimal_text(total))
+                expected_shares.append(decimal_text(QUOTIENT.divide(total, Decimal(minutes * 60))))
+    check(list(intervals["seconds"]) == expected_seconds, f"{kind}: seconds are not the stored hundredths")
+    check(list(totals["total_s"]) == expected_totals,
+          f"{kind}: total_s {list(totals['total_s'])[:6]}, exactly {expected_totals[:6]}")
+    check(list(totals["share_of_test"]) == expected_shares,
+          f"{kind}: share_of_test {list(totals['share_of_test'])[:6]}, exactly {expected_shares[:6]}")
+    return expected_totals, expected_shares
+
+
+def single_sums(path):
+    """The summary's totals as the report makes them: single precision, in order."""
+    sums = []
+    for _, _, behaviours in stored_records(path):
+        for values in behaviours:
+            total = np.float32(0)
+            for value in values:
+                total = np.float32(total + np.float32(int(value * 100)) / np.float32(100))
+            sums.append(float(total))
+    return sums
 
 
 def report_values(path):
@@ -104,13 +170,17 @@ def check_tables(tables, kind):
     table = tables["totals"]
     check([t for t, _ in totals] == list(table["behaviour_text"]), f"{kind} totals: behaviours differ from the report")
     check(list(table["behaviour_text"][:3]) == BEHAVIOURS, f"{kind} texts {list(table['behaviour_text'][:3])}")
+    # The report sums in single precision; the table exactly (checked by check_exact).
+    for (description, shown), value in zip(totals, single_sums("A.DAT") + single_sums("B.DAT")):
+        check(agrees(value, shown), f"{kind} single sum {value} for {description}, the report shows {shown}")
     for (description, shown), value in zip(totals, table["total_s"]):
-        check(agrees(value, shown), f"{kind} total_s {value} for {description}, the report shows {shown}")
+        check(abs(float(value) - float(shown)) <= 1e-3 * max(1, abs(float(value))),
+              f"{kind} total_s {value} for {description}, the report shows {shown}")
     for (description, shown), value in zip(frequencies, table["frequency"]):
         check(agrees(value, shown), f"{kind} frequency {value} for {description}, the report shows {shown}")
     check(len(totals) == len(table) == len(frequencies), f"{kind} totals: {len(totals)} in the report")
     share = table["total_s"] / 60
-    check(np.allclose(table["share_of_test"], share, rtol=1e-6), f"{kind} share_of_test")
+    check(np.allclose(table["share_of_test"], share, rtol=1e-14), f"{kind} share_of_test")
 
     # The report's interval rows: one line per interval, a column per behaviour.
     intervals = tables["intervals"]
@@ -149,19 +219,49 @@ def round_trip(seed):
     _, totals, frequencies, _ = report_values("GEN.TXT")
     table = read_csv("gen")["totals"]
     check(len(totals) == len(frequencies) == len(table) == 7 * 3, f"generated: {len(table)} totals")
-    for (_, shown), value in zip(totals, table["total_s"]):
-        check(agrees(value, shown), f"generated total_s {value}, the report shows {shown}")
+    for (_, shown), value in zip(totals, single_sums("GEN.DAT")):
+        check(agrees(value, shown), f"generated single sum {value}, the report shows {shown}")
+    exact, _ = check_exact("gen", ["GEN.DAT"], "generated")
+    check_exact("gen_bins", ["GEN.DAT"], "generated bins", bin_seconds=100)
+    for value, text in zip(table["total_s"], exact):
+        check(value == float(text), f"generated total_s read as {value!r}, not the double of {text}")
     for (_, shown), value in zip(frequencies, table["frequency"]):
         check(agrees(value, shown), f"generated frequency {value}, the report shows {shown}")
     intervals, bins = read_csv("gen")["intervals"], read_csv("gen_bins")["intervals"]
     check(len(intervals) == 7 * 3 * 30 and len(bins) == 7 * 3 * 6, f"generated: {len(intervals)}, {len(bins)} rows")
-    seconds = intervals["seconds"].to_numpy(dtype=np.float32).reshape(-1, 5)
-    sums = [np.float32(0)] * len(seconds)
-    for row, group in enumerate(seconds):
-        for value in group:
-            sums[row] = np.float32(sums[row] + value)
-    check(list(bins["seconds"].astype(np.float32)) == sums, "generated: a bin is not the sum of its intervals")
     check(open("gen_bins/totals.csv", "rb").read() == open("gen/totals.csv", "rb").read(), "generated: bins changed the totals")
+
+
+def exact_sums():
+    """Sums that single precision gets wrong: 54.95 (54.949997), 490
+    (490.00003), a bin of 0.01 and 15.68 (15.690001), an hour of 27.12
+    seconds in each interval (3254.405); as text, as pandas reads the CSV
+    and as the workbook holds them."""
+    values = [[0, 185, 5310, 0, 0, 0, 0, 0, 0, 0], [3974, 5427, 5229, 3534, 4515, 5473, 4941, 5562, 5379, 4966],
+              [1, 1568, 0, 0, 0, 0, 0, 0, 0, 12]]
+    data = b"EXACT 010290 120000 0100 0 010 060 1 GEN\r\n1\r\n2\r\n3\r\n"
+    data += b"".join(b"%d\r\n" % v for row in values for v in row)
+    with open("EXACT.DAT", "wb") as f:
+        f.write(data)
+    with open("HOUR.DAT", "wb") as f:
+        f.write(b"HOUR1 010290 120000 0100 0 060 030 1 GEN\r\n1\r\n0\r\n0\r\n" + b"2712\r\n" * 120 + b"0\r\n" * 240)
+    files = ["EXACT.DAT", "HOUR.DAT"]
+    singles = single_sums("EXACT.DAT") + single_sums("HOUR.DAT")
+    for single, text in ((singles[0], "54.95"), (singles[1], "490"), (singles[3], "3254.4")):
+        check(str(np.float32(single)) != text, f"exact: the fixture sums {text} right in single precision")
+    run("export", "--spec", "SPEC.DOC", "-o", "exact", *files)
+    run("export", "--spec", "SPEC.DOC", "-o", "exact_bins", "--bin", "120", *files)
+    run("export", "--spec", "SPEC.DOC", "-o", "exact.xlsx", *files)
+    totals, shares = check_exact("exact", files, "exact")
+    check(totals[:4] == ["54.95", "490", "15.81", "3254.4"], f"exact: totals {totals}")
+    check_exact("exact_bins", files, "exact bins", bin_seconds=120)
+    check(list(read_texts("exact_bins", "intervals")["seconds"])[10] == "15.69", "exact: the bin of 15.69")
+    frame = pd.read_csv("exact/totals.csv")
+    sheet = pd.read_excel("exact.xlsx", sheet_name="totals")
+    for name, table in (("csv", frame), ("xlsx", sheet)):
+        check(list(table["total_s"]) == [float(t) for t in totals], f"exact {name}: total_s {list(table['total_s'])}")
+        check(all(math.isclose(v, float(s), rel_tol=1e-15) for v, s in zip(table["share_of_test"], shares)),
+              f"exact {name}: share_of_test {list(table['share_of_test'])}")
 
 
 def read_csv(directory, extension="csv", separator=","):
@@ -177,6 +277,7 @@ try:
     run("report", "--spec", "SPEC.DOC", "-o", REPORT, "A.DAT", "B.DAT")
     run("export", "--spec", "SPEC.DOC", "--format", "csv", "-o", "csv", "A.DAT", "B.DAT")
     check_tables(read_csv("csv"), "csv")
+    check_exact("csv", ["A.DAT", "B.DAT"], "csv")
     raw = open("csv/totals.csv", "rb").read()
     check(raw.startswith(b"file,record,") and raw.endswith(b"\r\n") and not raw.startswith(b"\xef\xbb\xbf"),
           "csv: header row, CR LF, no byte-order mark")
@@ -195,16 +296,15 @@ try:
     check(sheet.column_dimensions["E"].width > len("behaviour_text"), "xlsx column not sized to its contents")
 
     round_trip(seed=12)
+    exact_sums()
 
     # Bins of 40 seconds: intervals 1-2 and 3; the totals stay as they are.
     run("export", "--spec", "SPEC.DOC", "-o", "binned", "--bin", "40", "A.DAT", "B.DAT")
     plain, binned = read_csv("csv")["intervals"], read_csv("binned")["intervals"]
     check(len(binned) == 3 * 3 * 2, f"binned: {len(binned)} rows")
-    for (key, group) in plain.groupby(["file", "record", "behaviour"], sort=False):
-        seconds = group["seconds"].to_numpy(dtype=np.float32)
-        bins = binned[(binned.file == key[0]) & (binned.record == key[1]) & (binned.behaviour == key[2])]
-        check(list(bins["seconds"].astype(np.float32)) == [seconds[0] + seconds[1], seconds[2]], f"bin sums {key}")
-        check(list(bins["end_s"]) == [40, 60] and list(bins["start_s"]) == [0, 40], f"bin times {key}")
+    check_exact("binned", ["A.DAT", "B.DAT"], "binned", bin_seconds=40)
+    for (key, group) in binned.groupby(["file", "record", "behaviour"], sort=False):
+        check(list(group["end_s"]) == [40, 60] and list(group["start_s"]) == [0, 40], f"bin times {key}")
     check(open("binned/totals.csv", "rb").read() == open("csv/totals.csv", "rb").read(), "binned totals changed")
     run("export", "--spec", "SPEC.DOC", "-o", "bad_bin", "--bin", "30", "A.DAT", expect=1)
     check(not os.path.exists("bad_bin/intervals.csv"), "a refused bin left output")

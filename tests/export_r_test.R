@@ -1,7 +1,8 @@
 # The export read back by R with its default readers: read.csv for CSV,
 # readxl's read_excel for XLSX. The fixture is the one of
 # export_pandas_test.py; values are checked against the report of the same
-# files and against transitions counted by hand.
+# files and against transitions counted by hand. Sums that single precision
+# gets wrong are checked against integer hundredths summed and divided here.
 # Usage: Rscript export_r_test.R BINARY FIXTURE_DIR
 
 if (!requireNamespace("readxl", quietly = TRUE)) {
@@ -69,7 +70,8 @@ check_tables <- function(tables, kind) {
   check(identical(sessions$weight, c(25.3, 120, 0.5)), paste(kind, "weights"))
   totals <- tables$totals
   check(identical(totals$behaviour_text[1:3], behaviours), paste(kind, "texts:", paste(totals$behaviour_text[1:3], collapse = "|")))
-  check(length(reported_totals) == nrow(totals) && agrees(totals$total_s, reported_totals),
+  # The report sums in single precision, the table exactly: the same to 1e-4.
+  check(length(reported_totals) == nrow(totals) && all(abs(totals$total_s - reported_totals) < 1e-4),
         paste(kind, "total_s differs from the report"))
   check(length(reported_frequencies) == nrow(totals) && agrees(totals$frequency, reported_frequencies),
         paste(kind, "frequency differs from the report"))
@@ -84,6 +86,66 @@ check_tables(csv, "csv")
 xlsx <- lapply(setNames(names(columns), names(columns)), function(name) readxl::read_excel("all.xlsx", sheet = name))
 check(identical(readxl::excel_sheets("all.xlsx"), c(names(columns), "about")), "xlsx sheets")
 check_tables(xlsx, "xlsx")
+
+# Integer hundredths as the shortest decimal, and a / b to 15 significant
+# digits (halves to even) by long division: the texts the tables must hold.
+hundredths_text <- function(h) {
+  text <- sprintf("%d.%02d", h %/% 100, h %% 100)
+  sub("\\.$", "", sub("0$", "", sub("0$", "", text)))
+}
+quotient_text <- function(a, b) {
+  digits <- as.character(a %/% b)
+  point <- nchar(digits)
+  rest <- a %% b
+  significant <- function() nchar(sub("^0+", "", digits))
+  while (rest != 0 && significant() < 16) {
+    rest <- rest * 10
+    digits <- paste0(digits, rest %/% b)
+    rest <- rest %% b
+  }
+  if (significant() == 16) {
+    guard <- as.integer(substr(digits, nchar(digits), nchar(digits)))
+    digits <- substr(digits, 1, nchar(digits) - 1)
+    last <- as.integer(substr(digits, nchar(digits), nchar(digits)))
+    if (guard > 5 || (guard == 5 && (rest != 0 || last %% 2 == 1))) {
+      kept <- strsplit(digits, "")[[1]]
+      i <- length(kept)
+      while (i > 0 && kept[i] == "9") { kept[i] <- "0"; i <- i - 1 }
+      if (i == 0) { kept <- c("1", kept); point <- point + 1 } else kept[i] <- as.character(as.integer(kept[i]) + 1)
+      digits <- paste(kept, collapse = "")
+    }
+  }
+  text <- if (nchar(digits) > point) paste0(substr(digits, 1, point), ".", substr(digits, point + 1, nchar(digits))) else digits
+  text <- sub("^0+([0-9])", "\\1", text)
+  if (grepl("\\.", text)) text <- sub("\\.$", "", sub("0+$", "", text))
+  text
+}
+
+# Ten intervals of 60 seconds: totals 54.95, 490 and 15.81 that single
+# precision sums as 54.949997, 490.00003 and 15.810001; bins of two intervals.
+values <- list(c(0, 185, 5310, 0, 0, 0, 0, 0, 0, 0), c(3974, 5427, 5229, 3534, 4515, 5473, 4941, 5562, 5379, 4966),
+               c(1, 1568, 0, 0, 0, 0, 0, 0, 0, 12))
+lines <- c("EXACT 010290 120000 0100 0 010 060 1 GEN", "1", "2", "3", unlist(lapply(values, as.character)))
+writeBin(charToRaw(paste0(paste(lines, collapse = "\r\n"), "\r\n")), "EXACT.DAT")
+check(run("export", "--spec", "SPEC.DOC", "-o", "exact", "EXACT.DAT") == 0, "exact export failed")
+check(run("export", "--spec", "SPEC.DOC", "-o", "exact_bins", "--bin", "120", "EXACT.DAT") == 0, "exact bins failed")
+check(run("export", "--spec", "SPEC.DOC", "-o", "exact.xlsx", "EXACT.DAT") == 0, "exact xlsx failed")
+sums <- sapply(values, sum)
+texts <- read.csv(file.path("exact", "totals.csv"), colClasses = "character")
+check(identical(texts$total_s, sapply(sums, hundredths_text)), paste("exact total_s:", paste(texts$total_s, collapse = " ")))
+check(identical(texts$share_of_test, sapply(sums, quotient_text, b = 60000)),
+      paste("exact share_of_test:", paste(texts$share_of_test, collapse = " ")))
+seconds <- read.csv(file.path("exact", "intervals.csv"), colClasses = "character")$seconds
+check(identical(seconds, sapply(unlist(values), hundredths_text)), "exact seconds are not the stored hundredths")
+binned <- read.csv(file.path("exact_bins", "intervals.csv"), colClasses = "character")$seconds
+pairs <- unlist(lapply(values, function(v) v[c(TRUE, FALSE)] + v[c(FALSE, TRUE)]))
+check(identical(binned, sapply(pairs, hundredths_text)), paste("exact bins:", paste(binned, collapse = " ")))
+read_back <- list(csv = read.csv(file.path("exact", "totals.csv")), xlsx = readxl::read_excel("exact.xlsx", sheet = "totals"))
+for (kind in names(read_back)) {
+  check(identical(read_back[[kind]]$total_s, sums / 100), paste("exact", kind, "total_s read back otherwise"))
+  check(isTRUE(all.equal(read_back[[kind]]$share_of_test, as.numeric(sapply(sums, quotient_text, b = 60000)),
+                         tolerance = 1e-15)), paste("exact", kind, "share_of_test read back otherwise"))
+}
 
 setwd("/")
 unlink(work, recursive = TRUE)

@@ -110,9 +110,9 @@ TEST(SessionPlot, BudgetBarsAreAsLongAsTheTotalsAndTellTheirShare) {
   for (const auto& label : layout.labels)
     if (label.kind == LabelKind::BudgetValue) values.push_back(label.text);
   ASSERT_EQ(values.size(), 4u);
-  EXPECT_EQ(values[0], "60 S   10.0%   FREQ 3");
-  EXPECT_EQ(values[1], "150 S   25.0%   FREQ 6");
-  EXPECT_EQ(values[3], "600 S   100.0%   FREQ 12");
+  EXPECT_EQ(values[0], "60.00 s   10.0%   FREQ 3");
+  EXPECT_EQ(values[1], "150.00 s   25.0%   FREQ 6");
+  EXPECT_EQ(values[3], "600.00 s   100.0%   FREQ 12");
 }
 
 TEST(SessionPlot, ThirtyFiveBehavioursOverOneHundredTwentyIntervalsKeepEveryLabelClear) {

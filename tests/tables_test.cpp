@@ -84,11 +84,6 @@ struct Export {
   }
 };
 
-std::string Shortest(float value) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
 // One session of 60 seconds in intervals of 20: behaviour 1 spends 12.5,
 // 12.34 and 0 seconds in them, behaviour 2 7.5, 7.66 and 20, behaviour 3
 // nothing; frequencies 3, 2 and 0.
@@ -101,14 +96,20 @@ TEST(TableNumbers, ShortestTextThatReadsBackInItsPrecision) {
     const char* text;
   } cases[] = {{Cell::Of(12.34f), "12.34"},       {Cell::Of(30.0f), "30"},           {Cell::Of(0.5f), "0.5"},
                {Cell::Of(1.0f / 3), "0.33333334"}, {Cell::Of(-2.5f), "-2.5"},        {Cell::Of(1e10f), "1e+10"},
-               {Cell::Of(std::int64_t{7}), "7"},   {Cell::Of(25.3), "25.3"},         {Cell::Of(0.1f), "0.1"}};
+               {Cell::Of(std::int64_t{7}), "7"},   {Cell::Of(25.3), "25.3"},         {Cell::Of(0.1f), "0.1"},
+               {Cell::HundredthsOf(1569), "15.69"}, {Cell::HundredthsOf(49000), "490"}, {Cell::HundredthsOf(-5), "-0.05"},
+               {Cell::HundredthsOf(10), "0.1"},     {Cell::HundredthsOf(INT64_MIN), "-92233720368547758.08"}};
   for (const Case& c : cases) {
     char text[tables::kNumberTextMax];
     EXPECT_EQ(std::string(text, FormatNumber(c.cell, text)), c.text);
   }
-  // A spreadsheet gets the double of the short text, not the float widened.
+  // A spreadsheet gets the double of the short text, not the float widened,
+  // and the double nearest to an exact decimal.
   EXPECT_EQ(tables::SpreadsheetValue(Cell::Of(12.34f)), 12.34);
   EXPECT_NE(static_cast<double>(12.34f), 12.34);
+  EXPECT_EQ(tables::SpreadsheetValue(Cell::HundredthsOf(1569)), 15.69);
+  EXPECT_EQ(tables::SpreadsheetValue(Cell::HundredthsOf(INT64_MAX)), 92233720368547758.07);
+  EXPECT_EQ(tables::SpreadsheetValue(Cell::DecimalOf("0.0915833333333333")), 0.0915833333333333);
 }
 
 // The texts held by their bits and the digits of small whole numbers are
@@ -187,19 +188,21 @@ TEST(TextTables, CsvQuotesOnlyWhatNeedsItAndTsvBlanksTabsAndLineEnds) {
 // the fixed rows change from call to call: the same numbers, a zero that
 // turns negative, and a text whose bytes change in place.
 TEST(TextTables, AGridIsItsRowsWrittenOneByOne) {
-  std::string note = "a,b";
+  std::string note = "a,b", decimal = "60.5";
   auto grids = [&](tables::RowSink& sink) {
     const Cell leads[] = {Cell::Of("F.DAT"), Cell::Of(std::int64_t{1}), Cell::Of("say \"hi\""),
                           Cell::Of("R2"),    Cell::Of(std::int64_t{2}), Cell::Of("tab\there")};
     const Cell values[] = {Cell::Of(12.34f), Cell::None(), Cell::Of(0.5f), Cell::Of(std::int64_t{-3}),
                            Cell::Of(1.0f / 3), Cell::Of(25.3), Cell::Of(7.0f), Cell::Of("x")};
-    std::vector<Cell> fixed = {Cell::Of(std::int64_t{1}), Cell::Of(0.0f), Cell::Of(30.0f),
-                               Cell::Of(std::int64_t{2}), Cell::Of(30.0f), Cell::Of(60.0f)};
+    std::vector<Cell> fixed = {Cell::Of(std::int64_t{1}), Cell::Of(0.0f), Cell::HundredthsOf(3000),
+                               Cell::Of(std::int64_t{2}), Cell::Of(30.0f), Cell::DecimalOf(decimal)};
     note = "a,b";
-    for (int call = 0; call < 5; ++call) {
+    decimal = "60.5";
+    for (int call = 0; call < 7; ++call) {
       if (call == 2) fixed[1] = Cell::Of(-0.0f);
       if (call == 3) fixed[4] = Cell::Of(std::string_view(note));
       if (call == 4) note[1] = ';';
+      if (call == 5) decimal[3] = '7';
       sink.WriteGrid(TableId::Intervals, tables::Grid{leads, 3, fixed, 3, values, 2});
     }
   };
@@ -215,15 +218,17 @@ TEST(TextTables, AGridIsItsRowsWrittenOneByOne) {
     grids(oneByOne);
     EXPECT_EQ(grid.Text(TableId::Intervals), rows.Text(TableId::Intervals));
     const std::string text(grid.Text(TableId::Intervals));
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5 * 4);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7 * 4);
     if (format == TextFormat::Csv) {
       EXPECT_EQ(text.substr(0, text.find('\n') + 1), "F.DAT,1,\"say \"\"hi\"\"\",1,0,30,12.34,\r\n");
       EXPECT_NE(text.find(",1,-0,30,"), std::string::npos);
-      EXPECT_NE(text.find(",2,a;b,60,"), std::string::npos);
+      EXPECT_NE(text.find(",2,a;b,60.5,"), std::string::npos);
+      EXPECT_NE(text.find(",2,a;b,60.7,"), std::string::npos);
     } else {
       EXPECT_EQ(text.substr(0, text.find('\n') + 1), "F.DAT\t1\tsay \"hi\"\t1\t0\t30\t12.34\t\n");
       EXPECT_NE(text.find("\t1\t-0\t30\t"), std::string::npos);
-      EXPECT_NE(text.find("\t2\ta;b\t60\t"), std::string::npos);
+      EXPECT_NE(text.find("\t2\ta;b\t60.5\t"), std::string::npos);
+      EXPECT_NE(text.find("\t2\ta;b\t60.7\t"), std::string::npos);
     }
   }
 }
@@ -266,11 +271,10 @@ TEST(TableBuilder, IntervalsAndTotalsOfAHandMadeSession) {
 
   const std::vector<std::string> totals = e.Lines(TableId::Totals);
   ASSERT_EQ(totals.size(), 2u * 3);
-  const float groom = 12.5f + 12.34f + 0.0f, eat = 7.5f + 7.66f + 20.0f;
-  EXPECT_EQ(totals[0], a + "1,GROOMING,3," + Shortest(groom) + "," + Shortest(groom / 60.0f) + "\r");
-  EXPECT_EQ(totals[1], a + "2,\"EATING, SLOW\",2," + Shortest(eat) + "," + Shortest(eat / 60.0f) + "\r");
+  // 12.50 + 12.34 + 0 = 24.84 of 60 seconds, 7.50 + 7.66 + 20 = 35.16.
+  EXPECT_EQ(totals[0], a + "1,GROOMING,3,24.84,0.414\r");
+  EXPECT_EQ(totals[1], a + "2,\"EATING, SLOW\",2,35.16,0.586\r");
   EXPECT_EQ(totals[2], a + "3,R\xC3\xBCHREN,0,0,0\r");
-  EXPECT_EQ(Shortest(groom), "24.84");
 }
 
 TEST(TableBuilder, BinsSumTheirIntervalsAndTheLastBinEndsEarly) {
@@ -280,9 +284,9 @@ TEST(TableBuilder, BinsSumTheirIntervalsAndTheLastBinEndsEarly) {
   const std::string a = "B:\\RATS.DAT,1,RAT\xC3\xBC" "1,";
   const std::vector<std::string> intervals = e.Lines(TableId::Intervals);
   ASSERT_EQ(intervals.size(), 3u * 2);
-  EXPECT_EQ(intervals[0], a + "1,GROOMING,1,0,40," + Shortest(12.5f + 12.34f) + "\r");
+  EXPECT_EQ(intervals[0], a + "1,GROOMING,1,0,40,24.84\r");
   EXPECT_EQ(intervals[1], a + "1,GROOMING,2,40,60,0\r");
-  EXPECT_EQ(intervals[2], a + "2,\"EATING, SLOW\",1,0,40," + Shortest(7.5f + 7.66f) + "\r");
+  EXPECT_EQ(intervals[2], a + "2,\"EATING, SLOW\",1,0,40,15.16\r");
   EXPECT_EQ(intervals[3], a + "2,\"EATING, SLOW\",2,40,60,20\r");
   Export unbinned(kSpec3, kShortRecord);
   EXPECT_EQ(e.tables.Text(TableId::Totals), unbinned.tables.Text(TableId::Totals));

@@ -320,7 +320,9 @@ struct RowTexts : tables::RowSink {
         case Cell::Kind::Whole: text += std::to_string(cell.whole); break;
         case Cell::Kind::Single: text += std::to_string(cell.single); break;
         case Cell::Kind::Double: text += std::to_string(cell.real); break;
+        case Cell::Kind::Hundredths: text += std::to_string(cell.whole); break;
         case Cell::Kind::Text:
+        case Cell::Kind::Decimal:
         case Cell::Kind::Date: text += cell.text; break;
       }
     }
