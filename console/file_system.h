@@ -39,6 +39,9 @@ class FileSystem {
   virtual void Truncate(FileHandle file, std::uint64_t size) = 0;
   // The file's bytes are on the disk, not only in the system's memory.
   virtual void Sync(FileHandle file) = 0;
+  // The disk may start on these bytes now, so that a later Sync has less
+  // to wait for; a hint, with no failure.
+  virtual void StartWriting(FileHandle, std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
 };
 
 }  // namespace vigilon

@@ -177,6 +177,12 @@ class TextFiles::AppendChannel final : public TextDestination {
       written_ += put;
       return put;
     });
+    // The disk starts on the bytes while more are made: the sync at the
+    // close has little left to wait for.
+    if (written_ - syncStarted_ >= kSyncAhead) {
+      fs_.StartWriting(handle_, start_ + syncStarted_, written_ - syncStarted_);
+      syncStarted_ = written_;
+    }
   }
 
   // For a run that ends early: writes what it can, then cuts the file back
@@ -313,6 +319,8 @@ class TextFiles::AppendChannel final : public TextDestination {
   std::uint64_t wholeEnd_;     // file offset after the last line feed on the disk
   std::uint64_t keep_ = 0;     // logical offset after the last whole line of AppendLines
   std::optional<BasicError> syncFailure_;
+  static constexpr std::uint64_t kSyncAhead = 8 << 20;
+  std::uint64_t syncStarted_ = 0;  // bytes whose writing to the disk has been started
   static constexpr size_t kPartEndsKept = 4096;
   std::deque<std::uint64_t> partEnds_;  // logical offsets where the last whole parts end
   long partsBefore_ = 0;                // parts before those

@@ -117,4 +117,8 @@ void PosixFileSystem::Sync(FileHandle file) {
   if (fsync(file) != 0 && errno != EINVAL) Fail(errno);
 }
 
+void PosixFileSystem::StartWriting(FileHandle file, std::uint64_t offset, std::uint64_t length) {
+  sync_file_range(file, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+}
+
 }  // namespace vigilon

@@ -28,6 +28,7 @@ class PosixFileSystem : public FileSystem {
   size_t ReadAt(FileHandle file, std::uint64_t offset, char* data, size_t size) override;
   void Truncate(FileHandle file, std::uint64_t size) override;
   void Sync(FileHandle file) override;
+  void StartWriting(FileHandle file, std::uint64_t offset, std::uint64_t length) override;
 
  private:
   explicit PosixFileSystem(const DriveMap* drives) : drives_(drives) {}

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -122,6 +123,13 @@ void PublishedFile::Write(std::string_view bytes) {
     throw;
   }
   written_ += bytes.size();
+  // The disk starts on what is written while the rest is made, so that the
+  // sync at the end has little left to wait for.
+  if (written_ - syncStarted_ >= kSyncAhead) {
+    const auto from = static_cast<off64_t>((mode_ == Mode::Append ? start_ : 0) + syncStarted_);
+    sync_file_range(fd_, from, static_cast<off64_t>(written_ - syncStarted_), SYNC_FILE_RANGE_WRITE);
+    syncStarted_ = written_;
+  }
 }
 
 void PublishedFile::CutBack(std::uint64_t bytes) {
@@ -130,6 +138,7 @@ void PublishedFile::CutBack(std::uint64_t bytes) {
   const auto length = static_cast<off_t>((mode_ == Mode::Append ? start_ : 0) + bytes);
   if (ftruncate(fd_, length) != 0 || (mode_ != Mode::Append && lseek(fd_, length, SEEK_SET) != length)) Fail(errno);
   written_ = bytes;
+  syncStarted_ = std::min(syncStarted_, bytes);
 }
 
 // The bytes on the disk, and an unnamed file given its hidden name so that

@@ -77,6 +77,8 @@ class PublishedFile {
   bool published_ = false;
   bool sealed_ = false;
   std::uint64_t written_ = 0;
+  static constexpr std::uint64_t kSyncAhead = 8 << 20;
+  std::uint64_t syncStarted_ = 0;  // bytes whose writing to the disk has been started
   // Append: whether the file was made, where writing starts, and the bytes
   // cut off from there at the opening (an end-of-file mark and what followed).
   bool created_ = false;
