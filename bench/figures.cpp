@@ -108,14 +108,15 @@ void PrintMemoryTargets() {
     const double beyond = std::max({own("20"), own("80"), own("line")}) - rest;
     Line(command + ": peak " + beyondWhat + ", most of 20/80 MB/line (<= 32)", beyond, "MB",
          beyond <= 32.0 && noteAll.empty(), noteAll);
-    // --jobs 4: bounded by the jobs, not the data: four files' worth at
-    // most, within the 2 MB that the sizes are allowed to differ by.
+    // --jobs 4: bounded by the jobs, not the data: the 32 MB that one job
+    // may take beyond rest, shared by four (8 MB a job), and the figure of
+    // one file at the side.
     const std::string noteJobs = failed(command, {"20", "4x20"});
     const double single = own("20") - rest, four = own("4x20") - rest;
     char target[128];
-    std::snprintf(target, sizeof target, "%s: 4 x 20 MB --jobs 4, %s (<= 4 x %.2f + 2)", command.c_str(),
+    std::snprintf(target, sizeof target, "%s: 4 x 20 MB --jobs 4, %s (<= 4 x 8; one file %.2f)", command.c_str(),
                   beyondWhat.c_str(), single);
-    Line(target, four, "MB", four <= 4 * single + 2.0 && noteJobs.empty(), noteJobs);
+    Line(target, four, "MB", four <= 4 * 8.0 && noteJobs.empty(), noteJobs);
   }
 }
 
