@@ -19,6 +19,11 @@ constexpr std::uint64_t kNotPinned = std::numeric_limits<std::uint64_t>::max();
 }  // namespace
 
 // A file open for reading, with the bytes read ahead of the current place.
+// What it holds does not grow with the length of a line or a field: bytes
+// behind the current place are kept for a step that may be repeated only
+// up to kKeptBehind of them (a longer step that fails reads its bytes from
+// the file again), and a long run of blanks looked at ahead of the current
+// place is counted rather than held.
 class TextFiles::ReadChannel {
  public:
   ReadChannel(FileSystem& fs, FileHandle handle, bool lfLines) : fs_(fs), handle_(handle), lfLines_(lfLines) {}
@@ -34,23 +39,28 @@ class TextFiles::ReadChannel {
   // The byte `ahead` places after the current one, or kNoByte at the end of
   // the file or at its end-of-file mark.
   int Peek(size_t ahead = 0) {
-    while (position_ + ahead >= start_ + data_.size()) [[unlikely]] {
-      if (ended_) return kNoByte;
-      Refill();
-    }
-    int byte = static_cast<unsigned char>(data_[static_cast<size_t>(position_ + ahead - start_)]);
+    // One comparison: a place before the bytes held wraps round to beyond them.
+    const std::uint64_t at = position_ + ahead - start_;
+    if (at >= data_.size()) [[unlikely]]
+      return PeekElsewhere(ahead);
+    int byte = static_cast<unsigned char>(data_[static_cast<size_t>(at)]);
     return byte == kEndOfFileMark ? kNoByte : byte;
   }
   void Advance() { ++position_; }
   // The bytes read ahead from the current place on (the file may go on
-  // after them), and a move past some of them.
-  std::string_view Buffered() const { return std::string_view(data_).substr(static_cast<size_t>(position_ - start_)); }
+  // after them; none when the current place is not among the bytes held),
+  // and a move past some of them.
+  std::string_view Buffered() const {
+    const std::uint64_t at = position_ - start_;
+    return at <= data_.size() ? std::string_view(data_).substr(static_cast<size_t>(at)) : std::string_view();
+  }
   void Skip(size_t count) { position_ += count; }
   // Everything from the current place to the end-of-file mark or the end,
   // handed over without a copy; the channel is at its end afterwards. The
   // reading goes into the allocation `rest` brings when that is the larger,
   // so that one buffer serves a merge of many files.
   void TakeRest(HeldBytes& rest) {
+    if (position_ < start_) Reload();
     if (rest.capacity() > data_.capacity()) {
       rest.Clear();
       rest.Extend(data_.size());
@@ -75,11 +85,11 @@ class TextFiles::ReadChannel {
           searched < data_.size() ? std::memchr(data_.data() + searched, kEndOfFileMark, data_.size() - searched) : nullptr;
       if (found) {
         mark = static_cast<size_t>(static_cast<const char*>(found) - data_.data());
-        ended_ = true;
+        markAt_ = start_ + mark;
         break;
       }
       searched = data_.size();
-      if (ended_) break;
+      if (Exhausted()) break;
       Refill();
     }
     rest = std::move(data_);
@@ -87,37 +97,99 @@ class TextFiles::ReadChannel {
     rest.EraseFront(static_cast<size_t>(position_ - start_));
     data_.Clear();
     position_ += rest.size();
-    start_ = position_;
+    start_ = blanksFrom_ = position_;
   }
 
  private:
+  // Bytes kept behind the current place for a step that may be repeated.
+  static constexpr std::uint64_t kKeptBehind = 1024 * 1024;
+
+  // Peek where the bytes held do not reach: beyond them (more is read, or
+  // the file ends), among the blanks counted ahead, or before them (the
+  // bytes are read again).
+  [[gnu::noinline]] int PeekElsewhere(size_t ahead) {
+    for (;;) {
+      const std::uint64_t at = position_ + ahead;
+      if (at >= markAt_) return kNoByte;
+      if (at < start_) {
+        if (at >= blanksFrom_) return ' ';
+        Reload();
+      } else if (at < start_ + data_.size()) {
+        int byte = static_cast<unsigned char>(data_[static_cast<size_t>(at - start_)]);
+        return byte == kEndOfFileMark ? kNoByte : byte;
+      } else {
+        if (Exhausted()) return kNoByte;
+        CountBlanksAhead();
+        Refill();
+      }
+    }
+  }
+
+  // A look far ahead (the end-of-file test over a line of blanks) holds
+  // what it has passed only while that is short: a whole read's worth of
+  // blanks from the current place on is dropped and counted instead.
+  void CountBlanksAhead() {
+    if (position_ < blanksFrom_) return;
+    const std::uint64_t from = std::max(position_, start_);
+    const std::uint64_t end = start_ + data_.size();
+    if (end - from < kReadChunk) return;
+    const char* p = data_.data() + (from - start_);
+    const char* last = data_.data() + data_.size();
+    if (std::find_if(p, last, [](char c) { return c != ' '; }) != last) return;
+    if (position_ >= start_) blanksFrom_ = position_;
+    data_.Clear();
+    start_ = end;
+  }
+
+  // Holds nothing, so that the next byte wanted, at the current place, is
+  // read from the file again.
+  void Reload() {
+    data_.Clear();
+    start_ = blanksFrom_ = position_;
+  }
+
+  bool Exhausted() const { return ended_ && start_ + data_.size() >= readEnd_; }
+
   [[gnu::noinline]] void Refill() {
     std::uint64_t keep = std::min(position_, pinned_);
+    if (position_ - keep > kKeptBehind) keep = position_;
     if (keep > start_ && keep - start_ >= kReadChunk) {
       data_.EraseFront(static_cast<size_t>(keep - start_));
-      start_ = keep;
+      start_ = blanksFrom_ = keep;
     }
+    const std::uint64_t next = start_ + data_.size();
     const size_t old = data_.size();
     char* room = data_.Extend(kReadChunk);
     size_t got = 0;
     try {
-      got = fs_.Read(handle_, room, kReadChunk);
+      // Bytes dropped and wanted again are read where they stand; new ones
+      // go on from where the file was read to.
+      if (next < readEnd_) {
+        got = fs_.ReadAt(handle_, next, room, static_cast<size_t>(std::min<std::uint64_t>(kReadChunk, readEnd_ - next)));
+        if (got == 0) readEnd_ = next;  // the file is shorter now: it ends here
+      } else {
+        got = fs_.Read(handle_, room, kReadChunk);
+        readEnd_ += got;
+        if (got == 0) ended_ = true;
+      }
     } catch (...) {
       data_.Resize(old);
       throw;
     }
     data_.Resize(old + got);
-    if (got == 0) ended_ = true;
   }
 
   FileSystem& fs_;
   FileHandle handle_;
   bool lfLines_;
   HeldBytes data_;
-  std::uint64_t start_ = 0;     // file offset of data_[0]
-  std::uint64_t position_ = 0;  // file offset of the next byte to read
+  std::uint64_t start_ = 0;       // file offset of data_[0]
+  std::uint64_t blanksFrom_ = 0;  // the bytes from here to start_ are blanks not held
+  std::uint64_t position_ = 0;    // file offset of the next byte to read
+  std::uint64_t readEnd_ = 0;     // file offset the reads in order have reached
+  std::uint64_t markAt_ = kNotPinned;  // the end-of-file mark, once found by TakeRest
   std::uint64_t pinned_ = kNotPinned;
-  bool ended_ = false;
+  bool ended_ = false;  // the reads in order have reached the end of the file
 };
 
 namespace {
@@ -126,7 +198,7 @@ namespace {
 // end or its end-of-file mark. Decided once, when it is opened; a file with
 // CR LF lines has its first CR within the first line.
 bool HasLfLines(FileSystem& fs, FileHandle handle) {
-  char chunk[4096];  // on the stack: the heap the file's bytes will fill is left alone
+  char chunk[64 * 1024];  // on the stack: the heap the file's bytes will fill is left alone
   for (std::uint64_t offset = 0;;) {
     size_t got = fs.ReadAt(handle, offset, chunk, sizeof chunk);
     if (got == 0) return true;
@@ -431,7 +503,7 @@ TextFiles::ReadChannel& TextFiles::Reader(int channel) {
   return *slot.reader;
 }
 
-std::string TextFiles::ReadTextField(int channel) { return ReadTextFieldFrom(Reader(channel)); }
+std::string TextFiles::ReadTextField(int channel, TextFieldKeep keep) { return ReadTextFieldFrom(Reader(channel), keep); }
 
 double TextFiles::ReadNumberField(int channel) { return ReadNumberFieldFrom(Reader(channel)); }
 

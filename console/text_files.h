@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/field_rules.h"
 #include "console/held_bytes.h"
 #include "console/numbers.h"
 #include "console/printer.h"
@@ -53,7 +54,8 @@ class TextFiles {
     filesAppended_.push_back(identity);
     filesRead_.push_back(identity);
   }
-  std::string ReadTextField(int channel);
+  // The whole field, or as much of a long one as `keep` says.
+  std::string ReadTextField(int channel, TextFieldKeep keep = {});
   double ReadNumberField(int channel);
   // A number field's text as it stands, before the text-to-number rule.
   std::string ReadNumberText(int channel);

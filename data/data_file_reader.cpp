@@ -42,7 +42,7 @@ bool DataFileReader::ReadHeader() {
   record_.headerLine = Located(position_ + 1, [] { return std::string("header"); }, [&] {
     return trap_.Run([&] {
       headerOffset_ = fieldOffset_ = files_.Position(channel_);
-      return files_.ReadTextField(channel_);
+      return files_.ReadTextField(channel_, kHeaderKept);
     });
   });
   if (!IsHeader(record_.headerLine)) return false;

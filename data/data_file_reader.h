@@ -72,6 +72,12 @@ class DataFileReader {
   // header is decoded (the incompatible-data stop armed) and true returned;
   // a shorter field stays in record.headerLine and false is returned.
   bool ReadHeader();
+  // What is kept of a field where a header is due: a header is decoded from
+  // its positions 1 to 36 and its last 3 characters (the observer), so a
+  // longer line is held as those 39 characters, which decode as the whole
+  // line does; a field too short to be a header is kept whole.
+  static constexpr TextFieldKeep kHeaderKept{36, 3};
+  static_assert(kHeaderKept.head + kHeaderKept.tail >= 10, "a field kept short must still be a header");
   // The record's B frequencies and B x I interval values.
   void ReadValues();
 
