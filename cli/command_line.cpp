@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -143,6 +144,12 @@ int RunCommandLine(int argc, char** argv, char** environment, const InteractiveP
     } catch (const Interrupted&) {
       // Every output of the command has been abandoned on the way out.
       return kExitInterrupted;
+    } catch (const OutputClosed&) {
+      // The reader of standard output has gone: nothing to say, and the
+      // status a closed pipe gives, once every output has been abandoned.
+      signal(SIGPIPE, SIG_DFL);
+      raise(SIGPIPE);
+      return kExitFailed;
     } catch (const std::bad_alloc&) {
       TellFailure(app, "out of memory");
       return kExitFailed;

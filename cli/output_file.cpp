@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -81,6 +83,7 @@ void StandardOutput::Write(std::string_view bytes) {
   try {
     WriteAll(STDOUT_FILENO, bytes);
   } catch (const BasicError& error) {
+    if (error.osError == EPIPE) throw OutputClosed{};
     throw OutputFailure(error, "standard output");
   }
   written_ += bytes.size();

@@ -52,7 +52,11 @@ class Output {
   std::uint64_t written_ = 0;
 };
 
-// Standard output: written as it comes.
+// Standard output's reader has gone (`| head`): the command ends quietly,
+// as the tools around it do, by the signal a closed pipe sends.
+struct OutputClosed {};
+
+// Standard output: written as it comes. A closed pipe throws OutputClosed.
 class StandardOutput : public Output {
  public:
   void Write(std::string_view bytes) override;

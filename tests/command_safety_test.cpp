@@ -263,6 +263,43 @@ TEST(CommandSafety, APdfPrinterIsInterruptedWhileItDraws) {
   EXPECT_EQ(Output("ls -A '" + dir.path + "'"), "D.DAT\nSPEC.DOC\nold.pdf");
 }
 
+TEST(CommandSafety, AClosedPipeEndsTheCommandQuietly) {
+  TempDir dir;
+  WriteFileBytes(dir.path + "/SPEC.DOC", kSpec2);
+  WriteFileBytes(dir.path + "/D.DAT", Sessions(3000));
+  WriteFileBytes(dir.path + "/E.DAT", Sessions(1));
+  // More than a pipe holds, so that the reader's going is seen.
+  std::string many;
+  for (int i = 0; i < 2000; ++i) many += " E.DAT";
+  for (const std::string& args : {std::string("report D.DAT D.DAT"), "check --json" + many}) {
+    int out[2], err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    const std::string command = "cd '" + dir.path + "' && exec " VIGILON_BINARY " " + args;
+    pid_t child = fork();
+    if (child == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      dup2(err[1], STDERR_FILENO);
+      close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]), close(err[1]);
+    // As `| head -c 100` does: a little, then the reader goes.
+    char first[100];
+    EXPECT_GT(read(out[0], first, sizeof first), 0);
+    close(out[0]);
+    std::string told;
+    char buffer[256];
+    for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<size_t>(got));
+    close(err[0]);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGPIPE) << args << ": " << raw;
+    EXPECT_EQ(told, "") << args;
+  }
+}
+
 TEST(CommandSafety, TheMenusMergeToADiskThatLosesItIsDiskFull) {
   LyingDisk disk;
   if (!disk.Mounted()) GTEST_SKIP() << "no loop device to mount here";
