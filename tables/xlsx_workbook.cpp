@@ -98,7 +98,16 @@ void XlsxWorkbook::Write(Sheet& sheet, Row cells) {
       shown = ShownLength(cell.text);
       error = worksheet_write_datetime(sheet.worksheet, row, column, &date, date_);
     } else if (cell.kind == Cell::Kind::Text && !cell.text.empty()) {
-      text.assign(cell.text);
+      // A line break is LF alone: a CR would be stored as _x000D_, which
+      // readers other than spreadsheets show as it stands.
+      text.clear();
+      for (size_t i = 0; i < cell.text.size(); ++i) {
+        if (cell.text[i] != '\r') {
+          text += cell.text[i];
+        } else if (i + 1 >= cell.text.size() || cell.text[i + 1] != '\n') {
+          text += '\n';
+        }
+      }
       shown = ShownLength(text);
       error = worksheet_write_string(sheet.worksheet, row, column, text.c_str(), nullptr);
     }

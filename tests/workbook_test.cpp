@@ -419,6 +419,22 @@ TEST(WorkbookSheets, AFileWhoseRowsCannotWaitFailsAndTheOthersAreExported) {
   EXPECT_TRUE(std::filesystem::is_empty(disk.Path()));
 }
 
+TEST(WorkbookSheets, ALineBreakInATextIsALineFeedAlone) {
+  // A condition text quoted over two lines in the spec file.
+  const std::string spec = "2\r\nGROOMING\r\nREARING\r\n30\r\n60\r\n3\r\n3\r\nSALINE\r\n\"DRUG\r\nA\"\r\nDRUG B\r\n"
+                           "GRAMS\r\nSEX\r\nMALE\r\nFEMALE\r\nUNKNOWN\r\n";
+  const CommandResult run = RunCommand(
+      "export -o all.xlsx D.DAT", {.files = {{"SPEC.DOC", spec}, {"D.DAT", Record(Header("RAT01", "030", "060", '2'))}}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Workbook book(run.files.at("all.xlsx"));
+  const SheetRows sessions = book.Sheet("sessions");
+  ASSERT_EQ(sessions.size(), 2u);
+  std::string text;
+  for (const auto& [letters, cell] : sessions[1])
+    if (sessions[0].at(letters).value == "condition_text") text = cell.value;
+  EXPECT_EQ(text, "DRUG\nA");
+}
+
 // Memory that the data file's rows do not need: under a data limit of
 // 48 MB, a file whose recorded rows come to some 40 MB fails only by its own
 // fault (it ends inside its last record), and the other file is exported.
