@@ -144,6 +144,13 @@ int RunMain(const Options& options) {
   TerminalDisplay display(STDIN_FILENO, STDOUT_FILENO,
                           ChooseTerminalStyle(options.noColour, options.terminalType));
   if (!headless) {
+    // The screens are drawn by moving the cursor; a terminal that cannot is
+    // told so before anything is drawn.
+    if (options.terminalType == "dumb") {
+      std::cerr << "vigilon-support: the terminal (TERM=dumb) cannot move the cursor, which the menu needs; "
+                   "use a terminal that can, or a headless run (--keys FILE)\n";
+      return kExitBadUse;
+    }
     if (outputElsewhere && !display.UseControllingTerminal()) {
       std::cerr << "vigilon-support: cannot open the terminal /dev/tty\n";
       return kExitBadUse;

@@ -31,7 +31,7 @@ start_command() {  # width, the command the window runs
   tmux -L "$socket" -f /dev/null new-session -d -x "$1" -y 25 "$2"
   wait_for_text "" 2
   # Keys typed before the program has set up the terminal would be lost.
-  [ "$1" -lt 80 ] || wait_for_text "VIGILON SUPPORT PROGRAM" 10
+  [ "$1" -lt 80 ] || [ -n "${no_menu:-}" ] || wait_for_text "VIGILON SUPPORT PROGRAM" 10
 }
 
 screen() { tmux -L "$socket" capture-pane -p -e; }
@@ -236,12 +236,20 @@ check "79 columns exits 2" status_is 2
 check "79 columns says why" grep -q "needs at least 80x24" "$work/err"
 check "79 columns leaves the terminal alone" restored
 
-# No colour: NO_COLOR, --no-color, TERM=dumb and a terminal not known for
-# colours give no colour sequence, but bold for bright white, reverse video
-# for black on white and blinking for the failure message.
+# A terminal that cannot move the cursor is refused before anything changes.
+environment="TERM=dumb"
+no_menu=1 start 80
+check "TERM=dumb exits 2" status_is 2
+check "TERM=dumb says why" grep -q "cannot move the cursor" "$work/err"
+check "TERM=dumb leaves the terminal alone" restored
+environment=""
+
+# No colour: NO_COLOR, --no-color and a terminal not known for colours give
+# no colour sequence, but bold for bright white, reverse video for black on
+# white and blinking for the failure message.
 colour_sequence() { grep -qP '\e\[(?:[0-9]*;)*(?:3[0-8]|4[0-8]|9[0-7]|10[0-7])(?:;[0-9]*)*m'; }
 no_colour_sequence() { ! screen | colour_sequence; }
-for case in "NO_COLOR=1" "--no-color" "TERM=dumb" "TERM=vt100"; do
+for case in "NO_COLOR=1" "--no-color" "TERM=vt100"; do
   environment=""
   arguments=""
   case $case in --*) arguments=$case ;; *) environment=$case ;; esac
