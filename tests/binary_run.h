@@ -79,6 +79,25 @@ class LiveRun {
   int status_ = -1;  // once reaped
 };
 
+// A disk that takes the bytes and then loses them: an ext2 image on a loop
+// device whose backing file sits in a 3 MB tmpfs. The file system believes
+// it has 64 MB, takes every write into memory and fails only when the bytes
+// go to the disk (a sync). Needs root and a loop device; Mounted() says
+// whether it worked.
+class LyingDisk {
+ public:
+  LyingDisk();
+  ~LyingDisk();
+  LyingDisk(const LyingDisk&) = delete;
+  LyingDisk& operator=(const LyingDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& Path() const { return mount_; }
+
+ private:
+  std::string dir_, backing_, mount_, device_;
+  bool mounted_ = false;
+};
+
 // A tmpfs of the given size mounted on a fresh directory, unmounted and
 // removed at the end. Mounting needs root; Mounted() says whether it worked.
 class SmallDisk {

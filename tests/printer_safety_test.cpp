@@ -328,40 +328,6 @@ TEST(PrinterFileOnAFullDisk, TheMenuKeepsWholeLinesAtThePrinterStop) {
   }
 }
 
-// An ext2 image on a loop device whose backing file sits in a 3 MB tmpfs:
-// the file system takes every write into memory and fails only when the
-// bytes go to the disk. Needs root and a loop device.
-class LyingDisk {
- public:
-  LyingDisk() {
-    if (geteuid() != 0) return;
-    backing_ = dir_.path + "/backing";
-    mount_ = dir_.path + "/disk";
-    const std::string image = backing_ + "/image";
-    if (std::system(("mkdir -p '" + backing_ + "' '" + mount_ + "' && mount -t tmpfs -o size=3m tmpfs '" + backing_ +
-                     "' && truncate -s 64M '" + image + "' && mkfs.ext2 -q -F '" + image + "' >/dev/null 2>&1")
-                        .c_str()) != 0)
-      return;
-    const std::string devicePath = dir_.path + "/device";
-    if (std::system(("losetup -f --show '" + image + "' > '" + devicePath + "' 2>/dev/null").c_str()) != 0) return;
-    device_ = ReadFileBytes(devicePath);
-    while (!device_.empty() && device_.back() == '\n') device_.pop_back();
-    mounted_ = !device_.empty() && std::system(("mount '" + device_ + "' '" + mount_ + "' 2>/dev/null").c_str()) == 0;
-  }
-  ~LyingDisk() {
-    if (mounted_) std::system(("umount -l '" + mount_ + "'").c_str());
-    if (!device_.empty()) std::system(("losetup -d '" + device_ + "'").c_str());
-    if (!backing_.empty()) std::system(("umount -l '" + backing_ + "' 2>/dev/null").c_str());
-  }
-  bool Mounted() const { return mounted_; }
-  const std::string& Path() const { return mount_; }
-
- private:
-  TempDir dir_;
-  std::string backing_, mount_, device_;
-  bool mounted_ = false;
-};
-
 TEST(PrinterFileOnAFullDisk, APrinterFileTheDiskDidNotKeepIsAFailure) {
   LyingDisk disk;
   if (!disk.Mounted()) GTEST_SKIP() << "no loop device to mount here";
