@@ -12,6 +12,7 @@
 #include "host/drive_map.h"
 #include "host/errno_codes.h"
 #include "host/posix_file_system.h"
+#include "host/spill_file.h"
 #include "tables/table_builder.h"
 
 namespace vigilon::cli {
@@ -76,30 +77,42 @@ void CopyOut(FileHandle fd, const std::string& path, const tables::ByteWriter& w
 
 // A table's lines waiting in an unnamed file in the output's folder: it
 // disappears when closed, however the command ends.
-class SpillFile : public tables::Spill {
+class TableSpill : public tables::Spill {
  public:
-  explicit SpillFile(const std::string& folder) : folder_(folder) {
-    file_.fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (file_.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-      std::string name = folder + "/.vigilon-spill-XXXXXX";
-      file_.fd = mkostemp(name.data(), O_CLOEXEC);
-      if (file_.fd >= 0) unlink(name.c_str());
-    }
-    if (file_.fd < 0) FailToKeep(folder, BasicError{FileErrorCode(errno), {}, errno});
-  }
+  explicit TableSpill(const std::string& folder) : folder_(folder), file_(Made(folder)) {}
 
   void Append(std::string_view bytes) override {
     try {
-      WriteAll(file_.fd, bytes);
+      file_->Append(bytes);
     } catch (const BasicError& error) {
       FailToKeep(folder_, error);
     }
   }
-  void WriteTo(const tables::ByteWriter& writer) override { CopyOut(file_.fd, folder_, writer); }
+  void WriteTo(const tables::ByteWriter& writer) override {
+    std::string chunk(1 << 20, '\0');
+    for (std::uint64_t at = 0;;) {
+      size_t got;
+      try {
+        got = file_->ReadAt(at, chunk.data(), chunk.size());
+      } catch (const BasicError& error) {
+        Fail(folder_, error);
+      }
+      if (got == 0) return;
+      writer(std::string_view(chunk.data(), got));
+      at += got;
+    }
+  }
 
  private:
+  static std::unique_ptr<SpillFile> Made(const std::string& folder) {
+    try {
+      return std::make_unique<SpillFile>(folder);
+    } catch (const BasicError& error) {
+      FailToKeep(folder, error);
+    }
+  }
   std::string folder_;
-  Descriptor file_;
+  std::unique_ptr<SpillFile> file_;
 };
 
 }  // namespace
@@ -249,7 +262,7 @@ tables::SpillMaker TableFiles::Spills(size_t index) {
   return [this, index](tables::TableId table) -> std::unique_ptr<tables::Spill> {
     if (NextToAdd(index))
       return std::make_unique<DirectSpill>(*this, *files_[static_cast<size_t>(tables::TableIndex(table))]);
-    return std::make_unique<SpillFile>(path_);
+    return std::make_unique<TableSpill>(path_);
   };
 }
 
