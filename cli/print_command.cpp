@@ -124,9 +124,17 @@ int RunPrint(const PrintOptions& o) {
       walk.onEnd = [&, i](EngineRig& rig, DataFileReader& reader, DataFileReader::Item item) {
         WriteSequenceSection(rig.program(), reader);
         endJob(rig);
-        if (item == DataFileReader::Item::SequenceStart)
-          printout.sequence =
-              PrintedSequence(rig.files(), rig.trap(), rig.program().study, o.data[i], Channel::MergeSource);
+        if (item != DataFileReader::Item::SequenceStart) return;
+        // The entries beyond the printed section's limit, counted on from
+        // where it stopped (a last pair without its behaviour is an entry).
+        long more = 0;
+        while (!reader.AtEnd()) {
+          reader.ReadSequenceNumber();
+          if (!reader.AtEnd()) reader.ReadSequenceNumber();
+          ++more;
+        }
+        printout.sequence = more == 0 ? SequenceCoverage{1, 1}
+                                      : SequenceCoverage{kPrintedSequenceEntries, kPrintedSequenceEntries + more};
       };
     walk.bytes = [&](EngineRig& rig) {
       if (!rig.Printed().empty()) endJob(rig);  // output outside any job is a job of its own
