@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <set>
 #include <iostream>
 
 #include "cli/spec_file_finder.h"
@@ -76,11 +77,12 @@ void NoteRunInputs(const CLI::App& command) {
     spec = named->as<std::string>();
     RunInputs::Note(*spec);
   }
+  std::set<std::string> folders;  // the spec file beside is the folder's: looked for once each
   for (const CLI::Option* option : command.get_options()) {
     if (!option->get_positional()) continue;
     for (const std::string& path : option->results()) {
       RunInputs::Note(path);
-      if (spec) continue;
+      if (spec || !folders.insert(FolderOf(path)).second) continue;
       try {
         if (std::optional<std::string> beside = FindSpecFileIfAny(path, std::nullopt)) RunInputs::Note(*beside);
       } catch (const Failure&) {
