@@ -172,7 +172,7 @@ TEST(DrawingLimits, MemoryStaysWithinBoundsWhateverTheSizeOfTheInput) {
   std::string report;
   for (int l = 0; l < 240; ++l) report += line + "\r\n";
   dir.Write("R.PRN", report);
-  const long rest = RunChild(dir.path, {{"--version"}}).peakKb;
+  [[maybe_unused]] const long rest = RunChild(dir.path, {{"--version"}}).peakKb;
   struct Case {
     std::vector<std::string> args;
     const char* output;
