@@ -60,7 +60,6 @@ class TextFiles {
   // A number field's text as it stands, before the text-to-number rule.
   std::string ReadNumberText(int channel);
   Whole ReadWholeField(int channel) { return RoundToWhole(ReadNumberField(channel)); }
-  float ReadSingleField(int channel) { return ToSingle(ReadNumberField(channel)); }
   // `count` number fields in a row as single-precision values, the channel
   // found once for all of them. `index` is the one being read and `offset`
   // where its field starts, for the place of a failure.
