@@ -55,7 +55,6 @@ class TerminalDisplay : public ConsoleObserver {
   void BeforeWait(const Screen& screen, WaitKind kind) override;
   void DuringWork(const Screen& screen) override;
   void WhileWaiting(const Screen& screen) override;
-  // The next frame draws every cell (after a resize).
   // The terminal's size changed. While it is too small, a message stands in
   // for the screen; once it fits again the whole screen is drawn. True when
   // it fits.
