@@ -3,7 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
+#include <vector>
 #include <exception>
 #include <new>
 #include <sstream>
@@ -103,6 +106,35 @@ void TellFailure(const CLI::App& app, const std::string& reason) {
   }
 }
 
+// Edits from one name to the other (insertions, deletions, substitutions).
+size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// A first word that names no command: told as such, with the nearest one.
+std::optional<std::string> UnknownCommand(const CLI::App& app, const std::string& word) {
+  if (word.empty() || word[0] == '-') return std::nullopt;
+  std::string nearest;
+  size_t best = 3;  // farther than two edits is no likely slip
+  for (const CLI::App* command : app.get_subcommands({})) {
+    if (command->get_name() == word) return std::nullopt;
+    const size_t distance = Distance(word, command->get_name());
+    if (distance < best) best = distance, nearest = command->get_name();
+  }
+  return "unknown command '" + word + "'" + (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)");
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv, char** environment, const InteractiveProgram& interactive) {
@@ -121,8 +153,20 @@ int RunCommandLine(int argc, char** argv, char** environment, const InteractiveP
   for (CLI::App* command : app.get_subcommands({})) command->set_version_flag("--version", version, versionHelp);
   app.formatter(std::make_shared<TopLevelFormatter>());
   app.footer(InteractiveHelpFooter() + "\n" + CommandsHelp());
+  // `help` and `help COMMAND` are --help and COMMAND --help.
+  std::vector<std::string> words(argv + 1, argv + argc);
+  if (!words.empty() && words[0] == "help") {
+    words.erase(words.begin());
+    words.insert(words.begin() + (words.empty() ? 0 : 1), "--help");
+  }
+  if (!words.empty())
+    if (std::optional<std::string> unknown = UnknownCommand(app, words[0])) {
+      TellBadUse(app, CLI::ValidationError(*unknown));
+      return kExitBadUse;
+    }
   try {
-    app.parse(argc, argv);
+    std::reverse(words.begin(), words.end());  // CLI11 takes the arguments last first
+    app.parse(words);
     // The interactive program's options would be lost on a command.
     if (chosen)
       for (const CLI::Option* option : interactiveOptions)

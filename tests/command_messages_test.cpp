@@ -263,5 +263,27 @@ TEST(CommandMessages, AZeroAccumulationIntervalIsNamedAsTheFilesFault) {
   }
 }
 
+TEST(CommandNames, AnUnknownCommandIsToldWithTheNearestAndHelpNamesACommand) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"repotr A.DAT", 2, "vigilon-support: unknown command 'repotr' (did you mean 'report'?) (try vigilon-support --help)\n"},
+      {"exprot", 2, "vigilon-support: unknown command 'exprot' (did you mean 'export'?) (try vigilon-support --help)\n"},
+      {"frobnicate", 2, "vigilon-support: unknown command 'frobnicate' (try vigilon-support --help)\n"},
+  };
+  for (const Case& c : cases) {
+    CommandResult run = RunCommand(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_EQ(run.err, c.err) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+  }
+  // `help COMMAND` is the command's --help; `help` alone the program's.
+  EXPECT_EQ(RunCommand("help merge").out, RunCommand("merge --help").out);
+  EXPECT_EQ(RunCommand("help").out, RunCommand("--help").out);
+  EXPECT_NE(RunCommand("help merge").out.find("Usage: vigilon-support merge"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vigilon::testing
