@@ -22,11 +22,6 @@ struct ReportOptions {
   std::vector<std::string> data;
 };
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 int RunReport(const ReportOptions& o) {
   CommandRun run("report", o.common);
   std::unique_ptr<Output> output;
@@ -52,7 +47,7 @@ int RunReport(const ReportOptions& o) {
   auto deliverOwn = [&](size_t i, FileOutcome& outcome) {
     std::unique_ptr<OutputFile> file;
     if (!outcome.failure) {
-      const std::string name = o.outputDir + "/" + BaseName(o.data[i]) + ".PRN";
+      const std::string name = o.outputDir + "/" + NameOf(o.data[i]) + ".PRN";
       try {
         if (!names.insert(name).second) {
           Failure collision;
