@@ -11,6 +11,7 @@
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
 #include "console/shown_text.h"
+#include "data/data_fit.h"
 #include "host/posix_file_system.h"
 #include "params/parameters_dialogue.h"
 
@@ -30,77 +31,43 @@ struct CheckOptions {
 struct Reading {
   long records = 0;
   int intervals = 0;
-  long sequenceEntries = 0;
+  long sequenceEntries = 0;  // of every section
+  long sections = 0;
   bool sequence = false;
   std::uint64_t endOffset = 0;  // where the reading ended
   std::optional<Failure> misfit;
+  // What is only odd: each told with its place, every command reads on.
+  std::vector<std::string> warnings;
+  long moreWarnings = 0;  // beyond those kept
 };
 
-bool IsNumberText(std::string_view text) {
-  size_t i = 0;
-  auto digits = [&] {
-    size_t start = i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-    return i - start;
-  };
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t whole = digits();
-  size_t fraction = 0;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    fraction = digits();
-  }
-  if (whole + fraction == 0) return false;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == text.size();
-}
+constexpr size_t kWarningsKept = 10;
 
-[[noreturn]] void Misfit(std::string reason, long record = 0, std::string field = {},
-                         std::optional<std::uint64_t> offset = std::nullopt) {
-  Failure failure;
-  failure.reason = std::move(reason);
-  failure.record = record;
-  failure.field = std::move(field);
-  failure.offset = offset;
-  throw failure;
-}
-
-// Judges every value field as it is read: a value's place must hold a value
-// of its kind.
-void JudgeValue(const DataFileReader::ValueSeen& seen, const SessionRecord& record) {
+// What is odd about a value field, if anything: not a misfit (the file is
+// read as every command reads it), but worth a warning.
+std::optional<std::string> OddValue(const DataFileReader::ValueSeen& seen, const SessionRecord& record) {
   std::string text(seen.text);
-  if (seen.kind == DataFileReader::ValueSeen::SequenceNumber) {
-    if (!IsNumberText(text)) Misfit("\"" + text + "\" in the sequence section, where a number was due");
-    return;
-  }
-  if (text.empty()) Misfit("an empty field where a value was due");
-  if (!IsNumberText(text)) {
-    bool letters = false;
-    for (char c : text) letters = letters || std::isalpha(static_cast<unsigned char>(c));
-    Misfit(letters ? "a header line where a value was due (\"" + text + "\")" : "\"" + text + "\" where a value was due");
-  }
-  double value = TextToNumber(text);
+  if (text.empty()) return "an empty field where a value was due (read as 0)";
+  if (!IsNumberText(text)) return "\"" + text + "\" where a value was due (read as " +
+                                  NumberToText(TextToNumber(text), Precision::Double).substr(1) + ")";
+  const double value = TextToNumber(text);
   if (seen.kind == DataFileReader::ValueSeen::Frequency) {
-    if (value < 0 || value != std::floor(value)) Misfit("frequency " + text + " is not a count");
-    return;
+    if (value < 0 || value != std::floor(value)) return "frequency " + text + " is not a count";
+    return std::nullopt;
   }
   const double limit = static_cast<double>(record.accumulationIntervalSeconds) * 100.0;
   if (value < 0 || value > limit) {
     std::string seconds = NumberToText(record.accumulationIntervalSeconds);
     if (!seconds.empty() && seconds.front() == ' ') seconds.erase(0, 1);  // the sign's place
-    Misfit(text + " hundredths of a second do not fit a " + seconds + "-second interval");
+    return text + " hundredths of a second do not fit a " + seconds + "-second interval";
   }
+  return std::nullopt;
 }
 
-void JudgeSequenceBehaviour(double behaviour, int behaviours, long entry, std::uint64_t offset) {
-  if (behaviour != std::nearbyint(behaviour) || behaviour < 0 || behaviour > behaviours)
-    Misfit("sequence entry " + std::to_string(entry) + " names behaviour " + NumberToText(behaviour, Precision::Double) +
-               ", not 0 to " + std::to_string(behaviours),
-           0, "sequence section", offset);
+// "record 3, frequency 2, byte 1234", as a failure names its place.
+std::string Place(long record, const std::string& field, std::uint64_t offset) {
+  std::string where = record > 0 ? "record " + std::to_string(record) + ", " : "";
+  return where + field + ", byte " + std::to_string(offset);
 }
 
 Reading ReadWith(const std::string& path, const StudyParameters& study, bool studyKnown) {
@@ -110,61 +77,53 @@ Reading ReadWith(const std::string& path, const StudyParameters& study, bool stu
   program.study = study;
   program.study.stopForPrompting = false;
   DataFileReader reader = rig.OpenData(path);
-  const int behaviours = study.behaviourCount;
+  reader.JudgeFit();
+  auto warn = [&](std::string line) {
+    if (reading.warnings.size() < kWarningsKept) {
+      reading.warnings.push_back(std::move(line));
+    } else {
+      ++reading.moreWarnings;
+    }
+  };
   reader.OnValue([&](const DataFileReader::ValueSeen& seen) {
-    try {
-      JudgeValue(seen, program.record);
-    } catch (Failure& failure) {
-      failure.offset = seen.offset;
-      throw;
+    if (!studyKnown || seen.kind == DataFileReader::ValueSeen::SequenceNumber) return;
+    if (auto odd = OddValue(seen, program.record)) {
+      const std::string behaviour = std::to_string(seen.behaviour);
+      std::string field = seen.kind == DataFileReader::ValueSeen::Frequency
+                              ? "frequency " + behaviour
+                              : "interval " + std::to_string(seen.interval) + " of behaviour " + behaviour;
+      warn(Place(seen.record, field, seen.offset) + ": " + *odd);
     }
   });
-  long shortFieldRecord = 0;
-  std::uint64_t shortFieldOffset = 0;
+  bool anyCondition = false;
+  for (const auto& text : study.conditions) anyCondition = anyCondition || !text.empty();
+  auto counted = [&] {
+    reading.endOffset = reader.BytesRead();
+    reading.sequenceEntries = reader.AllSequenceEntries();
+    reading.sections = reader.Sections();
+    reading.sequence = reading.sequenceEntries > 0;
+  };
   try {
-    DataFileReader::Item item;
-    while ((item = reader.Next()) == DataFileReader::Item::Session) {
+    for (DataFileReader::Item item; (item = reader.Next()) != DataFileReader::Item::End;) {
+      if (item != DataFileReader::Item::Session) continue;
       ++reading.records;
       reading.intervals = program.dataFile.intervals;
       const int condition = program.record.conditionNumber;
-      bool anyCondition = false;
-      for (const auto& text : study.conditions) anyCondition = anyCondition || !text.empty();
       if (studyKnown && anyCondition && !study.conditionsNotSpecified && condition > 0 &&
           study.conditions[static_cast<size_t>(condition)].empty())
-        Misfit("condition " + std::to_string(condition) + " is not one of the study's conditions", reading.records,
-               "header", reader.HeaderOffset());
+        warn(Place(reading.records, "header", reader.HeaderOffset()) + ": condition " + std::to_string(condition) +
+             " is not one of the study's conditions");
     }
-    if (item == DataFileReader::Item::SequenceStart) {
-      reading.sequence = true;
-      shortFieldRecord = reading.records + 1;
-      shortFieldOffset = reader.HeaderOffset();
-      reading.sequenceEntries = 1;
-      JudgeSequenceBehaviour(std::nearbyint(reader.FirstSequenceEntry().behaviour), behaviours, 1, shortFieldOffset);
-      while (!reader.AtEnd()) {
-        reader.ReadSequenceNumber();
-        std::uint64_t offset = reader.BytesRead();
-        if (reader.AtEnd()) Misfit("the sequence section ends inside an entry", 0, "sequence section", offset);
-        double behaviour = reader.ReadSequenceNumber();
-        ++reading.sequenceEntries;
-        JudgeSequenceBehaviour(behaviour, behaviours, reading.sequenceEntries, offset);
-      }
-    }
-    reading.endOffset = reader.BytesRead();
+    counted();
+    if (const auto& cut = reader.LastEntryCut())
+      warn(Place(0, SequenceEntryField(cut->section, cut->entry), cut->offset) +
+           ": no behaviour number (the file ends after the subject)");
   } catch (Failure& failure) {
     // A failure of the file itself (it cannot be read) is no misfit.
     if (failure.error.osError != 0) throw;
     if (failure.form != TrapForm::IncompatibleData && failure.reason.empty() && failure.field.empty()) throw;
-    if (reading.sequence && shortFieldRecord > 1) {
-      // A section that does not read as one: the short field was most
-      // likely a value where the next record's header was due.
-      Failure value;
-      value.record = shortFieldRecord;
-      value.field = "header";
-      value.offset = shortFieldOffset;
-      value.reason = "a value where a header line was due (\"" + program.record.headerLine + "\")";
-      failure = value;
-    }
     reading.misfit = std::move(failure);
+    counted();
   }
   reading.intervals = program.dataFile.intervals;
   return reading;
@@ -245,14 +204,17 @@ std::string TextLine(const std::string& path, const FileReport& r) {
     line += Plural(shown->records, "session record", "session records") + ", " +
             Plural(shown->intervals, "interval", "intervals") + ", " +
             Plural(shown->sequenceEntries, "sequence entry", "sequence entries");
+    if (shown->sections > 1) line += " in " + std::to_string(shown->sections) + " sections";
     if (!shown->misfit) line += ", ends at " + r.ending;
     if (shown->misfit) {
       line += "; does not fit " + *r.spec + ": " + DescribeFailure(*shown->misfit);
     } else {
       line += "; fits " + *r.spec;
     }
+    for (const std::string& warning : shown->warnings) line += "; warning: " + warning;
+    if (shown->moreWarnings > 0) line += "; and " + Plural(shown->moreWarnings, "more warning", "more warnings");
   } else {
-    line += "no specification file";
+    line += "no specification file: the fit was not checked";
   }
   if (r.inferred) {
     line += "; behaviour counts that read it cleanly: ";
@@ -277,15 +239,22 @@ std::string JsonLine(const std::string& path, const FileReport& r) {
     const Reading& s = *r.withSpec;
     line += ",\"records\":" + std::to_string(s.records) + ",\"intervals\":" + std::to_string(s.intervals) +
             ",\"sequenceEntries\":" + std::to_string(s.sequenceEntries) +
+            ",\"sequenceSections\":" + std::to_string(s.sections) +
             ",\"ending\":" + (s.misfit ? "null" : JsonText(r.ending));
     line += ",\"misfit\":" + (s.misfit ? JsonPlace(*s.misfit) : "null");
+    if (!s.warnings.empty()) {
+      line += ",\"warnings\":[";
+      for (size_t i = 0; i < s.warnings.size(); ++i) line += (i ? "," : "") + JsonText(s.warnings[i]);
+      line += "],\"moreWarnings\":" + std::to_string(s.moreWarnings);
+    }
   }
   if (r.inferred) {
     line += ",\"behaviourCounts\":[";
     for (size_t i = 0; i < r.cleanCounts.size(); ++i) line += (i ? "," : "") + std::to_string(r.cleanCounts[i]);
     line += "]";
   }
-  return line + ",\"fits\":" + (r.fits ? "true" : "false") + "}\n";
+  // Without a spec file the fit was not checked: neither true nor false.
+  return line + ",\"fits\":" + (!r.spec ? "null" : r.fits ? "true" : "false") + "}\n";
 }
 
 // The line of a file that could not be read at all (it is told on standard
@@ -321,7 +290,8 @@ int RunCheck(const CheckOptions& o) {
           study.specFormat = count > 9 ? 2 : 1;
           if (!ReadWith(path, study, false).misfit) report.cleanCounts.push_back(count);
         }
-        if (!report.spec) report.fits = !report.cleanCounts.empty();
+        // Counts that read it whole say nothing of its own study: no fit.
+        if (!report.spec) report.fits = false;
       }
       progress->AddTally(static_cast<std::uint64_t>(outcome.sessionsRead));
       fits[i] = report.fits;

@@ -38,7 +38,21 @@ void AddStudyOptions(CLI::App& command, StudyOptions& options, bool hideConditio
       ->type_name("FILE");
   if (hideCondition)
     command.add_flag("--hide-condition", options.hideCondition, "show the experimental condition as XXXXX");
+  command.add_flag("--salvage", options.salvage,
+                   "a data file that fails keeps its whole session records before the failure (exit status 1 still)");
 }
+
+namespace {
+
+// A failure of what the file holds, which --salvage may cut the file at:
+// not one of opening or reading it, of the spec file or of an output.
+bool IsContentFailure(const Failure& failure) {
+  if (failure.error.osError != 0) return false;
+  return failure.form == TrapForm::IncompatibleData || failure.record > 0 || failure.field == "header" ||
+         failure.field.starts_with("sequence");
+}
+
+}  // namespace
 
 void AddFilterOptions(CLI::App& command, RecordFilter& filter) {
   command.add_option("--subject", filter.subject, "only sessions whose subject name matches this shell pattern")
@@ -111,6 +125,10 @@ std::unique_ptr<Output> CommandRun::OpenOutput(const std::string& path, bool app
 
 void CommandRun::Tell(const std::string& line) {
   failed_ = true;
+  Note(line);
+}
+
+void CommandRun::Note(const std::string& line) {
   if (progress_) progress_->Wipe();
   // Names and texts from files are shown escaped: one line, no terminal sequence.
   std::string text = "vigilon-support " + name_ + ": " + ShownText(line) + "\n";
@@ -139,7 +157,14 @@ std::unique_ptr<Progress> CommandRun::MakeProgress(const std::vector<std::string
 void CommandRun::Deliver(const std::string& path, FileOutcome& outcome, Output* output) {
   ++summary_.files;
   summary_.sessionsRead += outcome.sessionsRead;
-  if (outcome.failure) {
+  if (outcome.salvagedFailure) {
+    // Failed, its whole sessions kept: told as a failure, counted as one,
+    // and its bytes delivered.
+    ++summary_.failedFiles;
+    salvaged_ = true;
+    if (outcome.salvagedFailure->file.empty()) outcome.salvagedFailure->file = path;
+    Tell(*outcome.salvagedFailure);
+  } else if (outcome.failure) {
     ++summary_.failedFiles;
     if (outcome.failure->file.empty()) outcome.failure->file = path;
     Tell(*outcome.failure);
@@ -167,7 +192,7 @@ std::optional<int> CommandRun::RunFiles(size_t count, const std::function<FileOu
 int CommandRun::Finish(Output* output) {
   // Nothing succeeded: no output is made (and an appended file stays as it
   // was), so that the next run is not refused by an empty file.
-  if (output && summary_.files > 0 && summary_.failedFiles == summary_.files) {
+  if (output && summary_.files > 0 && summary_.failedFiles == summary_.files && !salvaged_) {
     output->Abandon();
     output = nullptr;
     summary_.where.clear();
@@ -195,20 +220,30 @@ FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, con
                          Progress& progress, const SessionWalk& walk) {
   FileOutcome outcome;
   std::uint64_t counted = 0;
+  std::optional<EngineRig> held;
+  long whole = 0;                  // sessions read whole
+  std::uint64_t wholeThrough = 0;  // where the last of them ends
   try {
-    EngineRig rig;
+    EngineRig& rig = held.emplace();
     Program& program = rig.program();
     program.study.conditionHidden = study.hideCondition;
     // The data file first, so that a missing one is named as such.
     DataFileReader reader = rig.OpenData(path);
     rig.LoadStudy(FindSpecFile(path, study.spec));
+    reader.JudgeFit();
     auto countBytes = [&] {
       std::uint64_t now = reader.BytesRead();
       progress.AddBytes(now - counted);
       counted = now;
     };
-    DataFileReader::Item item;
-    while ((item = reader.Next()) == DataFileReader::Item::Session) {
+    // Sessions, and after each sequence section more sessions (a merged
+    // archive), to the end of the file.
+    for (DataFileReader::Item item; (item = reader.Next()) != DataFileReader::Item::End;) {
+      if (item == DataFileReader::Item::SequenceStart) {
+        if (walk.onSection) walk.onSection(rig, reader);
+        countBytes();
+        continue;
+      }
       ++outcome.sessionsRead;
       progress.AddTally(1);
       MaskCondition(program.record, program.study);
@@ -216,14 +251,33 @@ FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, con
         ++outcome.sessionsReported;
         if (walk.onSession) walk.onSession(rig, reader);
       }
+      whole = outcome.sessionsRead;
+      wholeThrough = reader.BytesRead();
       countBytes();
     }
-    if (walk.onEnd) walk.onEnd(rig, reader, item);
+    if (walk.onEnd) walk.onEnd(rig, reader);
     countBytes();
     rig.CloseAll();
     if (walk.bytes) outcome.bytes = walk.bytes(rig);
   } catch (Failure& failure) {
     if (failure.file.empty()) failure.file = path;
+    outcome.bytes.clear();
+    if (study.salvage && held && IsContentFailure(failure)) {
+      const std::string kept =
+          whole == 1 ? std::string("the 1 whole session record") : std::to_string(whole) + " whole session records";
+      failure.reason = FailureReason(failure) + "; --salvage kept " + kept + " before it (the file stopped at byte " +
+                       std::to_string(wholeThrough) + ")";
+      try {
+        held->CloseAll();
+        if (walk.bytes) outcome.bytes = walk.bytes(*held);
+        outcome.sessionsReported = std::min(outcome.sessionsReported, whole);
+        outcome.salvagedFailure = std::move(failure);
+        return outcome;
+      } catch (Failure& later) {
+        failure = std::move(later);
+        if (failure.file.empty()) failure.file = path;
+      }
+    }
     outcome.failure = std::move(failure);
     outcome.bytes.clear();
   }

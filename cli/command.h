@@ -62,10 +62,12 @@ struct CommonOptions {
 };
 void AddCommonOptions(CLI::App& command, CommonOptions& options);
 
-// --spec FILE and --hide-condition.
+// --spec FILE, --hide-condition and --salvage.
 struct StudyOptions {
   std::optional<std::string> spec;
   bool hideCondition = false;
+  // A file that fails keeps its whole session records before the failure.
+  bool salvage = false;
 };
 void AddStudyOptions(CLI::App& command, StudyOptions& options, bool hideCondition = true);
 
@@ -88,6 +90,8 @@ class CommandRun {
   // One line on standard error; the run's status becomes 1.
   void Tell(const Failure& failure);
   void Tell(const std::string& line);
+  // One line on standard error that fails nothing (a warning, a note).
+  void Note(const std::string& line);
   // A progress line over these input files (wiped before every told line;
   // none when the output is standard output on a terminal).
   std::unique_ptr<Progress> MakeProgress(const std::vector<std::string>& paths, Progress::Labels labels = {"files", "sessions"});
@@ -112,6 +116,7 @@ class CommandRun {
   CommonOptions options_;
   RunSummary summary_;
   bool failed_ = false;
+  bool salvaged_ = false;  // a failed file's sessions were kept
   Progress* progress_ = nullptr;
   bool toStandardOutput_ = false;
 };
@@ -121,17 +126,24 @@ struct SessionWalk {
   // For each session record the filter takes (the condition already masked
   // when it is to be hidden).
   std::function<void(EngineRig&, DataFileReader&)> onSession;
-  // After the records ended (at the end of the file or at the sequence
-  // section: `item` says which); may read on with `reader`.
-  std::function<void(EngineRig&, DataFileReader&, DataFileReader::Item)> onEnd;
+  // At the start of each behaviour sequence section (the field that began
+  // it in the record); may read its entries with `reader` while !AtEnd().
+  // What it leaves unread is read and judged before the walk goes on.
+  std::function<void(EngineRig&, DataFileReader&)> onSection;
+  // After the whole file has been read.
+  std::function<void(EngineRig&, DataFileReader&)> onEnd;
   // The file's bytes for the output, once it has been read whole.
   std::function<std::string(EngineRig&)> bytes;
 };
 
 // Reads one data file with its study: the specification file (FindSpecFile),
-// then every record through `filter`; counts the sessions read and
-// reported, adds the bytes read to `progress`. A failure is caught and
-// given in the outcome, with the file's name.
+// then every record through `filter`, the file judged as it is read
+// (DataFileReader::JudgeFit); counts the sessions read and reported, adds
+// the bytes read to `progress`. A failure is caught and given in the
+// outcome, with the file's name, and nothing of the file is output. Under
+// --salvage a failure of the file's contents keeps the output of what came
+// before it: the outcome then carries it as salvagedFailure, its bytes are
+// delivered, and CommandRun::Deliver tells it (with what was kept).
 FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, const RecordFilter& filter,
                          Progress& progress, const SessionWalk& walk);
 

@@ -37,17 +37,6 @@ tables::ExportFormat FormatOf(const ExportOptions& o) {
   return format == "tsv" ? tables::ExportFormat::Tsv : tables::ExportFormat::Csv;
 }
 
-// A line on standard error that does not fail the run: what a file's tables
-// show differently from its report.
-void Note(Progress& progress, const std::string& line) {
-  progress.Wipe();
-  try {
-    WriteAll(STDERR_FILENO, "vigilon-support export: " + ShownText(line) + "\n");
-  } catch (const BasicError&) {
-    // Standard error is gone: nothing else depends on the note.
-  }
-}
-
 std::string Now() {
   char text[32];
   const std::time_t now = std::time(nullptr);
@@ -104,12 +93,8 @@ int RunExport(const ExportOptions& o) {
         tablesOf(rig).Session(static_cast<int>(reader.RecordPosition()), rig.program().record, rig.program().dataFile);
       });
     };
-    walk.onEnd = [&](EngineRig& rig, DataFileReader& reader, DataFileReader::Item item) {
-      told(0, [&] {
-        tables::TableBuilder& builder = tablesOf(rig);
-        if (item == DataFileReader::Item::SequenceStart) builder.SequenceSection(reader, rig.program().record);
-        builder.EndFile();
-      });
+    walk.onSection = [&](EngineRig& rig, DataFileReader& reader) {
+      told(0, [&] { tablesOf(rig).SequenceSection(reader, rig.program().record); });
     };
     FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
     if (!outcome.failure) {
@@ -123,7 +108,7 @@ int RunExport(const ExportOptions& o) {
     if (outcome.failure) return output->Passed(i);
     output->Add(*pending[i]);
     pending[i].reset();
-    for (const std::string& note : notes[i]) Note(*progress, o.data[i] + ": " + note);
+    for (const std::string& note : notes[i]) run.Note("warning: " + o.data[i] + ": " + note);
     output->Passed(i);
     ++exported;
     about.emplace_back("data_file", o.data[i]);

@@ -27,6 +27,9 @@ struct FileOutcome {
   long sessionsRead = 0;
   long sessionsReported = 0;
   std::optional<Failure> failure;
+  // A failure after which what the file gave so far is kept (--salvage):
+  // told as a failure, its bytes delivered as a success's.
+  std::optional<Failure> salvagedFailure;
 };
 
 // The number of cores, for --jobs' default.

@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "cli/ordered_output.h"
+#include "data/data_fit.h"
 #include "merge/merge_dialogue.h"
 
 namespace vigilon::cli {
@@ -26,6 +27,7 @@ int RunMerge(const MergeOptions& o) {
   OrderedOutput ordered(o.sources.size(), output.get());
   auto progress = run.MakeProgress(o.sources);
   HeldBytes held;  // the one worker's
+  std::vector<char> endsWithSection(o.sources.size(), 0);
   auto work = [&](size_t i) {
     FileOutcome outcome;
     try {
@@ -39,6 +41,7 @@ int RunMerge(const MergeOptions& o) {
       trap.Run([&] { rig.files().ReadRemainingBytes(Channel::MergeSource, source); });
       trap.Run([&] { rig.files().CloseFile(Channel::MergeSource); });
       progress->AddBytes(source.size());
+      endsWithSection[i] = EndsWithSequenceEntry(std::string_view(source.data(), source.size()));
       FileBytes& bytes = ordered.Of(i);
       ForEachMergedBatch(source, [&](std::string_view lines) { bytes.Append(lines); });
     } catch (Failure& failure) {
@@ -50,6 +53,11 @@ int RunMerge(const MergeOptions& o) {
   auto deliver = [&](size_t i, FileOutcome& outcome) {
     ordered.Deliver(i, outcome);
     run.Deliver(o.sources[i], outcome, nullptr);
+    // The menu's jobs end a data file's sessions at its first sequence
+    // section: what follows one in the merged file they never read.
+    if (!outcome.failure && endsWithSection[i] && i + 1 < o.sources.size())
+      run.Note("warning: " + o.sources[i] + " ends with a behaviour sequence section and is not the last source: " +
+               "the menu's jobs stop reading " + o.output + " there (the commands read on)");
   };
   auto whileWaiting = [&](size_t i) { ordered.WhileWaiting(i); };
   if (auto status = run.RunFiles(o.sources.size(), work, deliver, *progress, whileWaiting)) return *status;

@@ -37,25 +37,15 @@ struct PrintOptions {
 };
 
 // A file's printout beyond its bytes: where each print job ends in them (the
-// sessions' jobs first, then the sequence section's), and how much of the
-// sequence section is printed.
+// sessions' jobs first, then one for each sequence section), and how much of
+// each sequence section is printed.
 struct Printout {
   std::vector<std::uint64_t> jobEnds;
-  std::optional<SequenceCoverage> sequence;
+  std::vector<SequenceCoverage> sections;
 };
 
 // A print job the printer did not print: the printing ends there.
 struct PrinterStopped {};
-
-// Lines for standard error that are no failure of the run.
-void Note(Progress& progress, const std::string& line) {
-  progress.Wipe();
-  try {
-    WriteAll(STDERR_FILENO, "vigilon-support print: " + line + "\n");
-  } catch (const BasicError&) {
-    // Standard error is gone: the exit status still tells.
-  }
-}
 
 int RunPrint(const PrintOptions& o) {
   CommandRun run("print", o.common);
@@ -120,11 +110,21 @@ int RunPrint(const PrintOptions& o) {
       ReportSession(rig.program(), PrinterSink(rig.program()));
       endJob(rig);
     };
-    if (o.sequence)
-      walk.onEnd = [&, i](EngineRig& rig, DataFileReader& reader, DataFileReader::Item item) {
+    // The sections are printed after the last session, in file order, each
+    // as a job of its own; until then they wait, in bounded memory.
+    FileBytes sectionsHeld;
+    std::uint64_t sectionsMade = 0;
+    std::vector<std::uint64_t> sectionEnds;
+    auto holdSection = [&](EngineRig& rig) {
+      sectionsMade += rig.Printed().size();
+      sectionsHeld.Append(rig.Printed());
+      rig.Printed().clear();
+      sectionEnds.push_back(sectionsMade);
+    };
+    if (o.sequence) {
+      walk.onSection = [&](EngineRig& rig, DataFileReader& reader) {
         WriteSequenceSection(rig.program(), reader);
-        endJob(rig);
-        if (item != DataFileReader::Item::SequenceStart) return;
+        holdSection(rig);
         // The entries beyond the printed section's limit, counted on from
         // where it stopped (a last pair without its behaviour is an entry).
         long more = 0;
@@ -133,9 +133,21 @@ int RunPrint(const PrintOptions& o) {
           if (!reader.AtEnd()) reader.ReadSequenceNumber();
           ++more;
         }
-        printout.sequence = more == 0 ? SequenceCoverage{1, 1}
-                                      : SequenceCoverage{kPrintedSequenceEntries, kPrintedSequenceEntries + more};
+        printout.sections.push_back(more == 0 ? SequenceCoverage{1, 1}
+                                              : SequenceCoverage{kPrintedSequenceEntries, kPrintedSequenceEntries + more});
       };
+      walk.onEnd = [&](EngineRig& rig, DataFileReader& reader) {
+        // A file without a section prints the section's heading alone, as
+        // the menu's job does when asked to.
+        if (sectionEnds.empty()) {
+          WriteSequenceSection(rig.program(), reader);
+          holdSection(rig);
+        }
+        sectionsHeld.Drain([&](std::string_view held) { bytes.Append(held); });
+        for (std::uint64_t end : sectionEnds) printout.jobEnds.push_back(made + end);
+        made += sectionsMade;
+      };
+    }
     walk.bytes = [&](EngineRig& rig) {
       if (!rig.Printed().empty()) endJob(rig);  // output outside any job is a job of its own
       return std::string();
@@ -179,8 +191,9 @@ int RunPrint(const PrintOptions& o) {
     };
     ordered.DeliverTo(i, outcome, print);
     if (outcome.failure) return;
-    if (printouts[i].sequence) {
-      std::string shortfall = SequenceShortfall(o.data[i], *printouts[i].sequence);
+    const std::vector<SequenceCoverage>& sections = printouts[i].sections;
+    for (size_t section = 0; section < sections.size(); ++section) {
+      std::string shortfall = SequenceShortfall(o.data[i], sections[section], sections.size() > 1 ? section + 1 : 0);
       if (!shortfall.empty()) shortfalls.push_back(shortfall);
     }
   };
@@ -216,15 +229,15 @@ int RunPrint(const PrintOptions& o) {
   const bool allPrinted = pdfPort ? pdfFailure.empty() && !interrupted : streamPort.AllPrinted() && !printerStopped;
   for (const std::string& line : streamPort.Report()) {
     if (allPrinted) {
-      if (!o.common.quiet) Note(*progress, line);
+      if (!o.common.quiet) run.Note(line);
     } else {
       run.Tell(line);
     }
   }
-  if (pdfPort && !pdfPort->FontNote().empty()) Note(*progress, pdfPort->FontNote());
+  if (pdfPort && !pdfPort->FontNote().empty()) run.Note(pdfPort->FontNote());
   if (!pdfFailure.empty()) run.Tell("the printer: " + pdfFailure);
   if (printerStopped && streamPort.Report().empty()) run.Tell("the printer did not print");
-  for (const std::string& line : shortfalls) Note(*progress, line);
+  for (const std::string& line : shortfalls) run.Note(line);
   if (interrupted) return kExitInterrupted;
 
   // Only what reached the printer is counted.

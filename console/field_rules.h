@@ -587,6 +587,46 @@ double ReadNumberFieldFrom(Source& in) {
   return field_rules::ReadNumberFieldByteByByte(in);
 }
 
+// Whether the text field that starts here holds at least `length`
+// characters, by the text-field rule, judged by looking ahead alone: nothing
+// is read. At most kFieldLookAhead bytes are looked at; a field that has not
+// reached `length` characters by then counts as shorter.
+constexpr size_t kFieldLookAhead = 64 * 1024;
+template <typename Source>
+bool TextFieldAheadHolds(Source& in, size_t length) {
+  size_t ahead = 0;
+  while (in.Peek(ahead) == ' ')
+    if (++ahead >= kFieldLookAhead) return false;
+  int c = in.Peek(ahead);
+  if (c == kNoByte) return false;
+  size_t counted = 0;
+  if (c == '"') {
+    for (++ahead; ahead < kFieldLookAhead && (c = in.Peek(ahead)) != kNoByte && c != '"'; ++ahead)
+      if (++counted >= length) return true;
+    return false;
+  }
+  // As the rule reads an unquoted field: dropped NUL bytes and line feeds
+  // within a CR LF file, leading tabs and blanks and trailing blanks not
+  // counted.
+  const bool lfLines = in.LfLines();
+  bool afterLineFeed = false, begun = false;
+  size_t held = 0;  // characters up to the last one that is no blank
+  for (; ahead < kFieldLookAhead; ++ahead) {
+    c = in.Peek(ahead);
+    if (c == kNoByte || c == ',') break;
+    if (c == '\r' && !afterLineFeed) break;
+    if (c == '\n' && lfLines) break;
+    afterLineFeed = c == '\n';
+    if (c == '\n' || c == 0) continue;
+    if (!begun && (c == ' ' || c == '\t')) continue;
+    begun = true;
+    ++counted;
+    if (c != ' ') held = counted;
+    if (held >= length) return true;
+  }
+  return false;
+}
+
 // At the end when the next byte is the end-of-file mark or there is none,
 // or when only blanks are left before that: blanks alone can never be read
 // as a field, and a caller waiting for the end would wait for ever.

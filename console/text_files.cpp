@@ -521,6 +521,8 @@ std::uint64_t TextFiles::Position(int channel) { return Reader(channel).Position
 
 bool TextFiles::AtEndOfFile(int channel) { return AtEndFrom(Reader(channel)); }
 
+bool TextFiles::TextFieldAhead(int channel, size_t length) { return TextFieldAheadHolds(Reader(channel), length); }
+
 HeldBytes TextFiles::ReadRemainingBytes(int channel) {
   HeldBytes rest;
   ReadRemainingBytes(channel, rest);

@@ -65,6 +65,9 @@ class TextFiles {
   // where its field starts, for the place of a failure.
   void ReadSingleFields(int channel, float* values, int count, int& index, std::uint64_t& offset);
   bool AtEndOfFile(int channel);
+  // Whether the next text field holds at least `length` characters; reads
+  // nothing (TextFieldAheadHolds).
+  bool TextFieldAhead(int channel, size_t length);
   // The byte offset of a reading channel's next byte, from 0.
   std::uint64_t Position(int channel);
   // Everything left on a reading channel, up to its end-of-file mark; the
@@ -135,6 +138,22 @@ class TextFiles {
   std::vector<FileIdentity> filesRead_, filesAppended_;  // every file of the run, by identity
   WriteTally written_;
   int stepDepth_ = 0;
+};
+
+// Closes a channel on every way out of a scope that opened it for reading;
+// a failure to close it loses nothing and is not told.
+struct ClosingChannel {
+  TextFiles& files;
+  int channel;
+  ClosingChannel(TextFiles& files, int channel) : files(files), channel(channel) {}
+  ClosingChannel(const ClosingChannel&) = delete;
+  ClosingChannel& operator=(const ClosingChannel&) = delete;
+  ~ClosingChannel() {
+    try {
+      if (files.IsOpen(channel)) files.CloseFile(channel);
+    } catch (const BasicError&) {
+    }
+  }
 };
 
 }  // namespace vigilon

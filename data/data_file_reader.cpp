@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "data/data_fit.h"
+
 namespace vigilon {
 
 // Runs a read, giving a told failure the place it happened.
@@ -21,8 +23,12 @@ decltype(auto) DataFileReader::Located(long record, Name&& field, Step&& step) {
 DataFileReader::Item DataFileReader::Next() {
   if (yielded_) record_.Clear();
   yielded_ = false;
+  if (sectionOpen_) FinishSection();
   if (AtEnd()) return Item::End;
-  if (!ReadHeader()) return Item::SequenceStart;
+  if (!ReadHeader()) {
+    if (fit_ && !BeginSection()) return Item::End;
+    return Item::SequenceStart;
+  }
   ReadValues();
   yielded_ = true;
   return Item::Session;
@@ -31,11 +37,25 @@ DataFileReader::Item DataFileReader::Next() {
 bool DataFileReader::AtEnd() {
   trap_.Arm(TrapForm::RetryOrQuit);
   return Located(0, [] { return std::string(); }, [&] {
-    return trap_.Run([&] {
+    const bool atEnd = trap_.Run([&] {
       fieldOffset_ = files_.Position(channel_);
       return files_.AtEndOfFile(channel_);
     });
+    if (!sectionOpen_) return atEnd;
+    if (sectionNumbers_ % 2 != 0) {
+      if (atEnd) cutEntry_ = CutEntry{sections_, sequenceEntries_, entryOffset_};
+      return atEnd;
+    }
+    return atEnd || HeaderFollows();
   });
+}
+
+bool DataFileReader::HeaderFollows() {
+  const bool header = trap_.Run([&] { return files_.TextFieldAhead(channel_, kShortestHeader); });
+  // A section begun by one number alone and ended by a header is a record's
+  // values read out of step, not a section of a merged archive.
+  if (header && ValueAtHeader(sectionFirst_)) ThrowSectionMisfit("");
+  return header;
 }
 
 bool DataFileReader::ReadHeader() {
@@ -107,7 +127,7 @@ void DataFileReader::ReadInspectedValues() {
           100.0f;
 }
 
-double DataFileReader::ReadSequenceNumber() {
+std::string DataFileReader::ReadSequenceText() {
   trap_.Arm(TrapForm::RetryOrQuit);
   return Located(0, [] { return std::string("sequence section"); }, [&] {
     std::string text = trap_.Run([&] {
@@ -115,8 +135,103 @@ double DataFileReader::ReadSequenceNumber() {
       return files_.ReadNumberText(channel_);
     });
     if (onValue_) onValue_(ValueSeen{ValueSeen::SequenceNumber, 0, 0, 0, text, fieldOffset_});
-    return TextToNumber(text);
+    return text;
   });
+}
+
+double DataFileReader::ReadSequenceNumber() {
+  if (!fit_) return TextToNumber(ReadSequenceText());
+  const bool subject = sectionNumbers_ % 2 == 0;
+  const long entry = subject ? sequenceEntries_ + 1 : sequenceEntries_;
+  if (!subject && trap_.Run([&] { return files_.TextFieldAhead(channel_, kShortestHeader); })) {
+    fieldOffset_ = files_.Position(channel_);
+    entryAt_ = entry;
+    ThrowSectionMisfit("no behaviour number (a header line follows)");
+  }
+  const std::string text = ReadSequenceText();
+  ++sectionNumbers_;
+  if (subject) {
+    ++sequenceEntries_;
+    ++allSequenceEntries_;
+    entryOffset_ = fieldOffset_;
+  }
+  entryAt_ = entry;
+  if (auto problem = subject ? SubjectProblem(text) : BehaviourProblem(text, study_.behaviourCount))
+    ThrowSectionMisfit(*problem);
+  return TextToNumber(text);
+}
+
+bool DataFileReader::BeginSection() {
+  const std::string& first = record_.headerLine;
+  sectionFirst_ = first;
+  sectionFirstRecord_ = position_ + 1;
+  sectionFirstOffset_ = headerOffset_;
+  sectionNumbers_ = 0;
+  sequenceEntries_ = 0;
+  // An empty last line ends the records of a file without a section.
+  if (first.empty() && AtEnd()) {
+    if (auto problem = EmptyEndProblem(files_.Position(channel_) - headerOffset_))
+      ThrowMisfit(sectionFirstRecord_, "header", headerOffset_, *problem);
+    return false;
+  }
+  if (auto problem = JudgeFirstEntry(first, study_.behaviourCount)) {
+    if (problem->atHeader) ThrowMisfit(sectionFirstRecord_, "header", headerOffset_, problem->reason);
+    ++sections_;
+    sequenceEntries_ = 1;
+    ++allSequenceEntries_;
+    entryAt_ = 1;
+    fieldOffset_ = headerOffset_;
+    ThrowSectionMisfit(problem->reason);
+  }
+  ++sections_;
+  sequenceEntries_ = 1;
+  ++allSequenceEntries_;
+  sectionOpen_ = true;
+  return true;
+}
+
+void DataFileReader::FinishSection() {
+  while (!AtEnd()) ReadSequenceNumber();
+  sectionOpen_ = false;
+}
+
+void DataFileReader::ThrowSectionMisfit(const std::string& otherwise) {
+  sectionOpen_ = false;
+  if (auto value = ValueAtHeader(sectionFirst_)) {
+    // Nothing of it was a section: none is counted.
+    allSequenceEntries_ -= sequenceEntries_;
+    sequenceEntries_ = 0;
+    if (sections_ > 0) --sections_;
+    ThrowMisfit(sectionFirstRecord_, "header", sectionFirstOffset_, *value);
+  }
+  ThrowMisfit(0, SequenceEntryField(sections_, entryAt_), fieldOffset_, otherwise);
+}
+
+DataFileJudgement JudgeDataFile(TextFiles& files, ErrorTrap& trap, const StudyParameters& study,
+                                const std::string& path, int channel) {
+  trap.Arm(TrapForm::RetryOrQuit);
+  trap.Run([&] { files.OpenForReading(path, channel); });
+  ClosingChannel closing{files, channel};
+  SessionRecord record;
+  DataFileState state;
+  DataFileReader reader(files, trap, study, record, state, channel);
+  reader.JudgeFit();
+  DataFileJudgement judgement;
+  try {
+    for (DataFileReader::Item item; (item = reader.Next()) != DataFileReader::Item::End;) {
+      if (item == DataFileReader::Item::SequenceStart) {
+        if (reader.Sections() == 1) judgement.firstSectionAt = reader.HeaderOffset();
+      } else {
+        ++judgement.sessions;
+        if (reader.Sections() > 0) ++judgement.sessionsAfterSection;
+      }
+    }
+  } catch (Failure& failure) {
+    if (failure.error.osError != 0) throw;
+    failure.file = path;
+    judgement.misfit = std::move(failure);
+  }
+  return judgement;
 }
 
 std::uint64_t DataFileReader::BytesRead() { return files_.Position(channel_); }

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,16 @@ class DataFileReader {
                  DataFileState& state, int channel = Channel::DataFile)
       : files_(files), trap_(trap), study_(study), record_(record), state_(state), channel_(channel) {}
 
+  // Reads the file against the rule of what a data file may hold
+  // (data/data_fit.h), and reads it whole: a rest after the session records
+  // that is no behaviour sequence section of the study is thrown as a
+  // misfit, at the field where it breaks the rule, as the section is read.
+  // After a section, a line long enough to be a header starts more session
+  // records (a merged archive): AtEnd is then true at the end of the section
+  // and Next goes on with the sessions; a section left unread is read (and
+  // so judged) by Next.
+  void JudgeFit() { fit_ = true; }
+
   // Sees every value field as it is read (none by default).
   void OnValue(std::function<void(const ValueSeen&)> inspector) { onValue_ = std::move(inspector); }
 
@@ -86,6 +97,21 @@ class DataFileReader {
   SequenceEntry FirstSequenceEntry() const { return SplitSequenceEntry(record_.headerLine); }
   double ReadSequenceNumber();
 
+  // Under JudgeFit: the entries of the section being read, the first one
+  // included; the sections begun; the entries of all of them.
+  long SequenceEntries() const { return sequenceEntries_; }
+  long Sections() const { return sections_; }
+  long AllSequenceEntries() const { return allSequenceEntries_; }
+  // Under JudgeFit: a last entry of the file cut off after its subject (the
+  // file ended where its behaviour number was due): which entry of its
+  // section, and where it starts. Odd, not a misfit.
+  struct CutEntry {
+    long section;
+    long entry;
+    std::uint64_t offset;
+  };
+  const std::optional<CutEntry>& LastEntryCut() const { return cutEntry_; }
+
   // Position of the record last decoded, from 1 (0 before the first).
   long RecordPosition() const { return position_; }
   // Where the last field read where a header was due starts.
@@ -99,6 +125,21 @@ class DataFileReader {
   float ReadValue(ValueSeen::Kind kind, int behaviour, int interval);
   // Each value a step of its own, its text handed to the inspector.
   void ReadInspectedValues();
+  // A number field of the sequence section, under the retry-or-quit form.
+  std::string ReadSequenceText();
+  // Under JudgeFit: judges the field that ended the records as a section's
+  // first entry and begins the section; false when it begins none (an empty
+  // last line).
+  bool BeginSection();
+  // Under JudgeFit: reads (and judges) what is left of the section.
+  void FinishSection();
+  // Under JudgeFit, at a subject's place: a line long enough to be a header
+  // ends the section.
+  bool HeaderFollows();
+  // A misfit of the section at the entry being read, for `reason`; when the
+  // section's first field is one number alone, the misfit is that field
+  // instead: a value of a record where a header was due.
+  [[noreturn]] void ThrowSectionMisfit(const std::string& reason);
 
   TextFiles& files_;
   ErrorTrap& trap_;
@@ -111,6 +152,38 @@ class DataFileReader {
   bool yielded_ = false;
   std::uint64_t headerOffset_ = 0;
   std::uint64_t fieldOffset_ = 0;
+  bool fit_ = false;
+  // The section being read under JudgeFit: whether it is open, the numbers
+  // read after its first entry (a subject's place when even), its first
+  // field and where that field stands.
+  bool sectionOpen_ = false;
+  long sectionNumbers_ = 0;
+  std::string sectionFirst_;
+  long sectionFirstRecord_ = 0;
+  std::uint64_t sectionFirstOffset_ = 0;
+  long sequenceEntries_ = 0;
+  long entryAt_ = 0;              // the entry being read, for a misfit's place
+  std::uint64_t entryOffset_ = 0;  // where the last entry begun starts
+  long sections_ = 0;
+  long allSequenceEntries_ = 0;
+  std::optional<CutEntry> cutEntry_;
 };
+
+// What reading a whole data file against the rule of what it may hold
+// found (JudgeDataFile): its misfit if it has one, the session records read
+// before it, how many of them come after the first sequence section (a
+// merged archive's), and where that section starts.
+struct DataFileJudgement {
+  std::optional<Failure> misfit;
+  long sessions = 0;
+  long sessionsAfterSection = 0;
+  std::uint64_t firstSectionAt = 0;
+};
+
+// Reads a whole data file on `channel` with JudgeFit. Failures to read it
+// go to the trap's policy as any read's; the channel is closed on every way
+// out.
+DataFileJudgement JudgeDataFile(TextFiles& files, ErrorTrap& trap, const StudyParameters& study,
+                                const std::string& path, int channel);
 
 }  // namespace vigilon

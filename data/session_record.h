@@ -44,7 +44,8 @@ struct DataFileState {
 };
 
 // A text field is a session header when it has at least 10 characters.
-inline bool IsHeader(const std::string& field) { return field.size() >= 10; }
+constexpr size_t kShortestHeader = 10;
+inline bool IsHeader(const std::string& field) { return field.size() >= kShortestHeader; }
 
 // Fills the header fields from record.headerLine; on the file's first record
 // also fixes the interval count and sizes the arrays. Fails with error 9 for

@@ -30,20 +30,9 @@ struct SequenceCoverage {
 inline std::optional<SequenceCoverage> PrintedSequence(TextFiles& files, ErrorTrap& trap,
                                                        const StudyParameters& study, const std::string& path,
                                                        int channel) {
-  struct Closing {
-    TextFiles& files;
-    int channel;
-    ~Closing() {
-      try {
-        if (files.IsOpen(channel)) files.CloseFile(channel);
-      } catch (const BasicError&) {
-        // Only read: nothing is lost.
-      }
-    }
-  };
   trap.Arm(TrapForm::RetryOrQuit);
   trap.Run([&] { files.OpenForReading(path, channel); });
-  Closing closing{files, channel};
+  ClosingChannel closing{files, channel};
   SessionRecord record;
   DataFileState state;
   DataFileReader reader(files, trap, study, record, state, channel);
@@ -62,10 +51,12 @@ inline std::optional<SequenceCoverage> PrintedSequence(TextFiles& files, ErrorTr
   return SequenceCoverage{std::min(total, kPrintedSequenceEntries), total};
 }
 
-// The line told after the end for a section printed in part, else "".
-inline std::string SequenceShortfall(const std::string& dataFile, const SequenceCoverage& coverage) {
+// The line told after the end for a section printed in part, else "";
+// `section` numbers it among several (0 for a file's only section).
+inline std::string SequenceShortfall(const std::string& dataFile, const SequenceCoverage& coverage, size_t section = 0) {
   if (coverage.Whole()) return "";
-  return dataFile + ": the behaviour sequence section printed " + std::to_string(coverage.printed) + " of its " +
+  const std::string which = section == 0 ? "the behaviour sequence section" : "behaviour sequence section " + std::to_string(section);
+  return dataFile + ": " + which + " printed " + std::to_string(coverage.printed) + " of its " +
          std::to_string(coverage.total) + " entries (a printed section stops there); vigilon-support export " +
          "writes them all";
 }

@@ -20,6 +20,7 @@
 #include "host/signals.h"
 #include "host/terminal_display.h"
 #include "console/run_summary.h"
+#include "console/shown_text.h"
 #include "render/pdf_printer_port.h"
 #include "render/render_error.h"
 #include "report/sequence_coverage.h"
@@ -84,6 +85,40 @@ std::string SequenceLeftOut(Program& program, int& status) {
     auto coverage = PrintedSequence(program.files, program.trap, program.study, program.dataFilePath,
                                     Channel::MergeSource);
     if (coverage) return SequenceShortfall(program.dataFilePath, *coverage);
+  } catch (const Failure&) {
+  } catch (const BasicError&) {
+  } catch (const Interrupted&) {
+    status = kExitInterrupted;
+  }
+  return "";
+}
+
+// What is told after the end about the data file a job read past where its
+// loop stopped (the loop ends at a short field, as the job does), else "":
+// that the rest does not fit its study (the status becomes 1), or that more
+// session records follow its sequence section (a merged archive). A loop
+// that ended at the end of the file read it whole, every record complete:
+// nothing is left to judge. Otherwise the file is read once more; a failure
+// to read it is no misfit and is told by nobody; an interruption makes the
+// status 130.
+std::string RestOfDataFileTold(Program& program, int& status) {
+  const bool read = (program.jobNumber == RecordPrinting || program.jobNumber == FileConversion) &&
+                    !program.dataFilePath.empty();
+  if (!read || program.endOfFileSeen) return "";
+  ToldFailures told;
+  program.trap.SetPolicy(told);
+  try {
+    const DataFileJudgement judgement =
+        JudgeDataFile(program.files, program.trap, program.study, program.dataFilePath, Channel::MergeSource);
+    if (judgement.misfit) {
+      status = 1;
+      return DescribeFailure(*judgement.misfit) + "; vigilon-support check " + program.dataFilePath +
+             " gives the details";
+    }
+    if (judgement.sessionsAfterSection > 0)
+      return std::to_string(judgement.sessionsAfterSection) + " more session record" +
+             (judgement.sessionsAfterSection == 1 ? " follows" : "s follow") + " the sequence section at byte " +
+             std::to_string(judgement.firstSectionAt) + "; vigilon-support report reads them";
   } catch (const Failure&) {
   } catch (const BasicError&) {
   } catch (const Interrupted&) {
@@ -232,6 +267,7 @@ int RunMain(const Options& options) {
   RunOutcome outcome = RunToEnd(program, [&] { RunProgram(program); });
   int status = outcome.status;
   const std::string shortfall = status == 0 ? SequenceLeftOut(program, status) : "";
+  const std::string rest = status == 0 ? RestOfDataFileTold(program, status) : "";
   // Whatever way the run ended: a printer file on its last whole line, a
   // command's unfinished job counted as never printed.
   streamPort.Abandon();
@@ -249,6 +285,7 @@ int RunMain(const Options& options) {
   if (!printed.empty()) std::cerr << "vigilon-support: printed output went to " << printed << "\n";
   for (const std::string& line : streamPort.Report()) std::cerr << "vigilon-support: " << line << "\n";
   if (!shortfall.empty()) std::cerr << "vigilon-support: " << shortfall << "\n";
+  if (!rest.empty()) std::cerr << "vigilon-support: " << ShownText(rest) << "\n";
   if (pdfPort && !pdfPort->FontNote().empty()) std::cerr << "vigilon-support: " << pdfPort->FontNote() << "\n";
   if (pdfPort && !pdfPort->LastFailure().empty())
     std::cerr << "vigilon-support: the printed forms were not written: " << pdfPort->LastFailure() << "\n";

@@ -16,9 +16,9 @@ constexpr std::string_view kIntervals[] = {"file",     "record", "subject", "beh
                                            "interval", "start_s", "end_s",  "seconds"};
 constexpr std::string_view kTotals[] = {"file",      "record",  "subject",      "behaviour",
                                         "behaviour_text", "frequency", "total_s", "share_of_test"};
-constexpr std::string_view kSequence[] = {"file", "entry", "subject", "behaviour", "behaviour_text"};
-constexpr std::string_view kTransitions[] = {"file",    "subject", "from_behaviour", "from_text",
-                                             "to_behaviour", "to_text", "count",     "probability"};
+constexpr std::string_view kSequence[] = {"file", "section", "entry", "subject", "behaviour", "behaviour_text"};
+constexpr std::string_view kTransitions[] = {"file",         "section", "subject", "from_behaviour", "from_text",
+                                             "to_behaviour", "to_text", "count",   "probability"};
 
 }  // namespace
 

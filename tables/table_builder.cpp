@@ -61,8 +61,8 @@ TableBuilder::TableBuilder(const StudyParameters& study, const TableOptions& opt
 
 void TableBuilder::BeginFile(std::string file) {
   file_ = std::move(file);
+  sections_ = 0;
   entries_ = 0;
-  sequence_.clear();
   notes_.clear();
 }
 
@@ -218,7 +218,9 @@ void TableBuilder::IntervalRows(const SessionRecord& r, const DataFileState& sta
 }
 
 void TableBuilder::SequenceSection(DataFileReader& reader, const SessionRecord& record) {
-  if (record.headerLine.empty() && reader.AtEnd()) return;
+  if (record.headerLine.empty() && reader.AtEnd()) return;  // an empty last line begins none
+  ++sections_;
+  entries_ = 0;
   // The first entry's subject is its text as printed (blanks after it are
   // not seen), a number when the text is one.
   const SequenceEntry first = reader.FirstSequenceEntry();
@@ -237,6 +239,7 @@ void TableBuilder::SequenceSection(DataFileReader& reader, const SessionRecord& 
     }
     SequenceEntryRow(subject, reader.ReadSequenceNumber());
   }
+  TransitionRows();
 }
 
 Cell TableBuilder::SubjectCell(const Subject& subject) const {
@@ -248,28 +251,24 @@ Cell TableBuilder::SubjectCell(const Subject& subject) const {
 void TableBuilder::SequenceEntryRow(const Subject& subject, std::optional<double> behaviour) {
   const int slot = behaviour ? SequenceBehaviourSlot(*behaviour) : -1;
   const Cell behaviourCell = slot >= 0 ? Cell::Of(std::int64_t{slot}) : behaviour ? AnyNumber(*behaviour) : Cell::None();
-  const std::array<Cell, 5> row = {Cell::Of(file_), Cell::Of(std::int64_t{++entries_}), SubjectCell(subject),
+  const std::array<Cell, 6> row = {Cell::Of(file_), Cell::Of(sections_), Cell::Of(++entries_), SubjectCell(subject),
                                    behaviourCell,
                                    slot >= 0 ? Cell::Of(descriptions_[static_cast<size_t>(slot)]) : Cell::None()};
   sink_.WriteRow(TableId::Sequence, row);
-  if (behaviour) sequence_.emplace_back(subject, slot >= 0 ? slot : *behaviour);
-}
-
-void TableBuilder::EndFile() {
+  if (!behaviour) return;
   // Each subject's entries in order: every step from one behaviour to the
   // next is one transition of that subject.
-  std::map<Subject, double> lastOf;
-  std::map<std::tuple<Subject, double, double>, std::int64_t> counts;
-  std::map<std::pair<Subject, double>, std::int64_t> leaving;
-  for (const auto& [subject, behaviour] : sequence_) {
-    if (auto it = lastOf.find(subject); it != lastOf.end()) {
-      ++counts[{subject, it->second, behaviour}];
-      ++leaving[{subject, it->second}];
-      it->second = behaviour;
-    } else {
-      lastOf.emplace(subject, behaviour);
-    }
+  const double key = slot >= 0 ? slot : *behaviour;
+  if (auto it = lastOf_.find(subject); it != lastOf_.end()) {
+    ++steps_[{subject, it->second, key}];
+    ++leaving_[{subject, it->second}];
+    it->second = key;
+  } else {
+    lastOf_.emplace(subject, key);
   }
+}
+
+void TableBuilder::TransitionRows() {
   auto behaviourCell = [](double key) {
     const int slot = SequenceBehaviourSlot(key);
     return slot >= 0 ? Cell::Of(std::int64_t{slot}) : AnyNumber(key);
@@ -278,16 +277,19 @@ void TableBuilder::EndFile() {
     const int slot = SequenceBehaviourSlot(key);
     return slot >= 0 ? Cell::Of(descriptions_[static_cast<size_t>(slot)]) : Cell::None();
   };
-  for (const auto& [key, count] : counts) {
-    const auto& [subject, from, to] = key;
+  for (const auto& [step, count] : steps_) {
+    const auto& [subject, from, to] = step;
     decimalTexts_.clear();
     const ExactDecimal probability =
-        ExactDecimal::Quotient(ExactDecimal::OfWhole(count), ExactDecimal::OfWhole(leaving[{subject, from}]));
-    const std::array<Cell, 8> row = {Cell::Of(file_),   SubjectCell(subject), behaviourCell(from), textCell(from),
-                                     behaviourCell(to), textCell(to),         Cell::Of(count),
-                                     DecimalCell(probability, decimalTexts_)};
+        ExactDecimal::Quotient(ExactDecimal::OfWhole(count), ExactDecimal::OfWhole(leaving_[{subject, from}]));
+    const std::array<Cell, 9> row = {Cell::Of(file_),      Cell::Of(sections_), SubjectCell(subject),
+                                     behaviourCell(from),  textCell(from),      behaviourCell(to),
+                                     textCell(to),         Cell::Of(count),     DecimalCell(probability, decimalTexts_)};
     sink_.WriteRow(TableId::Transitions, row);
   }
+  lastOf_.clear();
+  steps_.clear();
+  leaving_.clear();
 }
 
 }  // namespace vigilon::tables

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -44,13 +46,12 @@ class TableBuilder {
   // sessions, intervals and totals. TableError (naming the reason, not the
   // record) when the bin length does not fit it.
   void Session(int position, const SessionRecord& record, const DataFileState& state);
-  // The sequence section, read to the end of the file, when the field that
-  // ended the session records began one. An empty last line is no entry; a
-  // last entry cut off after its subject has no behaviour, counts in no
-  // transition and is told in Notes.
+  // A sequence section, read to its end, begun by the field that ended the
+  // session records before it: its rows of entries and then of transitions
+  // (none crosses from one section to the next). A last entry cut off after
+  // its subject has no behaviour, counts in no transition and is told in
+  // Notes.
   void SequenceSection(DataFileReader& reader, const SessionRecord& record);
-  // Ends the file: its transitions.
-  void EndFile();
   // What the file's rows leave out or show differently from the report,
   // to be told (the file is exported all the same); taken once.
   std::vector<std::string> TakeNotes() { return std::exchange(notes_, {}); }
@@ -60,6 +61,8 @@ class TableBuilder {
   // (every later entry's, and a first entry's text that is a number).
   using Subject = std::variant<double, std::string>;
   void SequenceEntryRow(const Subject& subject, std::optional<double> behaviour);
+  // The transitions of the section whose entries were last written.
+  void TransitionRows();
   Cell SubjectCell(const Subject& subject) const;
   // The cell of an exact value: its hundredths, or its decimal's text,
   // kept in `texts` while the rows that show it are written.
@@ -82,11 +85,15 @@ class TableBuilder {
   std::string menuHeading_;
 
   std::string file_;
-  int entries_ = 0;
-  // The sequence of the file: subject and behaviour key (the slot, or the
-  // number itself when it names none) of each entry that has a behaviour,
-  // for the transitions.
-  std::vector<std::pair<Subject, double>> sequence_;
+  std::int64_t sections_ = 0;
+  std::int64_t entries_ = 0;  // of the section
+  // The section's transitions as its entries come: each subject's last
+  // behaviour key (the slot, or the number itself when it names none), the
+  // count of each step from one behaviour to the next, and of each step
+  // away from a behaviour.
+  std::map<Subject, double> lastOf_;
+  std::map<std::tuple<Subject, double, double>, std::int64_t> steps_;
+  std::map<std::pair<Subject, double>, std::int64_t> leaving_;
   std::vector<std::string> notes_;
   // The cells of a record's intervals table, kept from record to record.
   std::vector<Cell> leadCells_, fixedCells_, valueCells_;

@@ -233,6 +233,9 @@ const std::string kSpec3 = "3\r\nA\r\nB\r\nC\r\n30\r\n60\r\n0\r\n0\r\nGRAMS\r\n"
 TEST(Commands, CheckSaysWhatEachFileHoldsAndWhetherItFits) {
   const std::string three = Record(Header("RAT01"), 3, 30) + Record(Header("RAT02"), 3, 30, 2);
   const std::string two = Record(Header("RAT01"), 2, 30) + Record(Header("RAT02"), 2, 30, 2);
+  // Read with 3 behaviours, record 1 ends inside record 2 (whose header
+  // gives 9 number fields): where the value "242" stands, a header is due.
+  const size_t kOutOfStep = two.find("\r\n242\r\n", two.find("RAT02")) + 2;
   struct Case {
     const char* name;
     std::map<std::string, std::string> files;
@@ -247,27 +250,35 @@ TEST(Commands, CheckSaysWhatEachFileHoldsAndWhetherItFits) {
        "D.DAT: 2 session records, 30 intervals, 4 sequence entries, ends at the sequence section, then an "
        "end-of-file mark and 4 trailing bytes; fits SPEC.DOC"},
       {"too few behaviours", {{"SPEC.DOC", kSpec2}, {"D.DAT", three}}, "D.DAT", 1,
-       "D.DAT: 1 session record, 30 intervals, 2 sequence entries; does not fit SPEC.DOC: record 2, header, byte " +
+       "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, header, byte " +
            std::to_string(LineOffset(three, 1 + 1 + 2 + 60)) + ": a value where a header line was due (\"230\")"},
+      // Read out of step: the values run past record 2's header (told as a
+      // warning where it happens), and a value stands where a header is due.
       {"too many behaviours", {{"SPEC.DOC", kSpec3}, {"D.DAT", two}}, "D.DAT", 1,
-       "D.DAT: 0 session records, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 1, interval 30 of "
-       "behaviour 2, byte " + std::to_string(LineOffset(two, 64)) +
-           ": a header line where a value was due (\"RAT02\")"},
+       "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, header, byte " +
+           std::to_string(kOutOfStep) + ": a value where a header line was due (\"242\"); warning: record 1, interval "
+           "30 of behaviour 2, byte " + std::to_string(LineOffset(two, 64)) + ": \"RAT02\" where a value was due (read as 0); "
+           "warning: record 1, interval 1 of behaviour 3, byte 354: 010288 hundredths of a second do not fit a 60-second "
+           "interval; warning: record 1, interval 2 of behaviour 3, byte 361: 140500 hundredths of a second do not fit a "
+           "60-second interval; warning: record 1, interval 8 of behaviour 3, byte 385: \"XYZ\" where a value was due "
+           "(read as 0)"},
       {"truncated", {{"SPEC.DOC", kSpec2}, {"D.DAT", two.substr(0, LineOffset(two, 90))}}, "D.DAT", 1,
        "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, interval 24 of "
        "behaviour 1, byte " + std::to_string(LineOffset(two, 90)) +
            ": the file ends inside record 2: it does not fit the specification file"},
       {"condition not of the study", {{"SPEC.DOC", kSpec2}, {"D.DAT", Record(Header("RAT01", "030", "060", '5'))}},
-       "D.DAT", 1,
-       "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 1, header, byte 0: "
-       "condition 5 is not one of the study's conditions"},
+       "D.DAT", 0,
+       "D.DAT: 1 session record, 30 intervals, 0 sequence entries, ends at the end of the file; fits SPEC.DOC; "
+       "warning: record 1, header, byte 0: condition 5 is not one of the study's conditions"},
       {"more time than the interval", {{"SPEC.DOC", kSpec2}, {"D.DAT", Record(Header("RAT01")) + Header("RAT02") + "\r\n1\r\n2\r\n7000\r\n"}},
        "D.DAT", 1,
-       "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, interval 1 of "
-       "behaviour 1, byte " + std::to_string(Record(Header("RAT01")).size() + 48) +
+       "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, interval 2 of "
+       "behaviour 1, byte " + std::to_string(Record(Header("RAT01")).size() + 54) +
+           ": the file ends inside record 2: it does not fit the specification file; warning: record 2, interval 1 of "
+           "behaviour 1, byte " + std::to_string(Record(Header("RAT01")).size() + 48) +
            ": 7000 hundredths of a second do not fit a 60-second interval"},
-      {"spec withheld", {{"D.DAT", three}}, "D.DAT", 0,
-       "D.DAT: no specification file; behaviour counts that read it cleanly: 3"},
+      {"spec withheld", {{"D.DAT", three}}, "D.DAT", 1,
+       "D.DAT: no specification file: the fit was not checked; behaviour counts that read it cleanly: 3"},
       {"infer beside a spec", {{"SPEC.DOC", kSpec2}, {"D.DAT", three}}, "--infer D.DAT", 1,
        "; behaviour counts that read it cleanly: 3"},
   };
@@ -281,10 +292,11 @@ TEST(Commands, CheckSaysWhatEachFileHoldsAndWhetherItFits) {
     }
   }
   CommandResult json = RunCommand("check -q --json D.DAT", {{{"SPEC.DOC", kSpec3}, {"D.DAT", two}}});
-  EXPECT_EQ(json.out, "{\"file\":\"D.DAT\",\"spec\":\"SPEC.DOC\",\"records\":0,\"intervals\":30,\"sequenceEntries\":0,"
-                      "\"ending\":null,\"misfit\":{\"record\":1,\"field\":\"interval 30 of behaviour 2\",\"offset\":" +
-                          std::to_string(LineOffset(two, 64)) +
-                          ",\"reason\":\"a header line where a value was due (\\\"RAT02\\\")\"},\"fits\":false}\n");
+  EXPECT_EQ(json.out.substr(0, json.out.find(",\"warnings\"")),
+            "{\"file\":\"D.DAT\",\"spec\":\"SPEC.DOC\",\"records\":1,\"intervals\":30,\"sequenceEntries\":0,"
+            "\"sequenceSections\":0,\"ending\":null,\"misfit\":{\"record\":2,\"field\":\"header\",\"offset\":" +
+                std::to_string(kOutOfStep) + ",\"reason\":\"a value where a header line was due (\\\"242\\\")\"}");
+  EXPECT_TRUE(json.out.ends_with(",\"fits\":false}\n")) << json.out;
   CommandResult both = RunCommand("check D.DAT", {{{"SPEC.DOC", kSpec2}, {"spec2.doc", kSpec2}, {"D.DAT", two}}});
   EXPECT_EQ(both.status, 1);
   EXPECT_NE(both.err.find("D.DAT: both "), std::string::npos) << both.err;

@@ -148,7 +148,8 @@ TEST(CommandText, NamesAndTextsFromFilesCannotForgeLinesOrReachTheTerminalAsCont
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, CheckLine("x\\nvigilon-support check: forged.dat: fits") + shown +
                          ".dat: 0 session records, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 1, "
-                         "frequency 1, byte 42: a header line where a value was due (\"" + shown + "\")\n");
+                         "frequency 2, byte 58: the file ends inside record 1: it does not fit the specification file; "
+                         "warning: record 1, frequency 1, byte 42: \"" + shown + "\" where a value was due (read as 0)\n");
   EXPECT_EQ(run.err, "vigilon-support check: no\\nsuch\\e[2J: No such file or directory\n");
   CommandResult badUse = RunCommand("check \"$(printf -- '--x\\033[2J\\ny')\" D.DAT");
   EXPECT_EQ(badUse.status, 2);
@@ -162,7 +163,7 @@ TEST(CommandJson, EveryInputHasALineEvenOneThatCannotBeRead) {
   CommandResult run = RunCommand("check -q --json \xc3\xbc.dat MISSING.DAT sub *2J*", {files});
   EXPECT_EQ(run.status, 1);
   const std::string fits = ",\"spec\":\"SPEC.DOC\",\"records\":1,\"intervals\":30,\"sequenceEntries\":0,"
-                           "\"ending\":\"the end of the file\",\"misfit\":null,\"fits\":true}\n";
+                           "\"sequenceSections\":0,\"ending\":\"the end of the file\",\"misfit\":null,\"fits\":true}\n";
   auto failed = [](const std::string& file, const std::string& reason) {
     return "{\"file\":\"" + file + "\",\"failure\":{\"record\":null,\"field\":null,\"offset\":null,\"reason\":\"" +
            reason + "\"},\"fits\":false}\n";

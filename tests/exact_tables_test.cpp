@@ -124,13 +124,15 @@ struct Tables {
     SessionRecord record;
     DataFileReader reader(rig.files, trap, study, record, state);
     builder.BeginFile("F.DAT");
-    DataFileReader::Item item;
-    while ((item = reader.Next()) == DataFileReader::Item::Session) {
+    reader.JudgeFit();
+    for (DataFileReader::Item item; (item = reader.Next()) != DataFileReader::Item::End;) {
+      if (item == DataFileReader::Item::SequenceStart) {
+        builder.SequenceSection(reader, record);
+        continue;
+      }
       builder.Session(static_cast<int>(reader.RecordPosition()), record, state);
       records.push_back(record);
     }
-    if (item == DataFileReader::Item::SequenceStart) builder.SequenceSection(reader, record);
-    builder.EndFile();
     notes = builder.TakeNotes();
   }
   // Each line without its CR LF, split at commas (no text here holds one).
@@ -308,11 +310,11 @@ TEST(ExactSequence, SubjectsAsPrintedAndAnEntryCutOffAfterItsSubject) {
     const Tables t(record + c.section);
     std::vector<std::string> subjects, behaviours, transitions;
     for (const auto& row : t.Rows(TableId::Sequence)) {
-      subjects.push_back(row[2]);
-      behaviours.push_back(row[3]);
+      subjects.push_back(row[3]);
+      behaviours.push_back(row[4]);
     }
     for (const auto& row : t.Rows(TableId::Transitions))
-      transitions.push_back(row[1] + " " + row[2] + " " + row[4] + " " + row[6] + " " + row[7]);
+      transitions.push_back(row[2] + " " + row[3] + " " + row[5] + " " + row[7] + " " + row[8]);
     EXPECT_EQ(subjects, c.subjects) << c.section;
     EXPECT_EQ(behaviours, c.behaviours) << c.section;
     EXPECT_EQ(transitions, c.transitions) << c.section;
@@ -333,7 +335,7 @@ TEST(ExactSequence, TheCommandWarnsAndThePrintedSectionIsUnchanged) {
   EXPECT_NE(exported.err.find("F.DAT: the behaviour sequence section ends after the subject of entry 3"),
             std::string::npos)
       << exported.err;
-  EXPECT_NE(exported.files.at("T/sequence.csv").find("\r\nF.DAT,3,2,,\r\n"), std::string::npos);
+  EXPECT_NE(exported.files.at("T/sequence.csv").find("\r\nF.DAT,1,3,2,,\r\n"), std::string::npos);
 
   const CommandResult printed = RunCommand("print --sequence --printer P.TXT --spec SPEC.DOC F.DAT", setup);
   ASSERT_EQ(printed.status, 0) << printed.err;

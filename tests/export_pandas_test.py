@@ -39,13 +39,13 @@ COLUMNS = {
     "intervals": ["file", "record", "subject", "behaviour", "behaviour_text", "interval", "start_s", "end_s",
                   "seconds"],
     "totals": ["file", "record", "subject", "behaviour", "behaviour_text", "frequency", "total_s", "share_of_test"],
-    "sequence": ["file", "entry", "subject", "behaviour", "behaviour_text"],
-    "transitions": ["file", "subject", "from_behaviour", "from_text", "to_behaviour", "to_text", "count",
+    "sequence": ["file", "section", "entry", "subject", "behaviour", "behaviour_text"],
+    "transitions": ["file", "section", "subject", "from_behaviour", "from_text", "to_behaviour", "to_text", "count",
                     "probability"],
 }
 NUMERIC = {"record", "weight", "menu_selection", "condition", "test_length_min", "interval_s", "intervals",
            "behaviour", "interval", "start_s", "end_s", "seconds", "frequency", "total_s", "share_of_test",
-           "entry", "subject_number", "from_behaviour", "to_behaviour", "count", "probability"}
+           "section", "entry", "subject_number", "from_behaviour", "to_behaviour", "count", "probability"}
 ROWS = {"sessions": 3, "intervals": 3 * 3 * 3, "totals": 3 * 3, "sequence": 8, "transitions": 5}
 # Counted by hand: subject 1 shows behaviours 1 2 1 2 3, subject 2 shows 2 2 1.
 TRANSITIONS = {(1, 1, 2): (2, 1.0), (1, 2, 1): (1, 0.5), (1, 2, 3): (1, 0.5), (2, 2, 1): (1, 0.5),

@@ -268,16 +268,17 @@ TEST(ReadingMemory, CommandsEndAsWithoutAnAddressSpaceLimit) {
       {"export -o T", "T/intervals.csv"},
       {"plot -o P.pdf", ""},
   };
-  for (const TempDir* data : {&longLine, &zeros}) {
+  // The long line fits its study; a gigabyte of NUL bytes is no data file.
+  for (const auto& [data, status] : {std::pair{&longLine, 0}, std::pair{&zeros, 1}}) {
     for (const Case& c : commands) {
       const std::string command = c.command + " '" + data->path + "/D.DAT'";
       const CommandResult unlimited = RunCommand(command);
       const CommandResult result = RunCommand(command, {{}, -1, "ulimit -v 262144"});
-      EXPECT_EQ(unlimited.status, 0) << command << ": " << unlimited.err;
+      EXPECT_EQ(unlimited.status, status) << command << ": " << unlimited.err;
       EXPECT_EQ(result.status, unlimited.status) << command;
       EXPECT_EQ(result.out, unlimited.out) << command;
       EXPECT_EQ(result.err, unlimited.err) << command;
-      if (!c.output.empty()) {
+      if (!c.output.empty() && status == 0) {
         ASSERT_TRUE(result.files.count(c.output)) << command;
         EXPECT_EQ(result.files.at(c.output), unlimited.files.at(c.output)) << command;
       }

@@ -116,7 +116,12 @@ TEST(RecordJob, ShortHeaderSecondTestLengthCommaAndSequenceStart) {
   std::string data = Record(kHeader40) + Record(Header("RAT02", "010")) + Record("ABCDE 1234") +
                      Record(kHeader40 + ",5") + "3 12\r\n1 5\r\n";
   BinaryRun run = RunBinary(kJob1ToData + "\r\r\r\r\r", {{"SPEC.DOC", kSpec2}, {"RATS.DAT", data}});
-  EXPECT_EQ(run.status, 0) << run.err;
+  // The job reads it as its rules say; the rest after its loop does not fit
+  // the study, which is told after the end.
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("RATS.DAT: record 5, header, byte "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(": a value where a header line was due (\"230\"); vigilon-support check "), std::string::npos)
+      << run.err;
   std::vector<const LoggedScreen*> reviews;
   for (const auto& s : run.screens)
     if (s.Shows("PRINT THIS RECORD")) reviews.push_back(&s);
@@ -164,7 +169,8 @@ TEST(RecordJob, MendedDataFileCases) {
        "DATA FILE INCOMPATIBLE WITH SPECIFICATIONS."},
       {"interval 0", Record(Header("RAT00", "030", "000")), 1, "DATA FILE INCOMPATIBLE WITH SPECIFICATIONS."},
       {"negative length", Record(Header("RATNG", "-30")), 1, "DATA FILE INCOMPATIBLE WITH SPECIFICATIONS."},
-      {"first field short", "SHORT\r\n", 0, "END OF FILE."},
+      // No session, and no sequence section either: told after the end.
+      {"first field short", "SHORT\r\n", 1, "END OF FILE."},
       {"value 1E40", Header("RATXX") + "\r\n1E40\r\n", 1, "DATA FILE INCOMPATIBLE WITH SPECIFICATIONS."},
   };
   for (const Case& c : cases) {

@@ -56,13 +56,14 @@ void Feed(tables::TableBuilder& builder, const StudyParameters& study, const std
   DataFileState state;
   DataFileReader reader(rig.files, trap, study, record, state);
   builder.BeginFile(name);
-  DataFileReader::Item item;
-  while ((item = reader.Next()) == DataFileReader::Item::Session) {
+  for (DataFileReader::Item item; (item = reader.Next()) != DataFileReader::Item::End;) {
+    if (item == DataFileReader::Item::SequenceStart) {
+      builder.SequenceSection(reader, record);
+      continue;
+    }
     MaskCondition(record, study);
     builder.Session(static_cast<int>(reader.RecordPosition()), record, state);
   }
-  if (item == DataFileReader::Item::SequenceStart) builder.SequenceSection(reader, record);
-  builder.EndFile();
 }
 
 struct Export {
@@ -179,9 +180,9 @@ TEST(TextTables, CsvQuotesOnlyWhatNeedsItAndTsvBlanksTabsAndLineEnds) {
   tsv.WriteRow(TableId::Sequence, row);
   EXPECT_EQ(csv.Text(TableId::Sequence), "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\r\nlines\",tab\there,,12.5,\xC3\xBC\r\n");
   EXPECT_EQ(tsv.Text(TableId::Sequence), "plain\ta,b\tsay \"hi\"\ttwo  lines\ttab here\t\t12.5\t\xC3\xBC\n");
-  EXPECT_EQ(TextTables::Header(TableId::Sequence, TextFormat::Csv), "file,entry,subject,behaviour,behaviour_text\r\n");
+  EXPECT_EQ(TextTables::Header(TableId::Sequence, TextFormat::Csv), "file,section,entry,subject,behaviour,behaviour_text\r\n");
   EXPECT_EQ(TextTables::Header(TableId::Transitions, TextFormat::Tsv),
-            "file\tsubject\tfrom_behaviour\tfrom_text\tto_behaviour\tto_text\tcount\tprobability\n");
+            "file\tsection\tsubject\tfrom_behaviour\tfrom_text\tto_behaviour\tto_text\tcount\tprobability\n");
 }
 
 // A grid gives the lines its rows give one by one, in both formats, while
@@ -328,17 +329,17 @@ TEST(TableBuilder, SequenceAndTransitionsCountedByHand) {
   Export e(kSpec3, kShortRecord + sequence);
   const std::vector<std::string> entries = e.Lines(TableId::Sequence);
   ASSERT_EQ(entries.size(), 9u);
-  EXPECT_EQ(entries[0], "B:\\RATS.DAT,1,1,1,GROOMING\r");
-  EXPECT_EQ(entries[1], "B:\\RATS.DAT,2,2,2,\"EATING, SLOW\"\r");
-  EXPECT_EQ(entries[7], "B:\\RATS.DAT,8,1,3,R\xC3\xBCHREN\r");
-  EXPECT_EQ(entries[8], "B:\\RATS.DAT,9,3,40,\r");
+  EXPECT_EQ(entries[0], "B:\\RATS.DAT,1,1,1,1,GROOMING\r");
+  EXPECT_EQ(entries[1], "B:\\RATS.DAT,1,2,2,2,\"EATING, SLOW\"\r");
+  EXPECT_EQ(entries[7], "B:\\RATS.DAT,1,8,1,3,R\xC3\xBCHREN\r");
+  EXPECT_EQ(entries[8], "B:\\RATS.DAT,1,9,3,40,\r");
   EXPECT_EQ(e.Lines(TableId::Transitions),
             (std::vector<std::string>{
-                "B:\\RATS.DAT,1,1,GROOMING,2,\"EATING, SLOW\",2,1\r",
-                "B:\\RATS.DAT,1,2,\"EATING, SLOW\",1,GROOMING,1,0.5\r",
-                "B:\\RATS.DAT,1,2,\"EATING, SLOW\",3,R\xC3\xBCHREN,1,0.5\r",
-                "B:\\RATS.DAT,2,2,\"EATING, SLOW\",1,GROOMING,1,0.5\r",
-                "B:\\RATS.DAT,2,2,\"EATING, SLOW\",2,\"EATING, SLOW\",1,0.5\r",
+                "B:\\RATS.DAT,1,1,1,GROOMING,2,\"EATING, SLOW\",2,1\r",
+                "B:\\RATS.DAT,1,1,2,\"EATING, SLOW\",1,GROOMING,1,0.5\r",
+                "B:\\RATS.DAT,1,1,2,\"EATING, SLOW\",3,R\xC3\xBCHREN,1,0.5\r",
+                "B:\\RATS.DAT,1,2,2,\"EATING, SLOW\",1,GROOMING,1,0.5\r",
+                "B:\\RATS.DAT,1,2,2,\"EATING, SLOW\",2,\"EATING, SLOW\",1,0.5\r",
             }));
 }
 
