@@ -15,6 +15,7 @@ std::vector<CLI::Option*> AddInteractiveOptions(CLI::App& app, Options& options)
                          "the sequence section) into one run of a command\n"
                          "(for example |lp); a job that fails is sent again;\n"
                          "a name ending in .pdf gets the printed forms as a PDF\n"
+                         "with a quarter-inch margin (its paper: see PAPERSIZE)\n"
                          "(default: VIGILON_PRINTER, else LPT1.TXT)")
                       ->type_name("TARGET"));
   added.push_back(app.add_option_function<std::vector<std::string>>(
@@ -54,6 +55,9 @@ std::string InteractiveHelpFooter() {
          "                     counts as not ready (default 30)\n"
          "  VIGILON_DRIVE_X    the directory of drive X (any letter) when no --drive\n"
          "                     option maps it\n"
+         "  PAPERSIZE          the paper of a .pdf printer, letter or a4; else the first\n"
+         "                     word of /etc/papersize (or of the file PAPERCONF names),\n"
+         "                     else the locale's (LC_ALL, LC_PAPER, LANG), else letter\n"
          "  NO_COLOR           any value but empty: as --no-color\n"
          "  TERM               dumb, or a terminal not known for colours: as --no-color\n"
          "\n"

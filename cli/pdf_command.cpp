@@ -1,10 +1,13 @@
 // pdf: printer-formatted files (job 3's or report's) as PDF pages, one page
 // a form.
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 
 #include "cli/command.h"
+#include "cli/paper_options.h"
 #include "cli/render_support.h"
 #include "render/form_pdf.h"
 #include "render/render_error.h"
@@ -16,7 +19,7 @@ namespace {
 struct PdfOptions {
   CommonOptions common;
   std::string output;
-  std::string paper = "letter";
+  PaperOptions page;
   std::vector<std::string> reports;
 };
 
@@ -66,8 +69,15 @@ void TellMarks(Progress& progress, const std::string& path, const ReportRead& re
 
 int RunPdf(const PdfOptions& o) {
   CommandRun run("pdf", o.common);
+  // The paper and margin of every page.
+  render::PageLayout paper;
+  try {
+    paper = render::PageLayout(render::PaperOf(ChosenPaper(o.page, environ)), o.page.marginInches);
+  } catch (const render::BadPaper& bad) {
+    run.Tell(bad.what() + std::string(kPaperHint));
+    return kExitBadUse;
+  }
   if (!CheckFont(run)) return kExitFailed;
-  const render::Paper paper = o.paper == "a4" ? render::Paper::A4 : render::Paper::Letter;
   const bool oneDocument = !o.output.empty();
   std::unique_ptr<OutputFile> output;
   std::unique_ptr<render::FormPdf> document;
@@ -103,10 +113,12 @@ int RunPdf(const PdfOptions& o) {
         throw DrawingFailure(path, "its PDF " + PdfBeside(path) + " would also be the PDF of " + o.reports[*sameName[i]] +
                                        ": not drawn");
       if (oneDocument) {
-        kept.read = ReadReport(path, [](std::string_view) {}, progress.get());
+        // A first pass only: the drawing, in the delivery, is what counts.
+        kept.read = ReadReport(path, [](std::string_view) {}, nullptr);
       } else {
         std::unique_ptr<OutputFile> file;
         std::unique_ptr<render::FormPdf> own;
+        PageTally pages(*progress);
         kept.read = ReadReport(
             path,
             [&](std::string_view text) {
@@ -115,11 +127,12 @@ int RunPdf(const PdfOptions& o) {
                 own = std::make_unique<render::FormPdf>(paper, BaseName(path), SinkTo(*file));
               }
               own->Add(text);
+              pages.Update(own->Pages());
             },
             progress.get());
         own->Finish();
         file->Seal();
-        progress->AddTally(static_cast<std::uint64_t>(own->Pages()));
+        pages.Update(own->Pages());
         kept.outputs.push_back(FinishedOutput{std::move(file), own->Pages()});
       }
     } catch (Failure& failure) {
@@ -132,6 +145,7 @@ int RunPdf(const PdfOptions& o) {
   };
   OutputSet beside;
   std::vector<std::string> drawn;  // the files the document holds, for its title
+  PageTally documentPages(*progress);
   auto deliver = [&](size_t i, FileOutcome& outcome) {
     FileRead kept = std::move(reads[i]);
     const std::string& path = o.reports[i];
@@ -139,21 +153,21 @@ int RunPdf(const PdfOptions& o) {
       TellMarks(*progress, path, kept.read);
       try {
         if (oneDocument) {
-          const int before = document->Pages();
           ReportRead again = ReadReport(
               path,
               [&](std::string_view text) {
                 document->Add(text);
+                documentPages.Update(document->Pages());
                 progress->Draw();
               },
-              nullptr);
+              progress.get());
           // The file changed since it was read: what is drawn of it is
           // not the file, and the document cannot take it back.
           if (again.textBytes != kept.read.textBytes)
             throw DrawingFailure(path, "the file changed while it was drawn");
           document->EndForm();
           drawn.push_back(path);
-          progress->AddTally(static_cast<std::uint64_t>(document->Pages() - before));
+          documentPages.Update(document->Pages());
         } else {
           beside.Adopt(std::move(kept.outputs));
         }
@@ -188,9 +202,7 @@ void AddPdfCommand(CLI::App& app, CommandAction& chosen) {
   command->add_option("-o,--output", o->output,
                       "one PDF of every REPORT (default: a PDF beside each, its name ending in .pdf)")
       ->type_name("FILE");
-  command->add_option("--paper", o->paper, "letter (the form fills the page; the default) or a4 (the form in its middle)")
-      ->transform(CLI::IsMember({"letter", "a4"}, CLI::ignore_case))
-      ->type_name("PAPER");
+  AddPaperOptions(*command, o->page, "the pages");
   AddCommonOptions(*command, o->common);
   command->add_option("REPORT", o->reports, "printer-formatted files")->required();
   command->callback([o, &chosen] { chosen = [o] { return RunPdf(*o); }; });

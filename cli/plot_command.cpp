@@ -86,6 +86,10 @@ int RunPlot(const PlotOptions& o) {
   std::vector<FilePlots> plots(o.data.size());
   const auto sameName = EarlierOfSameName(o.data, [&](const std::string& path) { return pdf ? path : BaseName(path); });
   auto progress = run.MakeProgress(o.data);
+  // For one document the drawing is the work: the delivery's pass counts
+  // on the progress line, session by session, and the worker's first pass
+  // counts nowhere.
+  Progress unseen(STDERR_FILENO, false, 0, 0);
   auto work = [&](size_t i) {
     FilePlots& kept = plots[i];
     const std::string& path = o.data[i];
@@ -128,14 +132,13 @@ int RunPlot(const PlotOptions& o) {
         return std::string();
       };
     }
-    FileOutcome outcome = WalkDataFile(path, o.study, o.filter, *progress, walk);
+    FileOutcome outcome = WalkDataFile(path, o.study, o.filter, oneDocument ? unseen : *progress, walk);
     if (outcome.failure) kept = FilePlots{};  // nothing of a file that failed
     return outcome;
   };
 
   OutputSet files;
   std::vector<std::string> drawn;  // the files the document holds, for its title
-  Progress unseen(STDERR_FILENO, false, 0, 0);
   auto deliver = [&](size_t i, FileOutcome& outcome) {
     FilePlots kept = std::move(plots[i]);
     const std::string& path = o.data[i];
@@ -149,7 +152,7 @@ int RunPlot(const PlotOptions& o) {
             drawing(path, [&] { document->Add({p.study, p.record, p.dataFile, o.study.hideCondition}); });
             progress->Draw();
           };
-          FileOutcome again = WalkDataFile(path, o.study, o.filter, unseen, walk);
+          FileOutcome again = WalkDataFile(path, o.study, o.filter, *progress, walk);
           // The file failed or changed since it was read: what is drawn of
           // it is not the file, and the document cannot take it back.
           if (again.failure) throw *again.failure;

@@ -8,6 +8,7 @@
 
 #include "cli/command.h"
 #include "cli/ordered_output.h"
+#include "cli/paper_options.h"
 #include "cli/render_support.h"
 #include "console/output_buffer.h"
 #include "host/published_file.h"
@@ -33,6 +34,7 @@ struct PrintOptions {
   bool sequence = false;
   bool force = false;
   std::string printer;
+  PaperOptions page;  // of a .pdf printer
   std::vector<std::string> data;
 };
 
@@ -74,9 +76,12 @@ int RunPrint(const PrintOptions& o) {
   std::unique_ptr<render::PdfPrinterPort> pdfPort;  // a target ending in .pdf
   try {
     // Written beside its name and renamed over it once whole.
-    pdfPort = render::PdfPrinterFor(target, target, [&target] {
+    pdfPort = render::PdfPrinterFor(target, target, ChosenPaper(o.page, environ), o.page.marginInches, [&target] {
       return std::make_unique<render::FileDestination<PublishedFile>>(target);
     });
+  } catch (const render::BadPaper& bad) {
+    run.Tell(bad.what() + std::string(kPaperHint));
+    return kExitBadUse;
   } catch (const render::RenderError& missing) {
     run.Tell(missing.what());
     return kExitFailed;
@@ -264,6 +269,7 @@ void AddPrintCommand(CLI::App& app, CommandAction& chosen) {
                       "VIGILON_PRINTER, else LPT1.TXT)")
       ->type_name("TARGET");
   command->add_flag("--force", o->force, "replace an existing .pdf printer file");
+  AddPaperOptions(*command, o->page, "a .pdf printer file");
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->data);
   command->callback([o, &chosen] { chosen = [o] { return RunPrint(*o); }; });

@@ -113,6 +113,23 @@ class MadeFolder {
   bool made_ = false;
 };
 
+// Counts a document's pages into the progress line's tally as they are
+// drawn, so that it moves within a long file: `Update` with the pages the
+// document has now adds those not counted yet.
+class PageTally {
+ public:
+  explicit PageTally(Progress& progress) : progress_(progress) {}
+  void Update(int pages) {
+    if (pages <= counted_) return;
+    progress_.AddTally(static_cast<std::uint64_t>(pages - counted_));
+    counted_ = pages;
+  }
+
+ private:
+  Progress& progress_;
+  int counted_ = 0;
+};
+
 // Notes on standard error that are not failures (the exit status stays):
 // "vigilon-support COMMAND: TEXT", the progress line wiped first.
 void TellNote(const std::string& command, Progress& progress, const std::string& text);

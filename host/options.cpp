@@ -7,17 +7,12 @@
 
 namespace vigilon {
 
-namespace {
-
-// The value of an environment variable, or null.
-const char* Variable(char** environment, const char* name) {
+const char* EnvironmentVariable(char** environment, const char* name) {
   const size_t length = std::strlen(name);
   for (char** variable = environment; variable && *variable; ++variable)
     if (std::strncmp(*variable, name, length) == 0 && (*variable)[length] == '=') return *variable + length + 1;
   return nullptr;
 }
-
-}  // namespace
 
 bool ParseDrive(const std::string& text, std::pair<char, std::string>& drive) {
   if (text.size() < 3 || !std::isalpha(static_cast<unsigned char>(text[0])) || text[1] != '=') return false;
@@ -26,12 +21,12 @@ bool ParseDrive(const std::string& text, std::pair<char, std::string>& drive) {
 }
 
 std::string DefaultPrinterTarget(char** environment) {
-  const char* printer = Variable(environment, "VIGILON_PRINTER");
+  const char* printer = EnvironmentVariable(environment, "VIGILON_PRINTER");
   return printer && *printer ? printer : "LPT1.TXT";
 }
 
 std::string PrinterTimeout(char** environment, int& timeoutMs) {
-  const char* timeout = Variable(environment, "VIGILON_PRINTER_TIMEOUT");
+  const char* timeout = EnvironmentVariable(environment, "VIGILON_PRINTER_TIMEOUT");
   if (!timeout || !*timeout) return "";
   char* end = nullptr;
   double seconds = std::strtod(timeout, &end);
@@ -55,6 +50,7 @@ std::string ApplyEnvironment(Options& options, char** environment) {
     }
   }
   if (options.printerTarget.empty()) options.printerTarget = DefaultPrinterTarget(environment);
+  options.paper = DefaultPaper(environment);
   return PrinterTimeout(environment, options.printerTimeoutMs);
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/paper_size.h"
 #include "host/posix_printer_port.h"
 
 namespace vigilon {
@@ -19,6 +20,7 @@ struct Options {
   std::optional<std::string> screenLog;                // --screen-log FILE
   bool noColour = false;                               // --no-color, or NO_COLOR not empty
   std::string terminalType;                            // TERM
+  PaperDefault paper;                                  // of a .pdf printer: PAPERSIZE, /etc/papersize, the locale
 };
 
 // "X=DIR": drive letter X (made upper case) stands for DIR; false when the
@@ -27,9 +29,13 @@ bool ParseDrive(const std::string& text, std::pair<char, std::string>& drive);
 
 // Adds what the environment says to the options the command line gave:
 // NO_COLOR, TERM, VIGILON_DRIVE_X for letters no --drive maps,
-// VIGILON_PRINTER when no --printer was given (else LPT1.TXT), and
-// VIGILON_PRINTER_TIMEOUT. A bad value gives a one-line message, else "".
+// VIGILON_PRINTER when no --printer was given (else LPT1.TXT),
+// VIGILON_PRINTER_TIMEOUT, and the default paper (judged only when the
+// printer is a PDF). A bad value gives a one-line message, else "".
 std::string ApplyEnvironment(Options& options, char** environment);
+
+// The value of an environment variable, or null.
+const char* EnvironmentVariable(char** environment, const char* name);
 
 // The printer target when none is given: VIGILON_PRINTER, else LPT1.TXT.
 std::string DefaultPrinterTarget(char** environment);

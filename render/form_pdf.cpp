@@ -2,6 +2,8 @@
 
 #include <cairo-pdf.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 #include "console/field_rules.h"
@@ -13,34 +15,73 @@ namespace vigilon::render {
 namespace {
 
 constexpr int kFormLines = 66;
+constexpr double kPointsPerInch = 72;
+
+// Where the form stands on the page: its top left corner and its scale.
+struct Placement {
+  double left, top, scale;
+};
+
+Placement Place(const PageLayout& layout) {
+  const PaperSize size = SizeOf(layout.paper);
+  const double margin = layout.marginInches * kPointsPerInch;
+  const double width = kFormColumns * kColumnPitch, height = kFormLines * kLinePitch;
+  const double scale = std::min({1.0, (size.width - 2 * margin) / width, (size.height - 2 * margin) / height});
+  return {(size.width - width * scale) / 2, (size.height - height * scale) / 2, scale};
+}
 
 }  // namespace
+
+std::optional<Paper> PaperNamed(std::string_view name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lower == kPaperNames[0]) return Paper::Letter;
+  if (lower == kPaperNames[1]) return Paper::A4;
+  return std::nullopt;
+}
+
+Paper PaperOf(const PaperChoice& choice) {
+  if (std::optional<Paper> paper = PaperNamed(choice.name)) return *paper;
+  std::string known;
+  for (const char* name : kPaperNames) known += std::string(known.empty() ? "" : " and ") + name;
+  throw BadPaper((choice.origin.empty() ? "" : choice.origin + " names ") + "the paper '" + choice.name +
+                 "': only " + known + " are supported");
+}
 
 PaperSize SizeOf(Paper paper) {
   return paper == Paper::A4 ? PaperSize{595.2756, 841.8898} : PaperSize{612, 792};
 }
 
-double FormPdf::ColumnLeft(Paper paper, int column) {
-  return (SizeOf(paper).width - kFormColumns * kColumnPitch) / 2 + column * kColumnPitch;
+double FormPdf::Scale(const PageLayout& layout) { return Place(layout).scale; }
+
+double FormPdf::ColumnLeft(const PageLayout& layout, int column) {
+  const Placement place = Place(layout);
+  return place.left + column * kColumnPitch * place.scale;
 }
 
-double FormPdf::LineTop(Paper paper, int line) {
-  return (SizeOf(paper).height - kFormLines * kLinePitch) / 2 + line * kLinePitch;
+double FormPdf::LineTop(const PageLayout& layout, int line) {
+  const Placement place = Place(layout);
+  return place.top + line * kLinePitch * place.scale;
 }
 
-FormPdf::FormPdf(Paper paper, const std::string& title, ByteSink sink)
-    : paper_(paper), writer_(std::move(sink)) {
+FormPdf::FormPdf(const PageLayout& layout, const std::string& title, ByteSink sink)
+    : layout_(layout), writer_(std::move(sink)) {
+  // A margin that leaves no room for the form is no layout (the options
+  // refuse it first).
+  if (!(layout.marginInches >= 0 && layout.marginInches <= kMostMarginInches))
+    throw RenderError("a margin of " + std::to_string(layout.marginInches) + " inches leaves no room for the form");
   const PcFont& font = PcFont::Get();
-  PaperSize size = SizeOf(paper);
+  const PaperSize size = SizeOf(layout.paper);
+  const double scale = Scale(layout);
   surface_.reset(cairo_pdf_surface_create_for_stream(SinkWriter::Write, &writer_, size.width, size.height));
   Check();
   SetPdfMetadata(surface_.get(), title);
   cr_.reset(cairo_create(surface_.get()));
 
   // A face scaled so that its advance is exactly one column and its height
-  // (ascent and descent) exactly one line: box drawing then joins from
-  // line to line and column to column, and no glyph reaches into the next
-  // line, as on the printer's character cells.
+  // (ascent and descent) exactly one line, both at the form's scale: box
+  // drawing then joins from line to line and column to column, and no glyph
+  // reaches into the next line, as on the printer's character cells.
   cairo_matrix_t matrix, identity;
   cairo_matrix_init_scale(&matrix, kLinePitch, kLinePitch);
   cairo_matrix_init_identity(&identity);
@@ -54,8 +95,8 @@ FormPdf::FormPdf(Paper paper, const std::string& title, ByteSink sink)
   cairo_scaled_font_extents(probe.get(), &natural);
   if (zero.x_advance <= 0 || natural.ascent + natural.descent <= 0)
     throw RenderError("the font " + font.choice().file + " has no usable metrics");
-  cairo_matrix_init_scale(&matrix, kLinePitch * kColumnPitch / zero.x_advance,
-                          kLinePitch * kLinePitch / (natural.ascent + natural.descent));
+  cairo_matrix_init_scale(&matrix, scale * kLinePitch * kColumnPitch / zero.x_advance,
+                          scale * kLinePitch * kLinePitch / (natural.ascent + natural.descent));
   font_.reset(cairo_scaled_font_create(font.face(), &matrix, &identity, options));
   cairo_font_options_destroy(options);
   if (cairo_scaled_font_status(font_.get()) != CAIRO_STATUS_SUCCESS)
@@ -112,20 +153,21 @@ void FormPdf::DrawForm() {
     ++length;
     // A line wider than the form (a long description in a report file) is
     // drawn narrower so that all of it stays on the page.
-    double pitch = kColumnPitch;
+    double pitch = ColumnLeft(layout_, 1) - ColumnLeft(layout_, 0);
+    const double columnPitch = pitch;
     length = std::min(length, static_cast<size_t>(kMostColumns));
     if (length > static_cast<size_t>(kFormColumns)) {
-      pitch = kColumnPitch * kFormColumns / static_cast<double>(length);
+      pitch = columnPitch * kFormColumns / static_cast<double>(length);
       cairo_matrix_t matrix;
       cairo_scaled_font_get_font_matrix(font_.get(), &matrix);
-      matrix.xx *= pitch / kColumnPitch;
+      matrix.xx *= pitch / columnPitch;
       cairo_set_font_matrix(cr, &matrix);
     }
     glyphs.clear();
     clusters.clear();
     utf8.clear();
-    const double left = ColumnLeft(paper_, 0);
-    const double baseline = LineTop(paper_, static_cast<int>(row)) + baseline_;
+    const double left = ColumnLeft(layout_, 0);
+    const double baseline = LineTop(layout_, static_cast<int>(row)) + baseline_;
     for (size_t column = 0; column < length; ++column) {
       auto byte = static_cast<std::uint8_t>(line[column]);
       glyphs.push_back(cairo_glyph_t{glyphOf_[byte], left + static_cast<double>(column) * pitch, baseline});
@@ -135,7 +177,7 @@ void FormPdf::DrawForm() {
     }
     cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(), static_cast<int>(glyphs.size()),
                            clusters.data(), static_cast<int>(clusters.size()), cairo_text_cluster_flags_t(0));
-    if (pitch != kColumnPitch) cairo_set_scaled_font(cr, font_.get());
+    if (pitch != columnPitch) cairo_set_scaled_font(cr, font_.get());
   }
   cairo_show_page(cr);
   form_.clear();
@@ -158,9 +200,9 @@ void FormPdf::Finish() {
   Check();
 }
 
-std::string FormsToPdf(std::string_view printed, Paper paper, const std::string& title) {
+std::string FormsToPdf(std::string_view printed, const PageLayout& layout, const std::string& title) {
   std::string pdf;
-  FormPdf document(paper, title, [&pdf](const char* data, size_t size) { pdf.append(data, size); });
+  FormPdf document(layout, title, [&pdf](const char* data, size_t size) { pdf.append(data, size); });
   document.Add(printed);
   document.Finish();
   return pdf;

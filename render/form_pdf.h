@@ -1,9 +1,11 @@
 #pragma once
 // Printed forms as a PDF: the printer's character stream (CR LF lines in the
 // PC character set, 66 lines to a form) becomes one page per form, 80 columns
-// at 10 characters and 6 lines to the inch, so that a form fills a Letter
-// page as it filled the fan-fold paper; on A4 the form stands in the middle.
-// The text is real text: it can be selected and searched.
+// at 10 characters and 6 lines to the inch. A laser printer cannot print to
+// the edges of a sheet, so the page keeps a margin (a quarter inch unless
+// asked otherwise): the form is scaled evenly to fit inside it and stands in
+// its middle. Without a margin a form fills a Letter page as it filled the
+// fan-fold paper. The text is real text: it can be selected and searched.
 
 #include <cstdint>
 #include <functional>
@@ -13,16 +15,50 @@
 #include <vector>
 
 #include "render/cairo_handles.h"
+#include "render/render_error.h"
 #include "render/sink_surface.h"
 
 namespace vigilon::render {
 
 enum class Paper { Letter, A4 };
 
+// The papers' names, as options and the paper tools give them.
+inline constexpr const char* kPaperNames[] = {"letter", "a4"};
+// The paper of a name, in any case ("A4", "Letter"), or nothing.
+std::optional<Paper> PaperNamed(std::string_view name);
+
+// A paper named by an option or found by the host, and where the name came
+// from ("--paper", "PAPERSIZE", a papersize file), which the refusal of a
+// paper this program does not make names.
+struct PaperChoice {
+  std::string name;
+  std::string origin;
+};
+// A paper name that names no paper of kPaperNames.
+class BadPaper : public RenderError {
+ public:
+  using RenderError::RenderError;
+};
+// The paper chosen; throws BadPaper naming the choice and where it came from.
+Paper PaperOf(const PaperChoice& choice);
+
 struct PaperSize {
   double width, height;  // points
 };
 PaperSize SizeOf(Paper paper);
+
+// The blank edge of every side of a page, in inches.
+inline constexpr double kDefaultMarginInches = 0.25;
+inline constexpr double kMostMarginInches = 1;
+
+// A page: its paper and its margin. A paper alone gets the default margin.
+struct PageLayout {
+  Paper paper = Paper::Letter;
+  double marginInches = kDefaultMarginInches;
+  PageLayout() = default;
+  PageLayout(Paper paper, double marginInches = kDefaultMarginInches)  // NOLINT: a paper is a layout
+      : paper(paper), marginInches(marginInches) {}
+};
 
 // The form's geometry, in points.
 inline constexpr int kFormColumns = 80;
@@ -35,7 +71,7 @@ inline constexpr int kMostColumns = 480;
 class FormPdf {
  public:
   // `title` is the document's title, usually the name of the file printed.
-  FormPdf(Paper paper, const std::string& title, ByteSink sink);
+  FormPdf(const PageLayout& layout, const std::string& title, ByteSink sink);
   ~FormPdf();
   FormPdf(const FormPdf&) = delete;
   FormPdf& operator=(const FormPdf&) = delete;
@@ -54,15 +90,18 @@ class FormPdf {
 
   // Where column `column` (from 0) of line `line` (from 0) of a form begins
   // on the page: its left edge and its top, in points.
-  static double ColumnLeft(Paper paper, int column);
-  static double LineTop(Paper paper, int line);
+  static double ColumnLeft(const PageLayout& layout, int column);
+  static double LineTop(const PageLayout& layout, int line);
+  // How much the form is made smaller to fit inside the margin: 1 where it
+  // fits at its own pitch (it is never made larger).
+  static double Scale(const PageLayout& layout);
 
  private:
   void EndLine();
   void DrawForm();
   void Check() const { writer_.Check(surface_.get(), cr_.get()); }
 
-  Paper paper_;
+  PageLayout layout_;
   SinkWriter writer_;
   Surface surface_;
   Context cr_;
@@ -77,7 +116,7 @@ class FormPdf {
 };
 
 // A whole printed stream as PDF bytes.
-std::string FormsToPdf(std::string_view printed, Paper paper, const std::string& title);
+std::string FormsToPdf(std::string_view printed, const PageLayout& layout, const std::string& title);
 
 // A report file's printed text, from its bytes read a piece at a time. The
 // end-of-file marks (0x1A) with nothing but marks after them end the file;

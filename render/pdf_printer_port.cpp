@@ -28,11 +28,12 @@ std::optional<std::string> ExistingPdfTarget(const std::string& target, bool rep
   return "the printer file '" + target + "' exists, and a PDF cannot be appended to";
 }
 
-std::unique_ptr<PdfPrinterPort> PdfPrinterFor(const std::string& target, std::string title,
-                                              PdfPrinterPort::OpenDestination open) {
+std::unique_ptr<PdfPrinterPort> PdfPrinterFor(const std::string& target, std::string title, const PaperChoice& paper,
+                                              double marginInches, PdfPrinterPort::OpenDestination open) {
   if (!IsPdfTarget(target)) return nullptr;
+  const PageLayout layout(PaperOf(paper), marginInches);
   PcFont::Get();  // a missing font is told before anything is printed
-  return std::make_unique<PdfPrinterPort>(std::move(title), Paper::Letter, std::move(open));
+  return std::make_unique<PdfPrinterPort>(std::move(title), layout, std::move(open));
 }
 
 std::string PdfPrinterPort::FontNote() const { return PcFont::Get().Note(); }
@@ -79,7 +80,7 @@ void PdfPrinterPort::Release() {
     }
     std::unique_ptr<PdfDestination> destination = open_();
     {
-      FormPdf made(paper_, title_, [&](const char* data, size_t size) {
+      FormPdf made(layout_, title_, [&](const char* data, size_t size) {
         if (check_) check_();
         destination->Write(std::string_view(data, size));
       });

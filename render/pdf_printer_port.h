@@ -69,8 +69,8 @@ class FileDestination : public PdfDestination {
 class PdfPrinterPort : public PrinterPort {
  public:
   using OpenDestination = std::function<std::unique_ptr<PdfDestination>()>;
-  PdfPrinterPort(std::string title, Paper paper, OpenDestination open)
-      : title_(std::move(title)), paper_(paper), open_(std::move(open)) {}
+  PdfPrinterPort(std::string title, const PageLayout& layout, OpenDestination open)
+      : title_(std::move(title)), layout_(layout), open_(std::move(open)) {}
   ~PdfPrinterPort() override;
 
   size_t Write(const char* data, size_t size) override;
@@ -95,7 +95,7 @@ class PdfPrinterPort : public PrinterPort {
 
  private:
   std::string title_;
-  Paper paper_;
+  PageLayout layout_;
   OpenDestination open_;
   std::function<std::string()> titleSource_;
   std::function<void()> check_;
@@ -108,9 +108,11 @@ class PdfPrinterPort : public PrinterPort {
   std::string lastFailure_;
 };
 
-// The PDF printer for a target that names a PDF, or null for any other
-// target. Throws RenderError when no font will draw the PC set.
-std::unique_ptr<PdfPrinterPort> PdfPrinterFor(const std::string& target, std::string title,
-                                              PdfPrinterPort::OpenDestination open);
+// The PDF printer for a target that names a PDF, its pages of the paper
+// chosen with a margin of `marginInches`, or null for any other target (the
+// paper is then not looked at). Throws BadPaper for a paper it cannot make,
+// RenderError when no font will draw the PC set.
+std::unique_ptr<PdfPrinterPort> PdfPrinterFor(const std::string& target, std::string title, const PaperChoice& paper,
+                                              double marginInches, PdfPrinterPort::OpenDestination open);
 
 }  // namespace vigilon::render

@@ -217,11 +217,13 @@ int RunMain(const Options& options) {
   std::unique_ptr<render::PdfPrinterPort> pdfPort;
   try {
     // Written beside its name as it is made, and put in place once whole.
-    pdfPort = render::PdfPrinterFor(options.printerTarget, options.printerTarget, [target = options.printerTarget] {
+    pdfPort = render::PdfPrinterFor(options.printerTarget, options.printerTarget,
+                                    {options.paper.name, options.paper.origin}, render::kDefaultMarginInches,
+                                    [target = options.printerTarget] {
       return std::make_unique<render::FileDestination<PublishedFile>>(target);
     });
   } catch (const render::RenderError& missing) {
-    std::cerr << "vigilon-support: " << missing.what() << "\n";
+    std::cerr << "vigilon-support: " << ShownText(missing.what()) << "\n";
     return kExitBadUse;
   }
   PrinterPort& printerPort = pdfPort ? static_cast<PrinterPort&>(*pdfPort) : streamPort;

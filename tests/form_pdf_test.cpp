@@ -13,6 +13,7 @@
 #include "render/pdf_printer_port.h"
 #include "render/render_error.h"
 #include "tests/binary_run.h"
+#include "tests/form_area.h"
 #include "tests/poppler.h"
 #include "tests/study_files.h"
 #include "version.h"
@@ -45,15 +46,16 @@ TEST(FormPdf, GivesBackTheReportPageForPageOnEitherPaper) {
   };
   for (const Case& c : {Case{Paper::Letter, "612 x 792 pts (letter)"}, Case{Paper::A4, "595.276 x 841.89 pts (A4)"}}) {
     TempDir dir;
-    std::string pdf = dir.Write("R.pdf", render::FormsToPdf(report, c.paper, "R.TXT"));
+    const render::PageLayout bleed(c.paper, 0);  // no margin: the form at its own pitch
+    std::string pdf = dir.Write("R.pdf", render::FormsToPdf(report, bleed, "R.TXT"));
     auto info = PdfInfo(pdf);
     EXPECT_EQ(info["Pages"], "3");
     EXPECT_EQ(info["Page size"], c.size);
     EXPECT_EQ(info["Title"], "R.TXT");
     EXPECT_EQ(info["Creator"], std::string("vigilon-support ") + kVersion);
     // The form's own area: 80 columns of 7.2 points, 66 lines of 12.
-    double left = render::FormPdf::ColumnLeft(c.paper, 0), top = render::FormPdf::LineTop(c.paper, 0);
-    EXPECT_NEAR(render::FormPdf::LineTop(c.paper, 66) - top, 792, 1e-9);
+    double left = render::FormPdf::ColumnLeft(bleed, 0), top = render::FormPdf::LineTop(bleed, 0);
+    EXPECT_NEAR(render::FormPdf::LineTop(bleed, 66) - top, 792, 1e-9);
     if (c.paper == Paper::Letter) EXPECT_NEAR(top, 0, 1e-9);
     else EXPECT_NEAR(left, (595.2756 - 576) / 2, 1e-3);
     EXPECT_EQ(PdfText(pdf, left, top, 576, 792), forms);
@@ -66,7 +68,7 @@ TEST(FormPdf, ALastFormThatIsNotFullIsAPageAndALongLineStaysOnIt) {
   for (int i = 1; i <= 70; ++i) text += "LINE " + std::to_string(i) + "\r\n";
   text += std::string(100, 'W') + "\r\nEND";  // a line without its line end
   TempDir dir;
-  std::string pdf = dir.Write("x.pdf", render::FormsToPdf(text, Paper::Letter, "x"));
+  std::string pdf = dir.Write("x.pdf", render::FormsToPdf(text, {Paper::Letter, 0}, "x"));
   EXPECT_EQ(PdfInfo(pdf)["Pages"], "2");
   auto pages = PdfText(pdf, 18, 0, 576, 792);
   ASSERT_EQ(pages.size(), 2u);
@@ -149,7 +151,9 @@ double Overlap(const std::vector<bool>& a, const std::vector<bool>& b, int w, in
 
 TEST(FormPdf, EveryPcCharacterIsItsGlyphNotAMissingGlyphBox) {
   TempDir dir;
-  std::string pdf = dir.Write("glyphs.pdf", render::FormsToPdf(GlyphForm(), Paper::Letter, "glyphs"));
+  // No margin: every cell at its own size, 7.2 by 12 points.
+  const render::PageLayout bleed(Paper::Letter, 0);
+  std::string pdf = dir.Write("glyphs.pdf", render::FormsToPdf(GlyphForm(), bleed, "glyphs"));
   constexpr int kDpi = 144;
   constexpr double kScale = kDpi / 72.0;
   Image page = PdfPage(pdf, 1, kDpi);
@@ -189,8 +193,8 @@ TEST(FormPdf, EveryPcCharacterIsItsGlyphNotAMissingGlyphBox) {
     char32_t shown = ShownCharacter(byte);
     if (byte == 10 || shown == U' ' || shown == U'\u00A0') continue;  // blank cells
     int row = byte / 32, column = byte % 32 * 2;
-    int x = static_cast<int>(std::lround(render::FormPdf::ColumnLeft(Paper::Letter, column) * kScale));
-    int y = static_cast<int>(std::lround(render::FormPdf::LineTop(Paper::Letter, row) * kScale));
+    int x = static_cast<int>(std::lround(render::FormPdf::ColumnLeft(bleed, column) * kScale));
+    int y = static_cast<int>(std::lround(render::FormPdf::LineTop(bleed, row) * kScale));
     std::vector<bool> ink = Ink(page.get(), x, y, cellW, cellH);
     std::vector<bool> expected = drawn(Utf8(shown));
     int dark = 0;
@@ -248,7 +252,10 @@ const char kJob1Keys[] = "1\rY\r3\rS.DOC\r\r\rN\rD.DAT\r\rN\r";
 
 TEST(PdfPrinter, Job1PrintsTheFormsOfJob3ToThePdf) {
   const auto forms = ReportForms(Job3Report());
-  BinaryRun run = RunBinary(kJob1Keys, {{"S.DOC", kAccentedSpec}, {"D.DAT", kThreeSessions}}, "--printer OUT.pdf");
+  RunSetup letter;
+  letter.environment = {"PAPERSIZE=letter"};
+  BinaryRun run =
+      RunBinary(kJob1Keys, {{"S.DOC", kAccentedSpec}, {"D.DAT", kThreeSessions}}, "--printer OUT.pdf", letter);
   EXPECT_EQ(run.status, 0) << run.err;
   ASSERT_TRUE(run.files.count("OUT.pdf")) << run.err;
   EXPECT_NE(run.err.find("printed output went to OUT.pdf"), std::string::npos) << run.err;
@@ -257,7 +264,7 @@ TEST(PdfPrinter, Job1PrintsTheFormsOfJob3ToThePdf) {
   auto info = PdfInfo(pdf);
   EXPECT_EQ(info["Pages"], "3");
   EXPECT_EQ(info["Title"], "D.DAT");
-  EXPECT_EQ(PdfText(pdf, 18, 0, 576, 792), forms);
+  EXPECT_EQ(FormsIn(pdf, Paper::Letter), forms);
 }
 
 TEST(PdfPrinter, APdfThatCannotBeWrittenIsToldAndLeavesNoFile) {

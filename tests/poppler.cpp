@@ -38,11 +38,11 @@ std::map<std::string, std::string> PdfInfo(const std::string& pdfPath) {
 }
 
 std::vector<std::vector<std::string>> PdfText(const std::string& pdfPath, double x, double y, double width,
-                                              double height) {
-  char crop[128];
-  std::snprintf(crop, sizeof crop, "-x %d -y %d -W %d -H %d", static_cast<int>(x), static_cast<int>(y),
-                static_cast<int>(width + 0.999), static_cast<int>(height + 0.999));
-  std::string text = Capture("pdftotext -layout -fixed 7.2 " + std::string(crop) + " '" + pdfPath + "' -");
+                                              double height, double pitch) {
+  char crop[160];
+  std::snprintf(crop, sizeof crop, "-fixed %.6f -x %d -y %d -W %d -H %d", pitch, static_cast<int>(x),
+                static_cast<int>(y), static_cast<int>(width + 0.999), static_cast<int>(height + 0.999));
+  std::string text = Capture("pdftotext -layout " + std::string(crop) + " '" + pdfPath + "' -");
   std::vector<std::vector<std::string>> pages(1);
   std::string line;
   auto endLine = [&] {

@@ -21,10 +21,11 @@ std::string Capture(const std::string& command, int* status = nullptr);
 std::map<std::string, std::string> PdfInfo(const std::string& pdfPath);
 
 // pdftotext -layout of the area [x, y, width, height] (points) of every
-// page, read as 10 characters to the inch: the pages' lines, trailing blanks
-// and the trailing empty lines of each page removed.
+// page, read as characters `pitch` points apart (10 to the inch unless
+// told): the pages' lines, trailing blanks and the trailing empty lines of
+// each page removed.
 std::vector<std::vector<std::string>> PdfText(const std::string& pdfPath, double x, double y, double width,
-                                              double height);
+                                              double height, double pitch = 7.2);
 
 struct ImageDeleter {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "tests/binary_run.h"
+#include "tests/form_area.h"
 #include "tests/poppler.h"
 #include "tests/study_files.h"
 
@@ -66,7 +67,7 @@ TEST(PdfCommand, ReportsBecomeOneDocumentInOrderAndAMissingOneIsTold) {
   EXPECT_EQ(info["Pages"], std::to_string(forms.size()));
   EXPECT_EQ(info["Page size"], "595.276 x 841.89 pts (A4)");
   EXPECT_EQ(info["Title"], "A.PRN, B.PRN");
-  EXPECT_EQ(PdfText(dir.path + "/OUT.pdf", (595.2756 - 576) / 2, (841.8898 - 792) / 2, 576, 792), forms);
+  EXPECT_EQ(FormsIn(dir.path + "/OUT.pdf", render::Paper::A4), forms);
 
   // The output is never added to, nor replaced.
   std::string before = ReadFile(dir.path + "/OUT.pdf");
@@ -154,12 +155,12 @@ TEST(PdfPrinter, ThePrintCommandGetsTheFormsOfTheReport) {
   TempDir dir;
   dir.Write("SPEC.DOC", kSpec2);
   dir.Write("D.DAT", kThreeSessions);
-  CommandResult run = RunIn(dir, "print --printer OUT.pdf D.DAT");
+  CommandResult run = RunIn(dir, "print --paper letter --printer OUT.pdf D.DAT");
   EXPECT_EQ(run.status, 0) << run.err;
   auto info = PdfInfo(dir.path + "/OUT.pdf");
   EXPECT_EQ(info["Pages"], "3");
   EXPECT_EQ(info["Title"], "D.DAT");
-  EXPECT_EQ(PdfText(dir.path + "/OUT.pdf", 18, 0, 576, 792), ReportForms(Report(kThreeSessions)));
+  EXPECT_EQ(FormsIn(dir.path + "/OUT.pdf", render::Paper::Letter), ReportForms(Report(kThreeSessions)));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "render/session_plot.h"
 #include "tests/binary_run.h"
 #include "tests/command_run.h"
+#include "tests/form_area.h"
 #include "tests/poppler.h"
 #include "tests/study_files.h"
 
@@ -291,7 +292,7 @@ TEST(DrawingReports, AMarkBeforeTheEndIsToldAndSkippedAndTheReportReadToItsEnd) 
     TempDir dir;
     dir.Write("R.PRN", c.bytes);
     for (const char* output : {"-oOUT.pdf", "--quiet"}) {
-      ChildResult run = RunChild(dir.path, {{"pdf", output, "R.PRN"}});
+      ChildResult run = RunChild(dir.path, {{"pdf", "--paper", "letter", output, "R.PRN"}});
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err.substr(0, c.note.size()), c.note);
       if (c.note.empty()) {
@@ -299,7 +300,7 @@ TEST(DrawingReports, AMarkBeforeTheEndIsToldAndSkippedAndTheReportReadToItsEnd) 
       }
     }
     for (const char* pdf : {"/OUT.pdf", "/R.pdf"})
-      EXPECT_EQ(PdfText(dir.path + pdf, 18, 0, 576, 792), ReportForms(forms)) << pdf;
+      EXPECT_EQ(FormsIn(dir.path + pdf, render::Paper::Letter), ReportForms(forms)) << pdf;
   }
 }
 
