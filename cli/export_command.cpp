@@ -169,6 +169,10 @@ void AddExportCommand(CLI::App& app, CommandAction& chosen) {
           },
           "WHOLE in [1 - 59940]"))
       ->type_name("SECONDS");
+  command->add_option("--lag", o->tables.lag,
+                      "count a transition between a subject's entries N apart in the sequence (default: 1, the next)")
+      ->check(CLI::Range(1, 1000))
+      ->type_name("N");
   // One pivot for date_iso and --date. It is taken as it is parsed, before
   // --date is read at the end of the command line, wherever it stands.
   command

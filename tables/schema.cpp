@@ -18,7 +18,8 @@ constexpr std::string_view kTotals[] = {"file",      "record",  "subject",      
                                         "behaviour_text", "frequency", "total_s", "share_of_test"};
 constexpr std::string_view kSequence[] = {"file", "section", "entry", "subject", "behaviour", "behaviour_text"};
 constexpr std::string_view kTransitions[] = {"file",         "section", "subject", "from_behaviour", "from_text",
-                                             "to_behaviour", "to_text", "count",   "probability"};
+                                             "to_behaviour", "to_text", "count",   "probability",    "expected",
+                                             "adjusted_residual"};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "console/charset.h"
 #include "console/numbers.h"
+#include "stats/contingency.h"
 
 namespace vigilon::tables {
 
@@ -257,15 +258,15 @@ void TableBuilder::SequenceEntryRow(const Subject& subject, std::optional<double
   sink_.WriteRow(TableId::Sequence, row);
   if (!behaviour) return;
   // Each subject's entries in order: every step from one behaviour to the
-  // next is one transition of that subject.
+  // one `lag` entries on is one transition of that subject.
   const double key = slot >= 0 ? slot : *behaviour;
-  if (auto it = lastOf_.find(subject); it != lastOf_.end()) {
-    ++steps_[{subject, it->second, key}];
-    ++leaving_[{subject, it->second}];
-    it->second = key;
-  } else {
-    lastOf_.emplace(subject, key);
+  std::deque<double>& recent = recentOf_[subject];
+  if (recent.size() == static_cast<size_t>(options_.lag)) {
+    ++steps_[{subject, recent.front(), key}];
+    ++leaving_[{subject, recent.front()}];
+    recent.pop_front();
   }
+  recent.push_back(key);
 }
 
 void TableBuilder::TransitionRows() {
@@ -277,17 +278,48 @@ void TableBuilder::TransitionRows() {
     const int slot = SequenceBehaviourSlot(key);
     return slot >= 0 ? Cell::Of(descriptions_[static_cast<size_t>(slot)]) : Cell::None();
   };
-  for (const auto& [step, count] : steps_) {
-    const auto& [subject, from, to] = step;
-    decimalTexts_.clear();
-    const ExactDecimal probability =
-        ExactDecimal::Quotient(ExactDecimal::OfWhole(count), ExactDecimal::OfWhole(leaving_[{subject, from}]));
-    const std::array<Cell, 9> row = {Cell::Of(file_),      Cell::Of(sections_), SubjectCell(subject),
-                                     behaviourCell(from),  textCell(from),      behaviourCell(to),
-                                     textCell(to),         Cell::Of(count),     DecimalCell(probability, decimalTexts_)};
-    sink_.WriteRow(TableId::Transitions, row);
+  // Each subject's steps form a table of its own (a row for each behaviour
+  // left, a column for each one reached), whose margins give the counts
+  // expected and the adjusted residuals.
+  for (auto first = steps_.begin(); first != steps_.end();) {
+    const Subject& subject = std::get<0>(first->first);
+    auto last = first;
+    std::vector<double> froms, tos;
+    for (; last != steps_.end() && std::get<0>(last->first) == subject; ++last) {
+      froms.push_back(std::get<1>(last->first));
+      tos.push_back(std::get<2>(last->first));
+    }
+    auto indexOf = [](std::vector<double>& keys) {
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      return [&keys](double key) { return static_cast<size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin()); };
+    };
+    const auto row = indexOf(froms);
+    const auto column = indexOf(tos);
+    std::vector<std::vector<double>> counts(froms.size(), std::vector<double>(tos.size(), 0.0));
+    for (auto it = first; it != last; ++it)
+      counts[row(std::get<1>(it->first))][column(std::get<2>(it->first))] = static_cast<double>(it->second);
+    const stats::Computed<stats::Contingency> table = stats::AnalyseContingency(counts);
+    for (auto it = first; it != last; ++it) {
+      const auto& [stepSubject, from, to] = it->first;
+      const std::int64_t count = it->second;
+      decimalTexts_.clear();
+      const ExactDecimal probability =
+          ExactDecimal::Quotient(ExactDecimal::OfWhole(count), ExactDecimal::OfWhole(leaving_[{stepSubject, from}]));
+      Cell expected = Cell::None(), residual = Cell::None();
+      if (table) {
+        expected = Cell::Of(table->Expected(row(from), column(to)));
+        if (auto z = table->AdjustedResidual(row(from), column(to))) residual = Cell::Of(*z);
+      }
+      const std::array<Cell, 11> cells = {Cell::Of(file_),     Cell::Of(sections_), SubjectCell(stepSubject),
+                                          behaviourCell(from), textCell(from),      behaviourCell(to),
+                                          textCell(to),        Cell::Of(count),     DecimalCell(probability, decimalTexts_),
+                                          expected,            residual};
+      sink_.WriteRow(TableId::Transitions, cells);
+    }
+    first = last;
   }
-  lastOf_.clear();
+  recentOf_.clear();
   steps_.clear();
   leaving_.clear();
 }

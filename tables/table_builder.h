@@ -26,6 +26,8 @@ namespace vigilon::tables {
 struct TableOptions {
   double binSeconds = 0;  // 0: the intervals as recorded; else bins of this many seconds
   int centuryPivot = kDefaultCenturyPivot;
+  // Transitions count steps this many of a subject's entries apart.
+  int lag = 1;
 };
 
 // A record that the options cannot export; the message names the reason.
@@ -88,10 +90,10 @@ class TableBuilder {
   std::int64_t sections_ = 0;
   std::int64_t entries_ = 0;  // of the section
   // The section's transitions as its entries come: each subject's last
-  // behaviour key (the slot, or the number itself when it names none), the
-  // count of each step from one behaviour to the next, and of each step
-  // away from a behaviour.
-  std::map<Subject, double> lastOf_;
+  // `lag` behaviour keys (the slot, or the number itself when it names
+  // none), the count of each step from one behaviour to the one `lag`
+  // entries on, and of each step away from a behaviour.
+  std::map<Subject, std::deque<double>> recentOf_;
   std::map<std::tuple<Subject, double, double>, std::int64_t> steps_;
   std::map<std::pair<Subject, double>, std::int64_t> leaving_;
   std::vector<std::string> notes_;

@@ -186,11 +186,11 @@ TEST(DataFit, MergedArchivesAreReadWhole) {
   const std::string& sequence = exported.files.at("T/sequence.csv");
   for (const char* row : {"AB.DAT,1,1,3,1,", "AB.DAT,1,3,1,1,", "AB.DAT,2,1,1,2,", "AB.DAT,2,2,1,2,"})
     EXPECT_NE(sequence.find(std::string("\r\n") + row), std::string::npos) << row << "\n" << sequence;
+  // Subject 1: 2 to 1 in section 1, 2 to 2 in section 2, and no step from
+  // A's last entry to B's first.
   const std::string& transitions = exported.files.at("T/transitions.csv");
-  EXPECT_EQ(std::count(transitions.begin(), transitions.end(), '\n'), 3) << transitions;
-  EXPECT_NE(transitions.find("\r\nAB.DAT,1,1,2,"), std::string::npos) << transitions;
-  EXPECT_NE(transitions.find("\r\nAB.DAT,2,1,2,"), std::string::npos) << transitions;
-  EXPECT_EQ(transitions.find(",1,1,1,"), std::string::npos) << "no step from 1 to 2 across the sections\n" << transitions;
+  EXPECT_EQ(transitions.substr(transitions.find('\n') + 1),
+            "AB.DAT,1,1,2,REARING,1,GROOMING,1,1,1,\r\nAB.DAT,2,1,2,REARING,2,REARING,1,1,1,\r\n");
 
   // Every section after the last session, in file order.
   const CommandResult printed = RunCommand("print --sequence --printer P.TXT AB.DAT", setup);

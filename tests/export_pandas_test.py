@@ -41,11 +41,12 @@ COLUMNS = {
     "totals": ["file", "record", "subject", "behaviour", "behaviour_text", "frequency", "total_s", "share_of_test"],
     "sequence": ["file", "section", "entry", "subject", "behaviour", "behaviour_text"],
     "transitions": ["file", "section", "subject", "from_behaviour", "from_text", "to_behaviour", "to_text", "count",
-                    "probability"],
+                    "probability", "expected", "adjusted_residual"],
 }
 NUMERIC = {"record", "weight", "menu_selection", "condition", "test_length_min", "interval_s", "intervals",
            "behaviour", "interval", "start_s", "end_s", "seconds", "frequency", "total_s", "share_of_test",
-           "section", "entry", "subject_number", "from_behaviour", "to_behaviour", "count", "probability"}
+           "section", "entry", "subject_number", "from_behaviour", "to_behaviour", "count", "probability", "expected",
+           "adjusted_residual"}
 ROWS = {"sessions": 3, "intervals": 3 * 3 * 3, "totals": 3 * 3, "sequence": 8, "transitions": 5}
 # Counted by hand: subject 1 shows behaviours 1 2 1 2 3, subject 2 shows 2 2 1.
 TRANSITIONS = {(1, 1, 2): (2, 1.0), (1, 2, 1): (1, 0.5), (1, 2, 3): (1, 0.5), (2, 2, 1): (1, 0.5),
@@ -199,6 +200,29 @@ def check_tables(tables, kind):
     check(list(transitions["from_text"][:1]) == ["GROOMING"] and BEHAVIOURS[2] in list(transitions["to_text"]),
           f"{kind} transition texts")
     check(list(tables["sequence"]["behaviour"]) == [1, 2, 2, 1, 2, 2, 1, 3], f"{kind} sequence")
+    check_transition_statistics(transitions, kind)
+
+
+def check_transition_statistics(transitions, kind):
+    """The expected counts and adjusted residuals against statsmodels, from each
+    subject's table of counts (a row for each behaviour left, a column for each
+    one reached), as the export makes it; where statsmodels gives no finite
+    residual (a table of one row or column) the export leaves it empty."""
+    from statsmodels.stats.contingency_tables import Table
+    for key, group in transitions.groupby(["file", "section", "subject"]):
+        counts = group.pivot_table(index="from_behaviour", columns="to_behaviour", values="count", aggfunc="sum",
+                                   fill_value=0)
+        with np.errstate(divide="ignore", invalid="ignore"):
+            table = Table(counts.to_numpy(dtype=float), shift_zeros=False)
+            fitted, residuals = np.asarray(table.fittedvalues), np.asarray(table.standardized_resids)
+        for _, r in group.iterrows():
+            i, j = list(counts.index).index(r.from_behaviour), list(counts.columns).index(r.to_behaviour)
+            check(abs(r.expected - fitted[i][j]) <= 1e-9 * abs(fitted[i][j]), f"{kind} {key} expected {r.expected}")
+            if np.isfinite(residuals[i][j]):
+                check(abs(r.adjusted_residual - residuals[i][j]) <= 1e-9 * max(1.0, abs(residuals[i][j])),
+                      f"{kind} {key} residual {r.adjusted_residual}, statsmodels {residuals[i][j]}")
+            else:
+                check(np.isnan(r.adjusted_residual), f"{kind} {key} residual {r.adjusted_residual} where none is")
 
 
 def round_trip(seed):

@@ -24,11 +24,12 @@ columns <- list(
   totals = c("file", "record", "subject", "behaviour", "behaviour_text", "frequency", "total_s", "share_of_test"),
   sequence = c("file", "section", "entry", "subject", "behaviour", "behaviour_text"),
   transitions = c("file", "section", "subject", "from_behaviour", "from_text", "to_behaviour", "to_text", "count",
-                  "probability"))
+                  "probability", "expected", "adjusted_residual"))
 rows <- c(sessions = 3, intervals = 27, totals = 9, sequence = 8, transitions = 5)
 numeric <- c("record", "weight", "menu_selection", "condition", "test_length_min", "interval_s", "intervals",
              "behaviour", "interval", "start_s", "end_s", "seconds", "frequency", "total_s", "share_of_test",
-             "section", "entry", "from_behaviour", "to_behaviour", "count", "probability")
+             "section", "entry", "from_behaviour", "to_behaviour", "count", "probability", "expected",
+             "adjusted_residual")
 behaviours <- c("GROOMING", "EATING, SLOW", "R\u00fcHREN \"\u2554\u2550\u2557\"")
 
 work <- tempfile("vigilon-export-r-")

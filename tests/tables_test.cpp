@@ -182,7 +182,8 @@ TEST(TextTables, CsvQuotesOnlyWhatNeedsItAndTsvBlanksTabsAndLineEnds) {
   EXPECT_EQ(tsv.Text(TableId::Sequence), "plain\ta,b\tsay \"hi\"\ttwo  lines\ttab here\t\t12.5\t\xC3\xBC\n");
   EXPECT_EQ(TextTables::Header(TableId::Sequence, TextFormat::Csv), "file,section,entry,subject,behaviour,behaviour_text\r\n");
   EXPECT_EQ(TextTables::Header(TableId::Transitions, TextFormat::Tsv),
-            "file\tsection\tsubject\tfrom_behaviour\tfrom_text\tto_behaviour\tto_text\tcount\tprobability\n");
+            "file\tsection\tsubject\tfrom_behaviour\tfrom_text\tto_behaviour\tto_text\tcount\tprobability\texpected\t"
+            "adjusted_residual\n");
 }
 
 // A grid gives the lines its rows give one by one, in both formats, while
@@ -333,14 +334,46 @@ TEST(TableBuilder, SequenceAndTransitionsCountedByHand) {
   EXPECT_EQ(entries[1], "B:\\RATS.DAT,1,2,2,2,\"EATING, SLOW\"\r");
   EXPECT_EQ(entries[7], "B:\\RATS.DAT,1,8,1,3,R\xC3\xBCHREN\r");
   EXPECT_EQ(entries[8], "B:\\RATS.DAT,1,9,3,40,\r");
+  // Subject 1's table: from 1 to 2 twice, from 2 to 1 and to 3 once (rows
+  // of 2 and 2, columns of 1, 2 and 1, N = 4): 1 to 2 expects 2 x 2 / 4 = 1,
+  // its residual (2 - 1) / sqrt(1 x 1/2 x 1/2) = 2; the others expect 1/2,
+  // (1 - 1/2) / sqrt(1/2 x 1/2 x 3/4) = 2 / sqrt(3). Subject 2 leaves one
+  // behaviour only: each step expects 1, and no residual can be had.
+  const std::string z = [] {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", 2 / std::sqrt(3.0));
+    return std::string(text);
+  }();
   EXPECT_EQ(e.Lines(TableId::Transitions),
             (std::vector<std::string>{
-                "B:\\RATS.DAT,1,1,1,GROOMING,2,\"EATING, SLOW\",2,1\r",
-                "B:\\RATS.DAT,1,1,2,\"EATING, SLOW\",1,GROOMING,1,0.5\r",
-                "B:\\RATS.DAT,1,1,2,\"EATING, SLOW\",3,R\xC3\xBCHREN,1,0.5\r",
-                "B:\\RATS.DAT,1,2,2,\"EATING, SLOW\",1,GROOMING,1,0.5\r",
-                "B:\\RATS.DAT,1,2,2,\"EATING, SLOW\",2,\"EATING, SLOW\",1,0.5\r",
+                "B:\\RATS.DAT,1,1,1,GROOMING,2,\"EATING, SLOW\",2,1,1,2\r",
+                "B:\\RATS.DAT,1,1,2,\"EATING, SLOW\",1,GROOMING,1,0.5,0.5," + z + "\r",
+                "B:\\RATS.DAT,1,1,2,\"EATING, SLOW\",3,R\xC3\xBCHREN,1,0.5,0.5," + z + "\r",
+                "B:\\RATS.DAT,1,2,2,\"EATING, SLOW\",1,GROOMING,1,0.5,1,\r",
+                "B:\\RATS.DAT,1,2,2,\"EATING, SLOW\",2,\"EATING, SLOW\",1,0.5,1,\r",
             }));
+}
+
+// --lag 2: steps between a subject's entries two apart. Subject 1 shows
+// 1 2 1 2 3 (1 to 1, 2 to 2, 1 to 3), subject 2 shows 2 2 1 (2 to 1).
+TEST(TableBuilder, TransitionsOfALagCountStepsThatManyEntriesApart) {
+  const std::string sequence = "1 1\r\n2 2\r\n1 2\r\n1 1\r\n2 2\r\n1 2\r\n2 1\r\n1 3\r\n";
+  tables::TableOptions options;
+  options.lag = 2;
+  Export e(kSpec3, kShortRecord + sequence, options);
+  std::vector<std::string> steps;
+  for (const std::string& line : e.Lines(TableId::Transitions)) {
+    // CSV cells; a quoted one may hold a comma ("EATING, SLOW").
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (char c : line) {
+      if (c == '"') quoted = !quoted;
+      else if (c == ',' && !quoted) cells.emplace_back();
+      else cells.back() += c;
+    }
+    steps.push_back(cells[2] + ":" + cells[3] + ">" + cells[5] + " " + cells[7]);
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"1:1>1 1", "1:1>3 1", "1:2>2 1", "2:2>1 1"}));
 }
 
 TEST(TableOutput, HeaderRowsThenTheRowsOfEachFileAddedInTurn) {
