@@ -1,0 +1,64 @@
+#!/bin/bash
+# The layers of the source tree, kept by the build: every #include of a
+# project header in a source folder must point down the layer order or stay
+# in its own layer (a front end includes no other front end). The order,
+# from the top:
+#   app                      the program's entry
+#   shell, cli               the front ends
+#   tables, render, measures, agreement
+#                            the outputs and the study-level results
+#   host                     the operating system behind the engine's interfaces
+#   console, errors, params, data, report, merge
+#                            the engine
+#   stats                    plain statistics, which include nothing of ours
+# The outputs use the engine and stats, never host/ or a front end; host/
+# uses the engine only; the engine uses the engine only.
+# Usage: layering_test.sh SOURCE_DIR
+set -u
+root=$(realpath "$1")
+source "$(dirname "$(realpath "$0")")/checks.sh"
+
+# What each folder may include besides itself.
+declare -A allowed=(
+  [app]="shell cli"
+  [shell]="tables render measures agreement host console errors params data report merge stats"
+  [cli]="tables render measures agreement host console errors params data report merge stats"
+  [tables]="measures console errors params data report merge stats"
+  [render]="measures console errors params data report merge stats"
+  [measures]="console errors params data report merge stats"
+  [agreement]="measures console errors params data report merge stats"
+  [host]="console errors params data report merge"
+  [console]="errors params data report merge"
+  [errors]="console params data report merge"
+  [params]="console errors data report merge"
+  [data]="console errors params report merge"
+  [report]="console errors params data merge"
+  [merge]="console errors params data report"
+  [stats]=""
+)
+
+wrong=0
+for folder in "${!allowed[@]}"; do
+  [ -d "$root/$folder" ] || continue
+  while IFS= read -r line; do
+    file=${line%%:*}
+    target=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z_]*\)\/.*/\1/p' <<<"${line#*:}")
+    [ -n "$target" ] || continue
+    [ "$target" = "$folder" ] && continue
+    [ -d "$root/$target" ] || continue  # a generated header, such as version.h
+    if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+      echo "against the layers: ${file#"$root"/} includes $target/"
+      wrong=$((wrong + 1))
+    fi
+  done < <(grep -rH --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$root/$folder")
+done
+check "no include runs against the layer order" test "$wrong" -eq 0
+
+# Every source folder has its place in the order.
+for dir in "$root"/*/; do
+  name=$(basename "$dir")
+  case $name in tests | bench | fuzz | doc | completion | packaging | examples | scripts | build | generated) continue ;; esac
+  ls "$dir"*.cpp "$dir"*.h >/dev/null 2>&1 || continue
+  check "the folder $name/ has a place in the layer order" test -n "${allowed[$name]+set}"
+done
+finish
