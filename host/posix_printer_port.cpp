@@ -14,7 +14,7 @@
 
 #include "console/basic_error.h"
 #include "console/console.h"
-#include "host/print_command.h"
+#include "host/printer_command.h"
 #include "host/published_file.h"
 #include "host/signals.h"
 
@@ -167,7 +167,7 @@ void PosixPrinterPort::EndJob() {
 void PosixPrinterPort::SendJob() {
   if (job_.empty()) return;
   if (beforeOutput_) beforeOutput_();
-  CommandRun run;
+  PrinterCommandRun run;
   try {
     run = RunPrintCommand(Command(), job_, timeoutMs_);
   } catch (const Interrupted&) {

@@ -17,7 +17,7 @@
 #include "host/posix_file_system.h"
 #include "host/posix_printer_port.h"
 #include "host/terminal_display.h"
-#include "host/print_command.h"
+#include "host/printer_command.h"
 
 namespace vigilon {
 namespace {
@@ -148,7 +148,7 @@ TEST(PrintCommand, ARunCountsOnlyWhenTheCommandTookTheWholeJobAndExited0) {
       {"sleep 5", "JOB\r\n", false, "no answer for 200 ms", ""},
   };
   for (const Case& c : cases) {
-    CommandRun run = RunPrintCommand(c.command, c.job, 200);
+    PrinterCommandRun run = RunPrintCommand(c.command, c.job, 200);
     EXPECT_EQ(run.printed, c.printed) << c.command;
     EXPECT_EQ(run.outcome, c.outcome) << c.command;
     EXPECT_EQ(run.errorTail, c.errors) << c.command;

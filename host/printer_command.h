@@ -12,7 +12,7 @@
 
 namespace vigilon {
 
-struct CommandRun {
+struct PrinterCommandRun {
   bool printed = false;   // the command took the whole job and exited 0
   bool timedOut = false;  // nothing taken for the whole timeout; the command was ended
   std::string outcome;    // "exit status 1", "killed by signal 9", "no answer for 30 s"
@@ -23,7 +23,7 @@ struct CommandRun {
 // Runs `command` once with `job` as its input. Waits at most `timeoutMs`
 // without the command taking input or ending. A termination request ends
 // the command and throws Interrupted.
-CommandRun RunPrintCommand(const std::string& command, std::string_view job, int timeoutMs);
+PrinterCommandRun RunPrintCommand(const std::string& command, std::string_view job, int timeoutMs);
 
 // The program a command starts, when it is a plain one: its first word, when
 // that is neither an assignment (LANG=C), a word of the shell's own (if, {,

@@ -1,4 +1,4 @@
-#include "host/print_command.h"
+#include "host/printer_command.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -174,10 +174,10 @@ std::string Seconds(int timeoutMs) {
 
 }  // namespace
 
-CommandRun RunPrintCommand(const std::string& command, std::string_view job, int timeoutMs) {
+PrinterCommandRun RunPrintCommand(const std::string& command, std::string_view job, int timeoutMs) {
   // A command that has ended must show as a failed write, not end us.
   signal(SIGPIPE, SIG_IGN);
-  CommandRun run;
+  PrinterCommandRun run;
   Child child;
   Pipes pipes;
   ErrorTail tail;
