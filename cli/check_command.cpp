@@ -10,6 +10,7 @@
 
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
+#include "console/counted.h"
 #include "console/shown_text.h"
 #include "data/data_fit.h"
 #include "host/posix_file_system.h"
@@ -184,10 +185,6 @@ std::string JsonText(std::string_view text) {
   return out + "\"";
 }
 
-std::string Plural(long count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 struct FileReport {
   std::optional<std::string> spec;
   std::optional<Reading> withSpec;
@@ -201,9 +198,9 @@ std::string TextLine(const std::string& path, const FileReport& r) {
   const Reading* shown = r.withSpec ? &*r.withSpec : nullptr;
   std::string line = path + ": ";
   if (shown) {
-    line += Plural(shown->records, "session record", "session records") + ", " +
-            Plural(shown->intervals, "interval", "intervals") + ", " +
-            Plural(shown->sequenceEntries, "sequence entry", "sequence entries");
+    line += Counted(shown->records, "session record", "session records") + ", " +
+            Counted(shown->intervals, "interval", "intervals") + ", " +
+            Counted(shown->sequenceEntries, "sequence entry", "sequence entries");
     if (shown->sections > 1) line += " in " + std::to_string(shown->sections) + " sections";
     if (!shown->misfit) line += ", ends at " + r.ending;
     if (shown->misfit) {
@@ -212,7 +209,7 @@ std::string TextLine(const std::string& path, const FileReport& r) {
       line += "; fits " + *r.spec;
     }
     for (const std::string& warning : shown->warnings) line += "; warning: " + warning;
-    if (shown->moreWarnings > 0) line += "; and " + Plural(shown->moreWarnings, "more warning", "more warnings");
+    if (shown->moreWarnings > 0) line += "; and " + Counted(shown->moreWarnings, "more warning", "more warnings");
   } else {
     line += "no specification file: the fit was not checked";
   }

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "cli/spec_file_finder.h"
+#include "console/counted.h"
 #include "console/shown_text.h"
 #include "host/signals.h"
 
@@ -264,7 +265,7 @@ FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, con
     outcome.bytes.clear();
     if (study.salvage && held && IsContentFailure(failure)) {
       const std::string kept =
-          whole == 1 ? std::string("the 1 whole session record") : std::to_string(whole) + " whole session records";
+          whole == 1 ? std::string("the 1 whole session record") : Counted(whole, "whole session record", "whole session records");
       failure.reason = FailureReason(failure) + "; --salvage kept " + kept + " before it (the file stopped at byte " +
                        std::to_string(wholeThrough) + ")";
       try {

@@ -42,15 +42,12 @@
 #include "cli/record_filter.h"
 #include "console/run_summary.h"
 #include "data/data_file_reader.h"
+#include "errors/exit_status.h"
 #include "errors/failure_policy.h"
 
 namespace vigilon::cli {
 
 using CommandAction = std::function<int()>;
-
-constexpr int kExitFailed = 1;
-constexpr int kExitBadUse = 2;
-constexpr int kExitInterrupted = 130;
 
 // A number above 0 (--jobs), told in the option's own words.
 const CLI::Validator& Positive();

@@ -24,12 +24,7 @@ struct PdfOptions {
 };
 
 // The PDF beside a report: its name with ".pdf" for its extension.
-std::string PdfBeside(const std::string& path) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? path.substr(0, dot) : path;
-  return stem + ".pdf";
-}
+std::string PdfBeside(const std::string& path) { return WithExtension(path, ".pdf"); }
 
 // What reading a report file found beyond its text.
 struct ReportRead {
@@ -124,7 +119,7 @@ int RunPdf(const PdfOptions& o) {
             [&](std::string_view text) {
               if (!own) {
                 file = NewOutputFile(PdfBeside(path));
-                own = std::make_unique<render::FormPdf>(paper, BaseName(path), SinkTo(*file));
+                own = std::make_unique<render::FormPdf>(paper, NameOf(path), SinkTo(*file));
               }
               own->Add(text);
               pages.Update(own->Pages());

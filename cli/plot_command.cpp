@@ -32,7 +32,7 @@ struct FilePlots {
 std::string ImageName(const std::string& dataPath, long position, const std::string& format) {
   char number[16];
   std::snprintf(number, sizeof number, "%04ld", position);
-  return BaseName(dataPath) + "-" + number + "." + format;
+  return NameOf(dataPath) + "-" + number + "." + format;
 }
 
 int RunPlot(const PlotOptions& o) {
@@ -84,7 +84,7 @@ int RunPlot(const PlotOptions& o) {
   // PDF beside each file, or images, the worker draws each session into
   // its output as it reads, and closes the output once it is complete.
   std::vector<FilePlots> plots(o.data.size());
-  const auto sameName = EarlierOfSameName(o.data, [&](const std::string& path) { return pdf ? path : BaseName(path); });
+  const auto sameName = EarlierOfSameName(o.data, [&](const std::string& path) { return pdf ? path : NameOf(path); });
   auto progress = run.MakeProgress(o.data);
   // For one document the drawing is the work: the delivery's pass counts
   // on the progress line, session by session, and the worker's first pass
@@ -112,7 +112,7 @@ int RunPlot(const PlotOptions& o) {
           if (pdf) {
             if (!own) {
               ownFile = NewOutputFile(path + ".pdf");
-              own = std::make_unique<render::SessionPlotPdf>(BaseName(path), SinkTo(*ownFile));
+              own = std::make_unique<render::SessionPlotPdf>(NameOf(path), SinkTo(*ownFile));
             }
             own->Add(input);
           } else {

@@ -52,14 +52,9 @@ bool CheckFont(CommandRun& run) {
   }
 }
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string DocumentTitle(const std::vector<std::string>& paths) {
   std::string title;
-  for (const auto& path : paths) title += (title.empty() ? "" : ", ") + BaseName(path);
+  for (const auto& path : paths) title += (title.empty() ? "" : ", ") + NameOf(path);
   return title;
 }
 

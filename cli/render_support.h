@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "host/path_names.h"
 #include "render/sink_surface.h"
 
 namespace vigilon::cli {
@@ -22,8 +23,6 @@ namespace vigilon::cli {
 // A face other than DejaVu Sans Mono is said in a note (unless quiet).
 bool CheckFont(CommandRun& run);
 
-// The file's name without its folder.
-std::string BaseName(const std::string& path);
 // The names of the files joined by ", ", for a document's title.
 std::string DocumentTitle(const std::vector<std::string>& paths);
 

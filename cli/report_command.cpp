@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/ordered_output.h"
+#include "console/counted.h"
 #include "console/memory_outputs.h"
 #include "report/report.h"
 #include "report/report_sink.h"
@@ -89,7 +90,7 @@ int RunReport(const ReportOptions& o) {
       }
     }
     run.summary().bytesWritten = bytes;
-    run.summary().where = o.outputDir + " (" + std::to_string(committed) + (committed == 1 ? " file" : " files") +
+    run.summary().where = o.outputDir + " (" + Counted(static_cast<long long>(committed), "file", "files") +
                           (appended == 0 ? ", new" : appended == committed ? ", appended" : ", " +
                            std::to_string(appended) + " appended") + ")";
   }

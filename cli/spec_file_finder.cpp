@@ -7,19 +7,14 @@
 #include <vector>
 
 #include "errors/failure_policy.h"
+#include "host/path_names.h"
 
 namespace vigilon::cli {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return path.substr(0, slash + 1);
-}
-
 std::vector<std::string> SpecFilesBeside(const std::string& dataPath) {
-  std::string folder = FolderOf(dataPath);
+  std::string folder = FolderPrefixOf(dataPath);
   std::vector<std::string> found;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
   if (!dir) return found;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/counted.h"
+
 namespace vigilon {
 
 struct RunSummary {
@@ -18,11 +20,10 @@ struct RunSummary {
 
 // "3 files (1 failed), 42 sessions read, 40 reported, 123456 bytes written to R.PRN (new)"
 inline std::string SummaryLine(const RunSummary& s) {
-  std::string line = std::to_string(s.files) + (s.files == 1 ? " file" : " files");
+  std::string line = Counted(s.files, "file", "files");
   if (s.failedFiles > 0) line += " (" + std::to_string(s.failedFiles) + " failed)";
-  line += ", " + std::to_string(s.sessionsRead) + (s.sessionsRead == 1 ? " session" : " sessions") + " read, " +
-          std::to_string(s.sessionsReported) + " reported, " + std::to_string(s.bytesWritten) +
-          (s.bytesWritten == 1 ? " byte" : " bytes") + " written";
+  line += ", " + Counted(s.sessionsRead, "session", "sessions") + " read, " + std::to_string(s.sessionsReported) +
+          " reported, " + Counted(static_cast<long long>(s.bytesWritten), "byte", "bytes") + " written";
   if (!s.where.empty()) line += " to " + s.where;
   return line;
 }

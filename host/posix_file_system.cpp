@@ -9,6 +9,7 @@
 
 #include "console/basic_error.h"
 #include "host/errno_codes.h"
+#include "host/path_names.h"
 
 namespace vigilon {
 
@@ -17,8 +18,7 @@ namespace {
 [[noreturn]] void Fail(int error, const std::string& hostPath = {}) {
   bool missingDirectory = false;
   if (error == ENOENT && !hostPath.empty()) {
-    size_t slash = hostPath.rfind('/');
-    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+    const std::string parent = FolderOf(hostPath);
     struct stat info;
     missingDirectory = stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
   }

@@ -14,6 +14,8 @@
 
 #include "console/basic_error.h"
 #include "console/console.h"
+#include "console/counted.h"
+#include "host/path_names.h"
 #include "host/printer_command.h"
 #include "host/published_file.h"
 #include "host/signals.h"
@@ -44,10 +46,6 @@ std::vector<std::string> LastLines(const std::string& text, bool cut, size_t cou
   }
   if (lines.size() > count) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
   return lines;
-}
-
-std::string Plural(int count, const char* what) {
-  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
 std::string Seconds(int timeoutMs) {
@@ -226,8 +224,7 @@ std::optional<std::string> PosixPrinterPort::CheckTarget() const {
     if (CommandExists(Command())) return std::nullopt;
     return "the printer command '" + Command() + "' names no program (not on PATH, nor an executable file)";
   }
-  size_t slash = target_.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
+  const std::string folder = FolderOf(target_);
   struct stat info {};
   if (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::nullopt;
   return "the printer's folder '" + folder + "' does not exist";
@@ -250,7 +247,7 @@ std::vector<std::string> PosixPrinterPort::Report() const {
   if (!IsCommand()) {
     if (!lastFailure_.empty()) lines.push_back("the printer " + target_ + " failed: " + lastFailure_);
     if (cutBack_) lines.push_back("the printer file " + target_ + " was cut back to its last whole line");
-    if (unprintedJobs_ > 0) lines.push_back(Plural(unprintedJobs_, "print job") + " not printed whole");
+    if (unprintedJobs_ > 0) lines.push_back(Counted(unprintedJobs_, "print job", "print jobs") + " not printed whole");
     return lines;
   }
   if (!lastFailure_.empty()) {
@@ -260,8 +257,8 @@ std::vector<std::string> PosixPrinterPort::Report() const {
       lines.push_back("  " + line);
   }
   const int unprinted = unprintedJobs_ + (job_.empty() ? 0 : 1);
-  if (printedJobs_ > 0) lines.push_back(Plural(printedJobs_, "print job") + " printed by '" + Command() + "'");
-  if (unprinted > 0) lines.push_back(Plural(unprinted, "print job") + " never printed");
+  if (printedJobs_ > 0) lines.push_back(Counted(printedJobs_, "print job", "print jobs") + " printed by '" + Command() + "'");
+  if (unprinted > 0) lines.push_back(Counted(unprinted, "print job", "print jobs") + " never printed");
   return lines;
 }
 

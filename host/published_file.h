@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "console/file_system.h"
+#include "host/path_names.h"
 
 namespace vigilon {
 
@@ -35,9 +36,6 @@ struct ExistingFile {
 // The file a path names (links followed), or none when there is none.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
-// The folder part of a path ("." for a bare name) and the name part.
-std::string FolderOf(const std::string& path);
-std::string NameOf(const std::string& path);
 
 class PublishedFile {
  public:

@@ -9,12 +9,14 @@
 #include "console/field_rules.h"
 #include "render/pc_font.h"
 #include "render/render_error.h"
+#include "report/report_sink.h"
 
 namespace vigilon::render {
 
 namespace {
 
-constexpr int kFormLines = 66;
+// A form is as long as the report destinations make it.
+constexpr int kFormLines = FormLines;
 constexpr double kPointsPerInch = 72;
 
 // Where the form stands on the page: its top left corner and its scale.

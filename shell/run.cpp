@@ -19,7 +19,9 @@
 #include "host/screen_log.h"
 #include "host/signals.h"
 #include "host/terminal_display.h"
+#include "console/counted.h"
 #include "console/run_summary.h"
+#include "errors/exit_status.h"
 #include "console/shown_text.h"
 #include "render/pdf_printer_port.h"
 #include "render/render_error.h"
@@ -29,10 +31,6 @@
 namespace vigilon {
 
 namespace {
-
-constexpr int kExitBadUse = 2;
-constexpr int kExitKeysRanOut = 3;
-constexpr int kExitInterrupted = 130;
 
 // What reached the printer: the sessions whose print job was printed whole
 // and the bytes it kept.
@@ -116,8 +114,8 @@ std::string RestOfDataFileTold(Program& program, int& status) {
              " gives the details";
     }
     if (judgement.sessionsAfterSection > 0)
-      return std::to_string(judgement.sessionsAfterSection) + " more session record" +
-             (judgement.sessionsAfterSection == 1 ? " follows" : "s follow") + " the sequence section at byte " +
+      return Counted(judgement.sessionsAfterSection, "more session record follows", "more session records follow") +
+             " the sequence section at byte " +
              std::to_string(judgement.firstSectionAt) + "; vigilon-support report reads them";
   } catch (const Failure&) {
   } catch (const BasicError&) {
