@@ -16,14 +16,11 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/command_run.h"
+
 namespace vigilon::testing {
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<LoggedScreen> Screens(const std::string& log) {
   std::vector<LoggedScreen> screens;
@@ -51,7 +48,7 @@ void Collect(const std::string& dir, const std::string& prefix, std::map<std::st
     struct stat info;
     if (stat(path.c_str(), &info) != 0) continue;
     if (S_ISDIR(info.st_mode)) Collect(path, prefix + name + "/", files);
-    else if (S_ISREG(info.st_mode)) files[prefix + name] = ReadAll(path);  // a FIFO would block
+    else if (S_ISREG(info.st_mode)) files[prefix + name] = ReadFileBytes(path);  // a FIFO would block
   }
   closedir(d);
 }
@@ -114,9 +111,9 @@ int WaitForExit(pid_t child) {
 BinaryRun Collected(const Scratch& s, int status) {
   BinaryRun run;
   run.status = status;
-  run.out = ReadAll(s.dir + "/out");
-  run.err = ReadAll(s.dir + "/err");
-  run.log = ReadAll(s.dir + "/screen.log");
+  run.out = ReadFileBytes(s.dir + "/out");
+  run.err = ReadFileBytes(s.dir + "/err");
+  run.log = ReadFileBytes(s.dir + "/screen.log");
   run.screens = Screens(run.log);
   Collect(s.work, "", run.files);
   std::system(("rm -rf '" + s.dir + "'").c_str());
@@ -189,7 +186,7 @@ void LiveRun::Signal(int signal) {
   if (status_ < 0) kill(child_, signal);
 }
 
-std::string LiveRun::ScreenLog() const { return ReadAll(dir_ + "/screen.log"); }
+std::string LiveRun::ScreenLog() const { return ReadFileBytes(dir_ + "/screen.log"); }
 
 bool LiveRun::WaitFor(const std::function<bool()>& condition, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

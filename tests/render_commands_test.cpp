@@ -9,6 +9,7 @@
 #include <map>
 
 #include "tests/binary_run.h"
+#include "tests/command_run.h"
 #include "tests/form_area.h"
 #include "tests/poppler.h"
 #include "tests/study_files.h"
@@ -35,11 +36,6 @@ CommandResult RunIn(const TempDir& dir, const std::string& args, const std::stri
 bool Exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 const std::string kThreeSessions = Record(Header("RAT01", "030", "060", '1'), 2, 30, 1) +
@@ -70,11 +66,11 @@ TEST(PdfCommand, ReportsBecomeOneDocumentInOrderAndAMissingOneIsTold) {
   EXPECT_EQ(FormsIn(dir.path + "/OUT.pdf", render::Paper::A4), forms);
 
   // The output is never added to, nor replaced.
-  std::string before = ReadFile(dir.path + "/OUT.pdf");
+  std::string before = ReadFileBytes(dir.path + "/OUT.pdf");
   run = RunIn(dir, "pdf -o OUT.pdf A.PRN");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("OUT.pdf: the file exists"), std::string::npos) << run.err;
-  EXPECT_EQ(ReadFile(dir.path + "/OUT.pdf"), before);
+  EXPECT_EQ(ReadFileBytes(dir.path + "/OUT.pdf"), before);
 }
 
 TEST(PdfCommand, WithoutAnOutputEachReportGetsAPdfBesideIt) {
@@ -143,7 +139,7 @@ TEST(PlotCommand, ImagesOfEveryFileAreTheSameBytesWhateverTheJobsAndAFailedFileG
     EXPECT_NE(run.err.find("vigilon-support plot: C.DAT: record 2"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("it does not fit the specification file"), std::string::npos) << run.err;
     for (const char* name : {"A.DAT-0001.png", "A.DAT-0002.png", "A.DAT-0003.png", "B.DAT-0001.png"}) {
-      images[k][name] = ReadFile(out + "/" + name);
+      images[k][name] = ReadFileBytes(out + "/" + name);
       EXPECT_EQ(images[k][name].rfind("\x89PNG", 0), 0u) << name;
     }
     EXPECT_FALSE(Exists(out + "/C.DAT-0001.png")) << "nothing of a file that failed";

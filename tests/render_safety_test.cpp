@@ -19,6 +19,7 @@
 #include "render/session_plot.h"
 #include "tests/binary_run.h"
 #include "tests/command_run.h"
+#include "tests/command_run.h"
 #include "tests/form_area.h"
 #include "tests/poppler.h"
 #include "tests/study_files.h"
@@ -38,11 +39,6 @@ struct ChildResult {
   std::string err;
   long peakKb = 0;  // the child's largest resident size
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The binary in `dir` with the setup's limits, standard error kept.
 ChildResult RunChild(const std::string& dir, const ChildSetup& setup) {
@@ -92,7 +88,7 @@ ChildResult RunChild(const std::string& dir, const ChildSetup& setup) {
   ChildResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
   result.peakKb = usage.ru_maxrss;
-  result.err = ReadFile(errPath);
+  result.err = ReadFileBytes(errPath);
   return result;
 }
 
@@ -159,7 +155,7 @@ TEST(DrawingLimits, EveryOutputIsClosedOnceCompleteSoThousandsFitInSixtyFourDesc
     EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find("/.") != n.npos || n[0] == '.'; }), 0);
   }
   EXPECT_EQ(PdfInfo(disk.Path() + "/R4999.pdf")["Pages"], "1");
-  EXPECT_EQ(ReadFile(disk.Path() + "/IMG/D.DAT-0300.svg").rfind("<?xml", 0), 0u);
+  EXPECT_EQ(ReadFileBytes(disk.Path() + "/IMG/D.DAT-0300.svg").rfind("<?xml", 0), 0u);
 }
 
 TEST(DrawingLimits, MemoryStaysWithinBoundsWhateverTheSizeOfTheInput) {
@@ -186,7 +182,7 @@ TEST(DrawingLimits, MemoryStaysWithinBoundsWhateverTheSizeOfTheInput) {
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's own memory would be counted
     EXPECT_LE(run.peakKb - rest, 32 * 1024) << c.output << ": at rest " << rest << " KB";
 #endif
-    EXPECT_GT(ReadFile(dir.path + "/" + c.output).size(), 1000u) << c.output;
+    EXPECT_GT(ReadFileBytes(dir.path + "/" + c.output).size(), 1000u) << c.output;
   }
   EXPECT_EQ(PdfInfo(dir.path + "/R.pdf")["Pages"], "4");
 }
@@ -242,7 +238,7 @@ TEST(DrawingMessages, SummariesSayOnlyWhatHappened) {
   // Two reports whose PDFs would have one name: the second is refused.
   ChildResult run = RunChild(dir.path, {{"pdf", "A.PRN", "A.TXT"}});
   EXPECT_EQ(run.status, 1);
-  const std::string pdf = ReadFile(dir.path + "/A.pdf");
+  const std::string pdf = ReadFileBytes(dir.path + "/A.pdf");
   EXPECT_EQ(PdfInfo(dir.path + "/A.pdf")["Pages"], "3");
   EXPECT_EQ(run.err, "vigilon-support pdf: A.TXT: its PDF A.pdf would also be the PDF of A.PRN: not drawn\n"
                      "vigilon-support pdf: 2 files (1 failed), 0 sessions read, 0 reported, " +
@@ -254,7 +250,7 @@ TEST(DrawingMessages, SummariesSayOnlyWhatHappened) {
     run = RunChild(dir.path, {args});
     EXPECT_EQ(run.status, 1) << args[0];
     EXPECT_EQ(run.err, "vigilon-support " + args[0] + ": OUT.pdf: the file exists (remove it or name another)\n");
-    EXPECT_EQ(ReadFile(dir.path + "/OUT.pdf"), "MINE");
+    EXPECT_EQ(ReadFileBytes(dir.path + "/OUT.pdf"), "MINE");
   }
 }
 
