@@ -1,16 +1,16 @@
 #include "shell/run.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "host/descriptor.h"
 #include "host/drive_map.h"
-#include "host/published_file.h"
 #include "host/fd_key_source.h"
 #include "host/options.h"
 #include "host/posix_file_system.h"
@@ -159,40 +159,119 @@ RunOutcome RunToEnd(Program& program, const std::function<void()>& job) {
   return outcome;
 }
 
+namespace {
+
+// What keeps the terminal from showing the menu, told before anything is
+// drawn: the screens are drawn by moving the cursor, on /dev/tty when
+// standard output goes elsewhere, in at least 80x24.
+std::optional<std::string> TerminalProblem(TerminalDisplay& display, const Options& options, bool outputElsewhere) {
+  if (options.terminalType == "dumb")
+    return "the terminal (TERM=dumb) cannot move the cursor, which the menu needs; use a terminal that can, or a "
+           "headless run (--keys FILE)";
+  if (outputElsewhere && !display.UseControllingTerminal()) return "cannot open the terminal /dev/tty";
+  return display.CheckSize();
+}
+
+// What keeps the printer target from working, told before the menu; a
+// target ending in .pdf gets its PDF printer in `pdfPort`, written beside
+// its name as it is made and put in place once whole.
+std::optional<std::string> SetUpPrinter(const Options& options, PosixPrinterPort& streamPort,
+                                        std::unique_ptr<render::PdfPrinterPort>& pdfPort) {
+  if (auto problem = streamPort.CheckTarget()) return problem;
+  if (auto existing = render::ExistingPdfTarget(options.printerTarget, false)) return *existing + ": print to a new name";
+  try {
+    pdfPort = render::PdfPrinterFor(options.printerTarget, options.printerTarget,
+                                    {options.paper.name, options.paper.origin}, render::kDefaultMarginInches,
+                                    [target = options.printerTarget] {
+                                      return std::make_unique<render::FileDestination<PublishedFile>>(target);
+                                    });
+  } catch (const render::RenderError& missing) {
+    return ShownText(missing.what());
+  }
+  return std::nullopt;
+}
+
+// The terminal follows the console: it is redrawn on a resize (keys typed
+// while it is too small would act unseen, so they wait), given back on
+// Ctrl-Z and taken again on SIGCONT, and refreshed before a printer that
+// may block.
+void FollowOnTerminal(TerminalDisplay& display, Console& console, FdKeySource& keys, PosixPrinterPort& streamPort) {
+  console.AddObserver(display);
+  keys.OnResize([&] { keys.Pause(!display.Resized(console.View())); });
+  OnJobControl([&] { display.Suspend(); },
+               [&] {
+                 display.Resume();
+                 display.BeforeWait(console.View(), WaitKind::Key);
+               });
+  streamPort.BeforeOutput([&] { display.Refresh(console.View()); });
+}
+
+// Where the printed output went, whether all of it was printed, and what
+// reached the printer.
+struct PrinterOutcome {
+  std::string printedTo;
+  bool allPrinted = true;
+  Printed reached;
+};
+
+PrinterOutcome OutcomeOfPrinting(const Program& program, Printer& printer, PosixPrinterPort& streamPort,
+                                 render::PdfPrinterPort* pdfPort, const std::string& target) {
+  PrinterOutcome outcome;
+  outcome.printedTo = streamPort.OutputFile();
+  if (pdfPort && pdfPort->Delivered()) outcome.printedTo = target;
+  // A printout that never reached the printer is not a job that ended well.
+  outcome.allPrinted = pdfPort ? pdfPort->LastFailure().empty() : streamPort.AllPrinted();
+  if (pdfPort) {
+    if (pdfPort->Delivered()) outcome.reached = {program.tally.sessionsReported, printer.Delivered()};
+  } else {
+    outcome.reached = {std::min<long>(program.tally.sessionsReported, streamPort.JobsPrinted()),
+                       streamPort.BytesPrinted()};
+  }
+  return outcome;
+}
+
+// The lines told on standard error once the terminal is restored, in order:
+// how the run ended, the screen log, the printer's, the data file's.
+std::vector<std::string> LinesAfterTheEnd(const std::string& farewell, const ScreenLog& screenLog,
+                                          PosixPrinterPort& streamPort, render::PdfPrinterPort* pdfPort,
+                                          const PrinterOutcome& printing, const std::string& shortfall,
+                                          const std::string& rest) {
+  std::vector<std::string> lines;
+  if (!farewell.empty()) lines.push_back(farewell);
+  auto told = [&](const std::string& line) { lines.push_back("vigilon-support: " + line); };
+  if (!screenLog.Healthy()) told("writing the screen log failed");
+  if (!printing.printedTo.empty()) told("printed output went to " + printing.printedTo);
+  for (const std::string& line : streamPort.Report()) told(line);
+  if (!shortfall.empty()) told(shortfall);
+  if (!rest.empty()) told(ShownText(rest));
+  if (pdfPort && !pdfPort->FontNote().empty()) told(pdfPort->FontNote());
+  if (pdfPort && !pdfPort->LastFailure().empty()) told("the printed forms were not written: " + pdfPort->LastFailure());
+  return lines;
+}
+
+}  // namespace
+
 int RunMain(const Options& options) {
-  int keysFd = STDIN_FILENO;
-  bool ownKeysFd = false;
+  // The keys: a key file, or standard input.
+  Descriptor keyFile;
   if (options.keysFile && *options.keysFile != "-") {
-    keysFd = open(options.keysFile->c_str(), O_RDONLY | O_CLOEXEC);
-    if (keysFd < 0) {
+    keyFile = Descriptor::OpenForReading(*options.keysFile);
+    if (!keyFile.Valid()) {
       std::cerr << "vigilon-support: cannot open key file '" << *options.keysFile << "'\n";
       return kExitBadUse;
     }
-    ownKeysFd = true;
   }
-  const bool headless = options.keysFile || !isatty(STDIN_FILENO);
+  const int keysFd = keyFile.Valid() ? keyFile.Get() : kStandardInput;
+  const bool headless = options.keysFile || !IsTerminal(kStandardInput);
   // Standard output sent elsewhere (vigilon-support > log): the screen is
   // drawn on the terminal itself, and the final screen's text goes to the output.
-  const bool outputElsewhere = !isatty(STDOUT_FILENO);
-  TerminalDisplay display(STDIN_FILENO, STDOUT_FILENO,
-                          ChooseTerminalStyle(options.noColour, options.terminalType));
-  if (!headless) {
-    // The screens are drawn by moving the cursor; a terminal that cannot is
-    // told so before anything is drawn.
-    if (options.terminalType == "dumb") {
-      std::cerr << "vigilon-support: the terminal (TERM=dumb) cannot move the cursor, which the menu needs; "
-                   "use a terminal that can, or a headless run (--keys FILE)\n";
-      return kExitBadUse;
-    }
-    if (outputElsewhere && !display.UseControllingTerminal()) {
-      std::cerr << "vigilon-support: cannot open the terminal /dev/tty\n";
-      return kExitBadUse;
-    }
-    if (auto problem = display.CheckSize()) {
+  const bool outputElsewhere = !IsTerminal(kStandardOutput);
+  TerminalDisplay display(kStandardInput, kStandardOutput, ChooseTerminalStyle(options.noColour, options.terminalType));
+  if (!headless)
+    if (auto problem = TerminalProblem(display, options, outputElsewhere)) {
       std::cerr << "vigilon-support: " << *problem << "\n";
       return kExitBadUse;
     }
-  }
 
   ScreenLog screenLog;
   if (options.screenLog && !screenLog.Open(*options.screenLog)) {
@@ -200,28 +279,14 @@ int RunMain(const Options& options) {
     return kExitBadUse;
   }
 
+  // The files and the printer.
   DriveMap drives;
   for (const auto& [letter, directory] : options.drives) drives.Map(letter, directory);
   PosixFileSystem fileSystem(drives);
   PosixPrinterPort streamPort(options.printerTarget, options.printerTimeoutMs);
-  if (auto problem = streamPort.CheckTarget()) {
-    std::cerr << "vigilon-support: " << *problem << "\n";
-    return kExitBadUse;
-  }
-  if (auto existing = render::ExistingPdfTarget(options.printerTarget, false)) {
-    std::cerr << "vigilon-support: " << *existing << ": print to a new name\n";
-    return kExitBadUse;
-  }
   std::unique_ptr<render::PdfPrinterPort> pdfPort;
-  try {
-    // Written beside its name as it is made, and put in place once whole.
-    pdfPort = render::PdfPrinterFor(options.printerTarget, options.printerTarget,
-                                    {options.paper.name, options.paper.origin}, render::kDefaultMarginInches,
-                                    [target = options.printerTarget] {
-      return std::make_unique<render::FileDestination<PublishedFile>>(target);
-    });
-  } catch (const render::RenderError& missing) {
-    std::cerr << "vigilon-support: " << ShownText(missing.what()) << "\n";
+  if (auto problem = SetUpPrinter(options, streamPort, pdfPort)) {
+    std::cerr << "vigilon-support: " << *problem << "\n";
     return kExitBadUse;
   }
   PrinterPort& printerPort = pdfPort ? static_cast<PrinterPort&>(*pdfPort) : streamPort;
@@ -236,26 +301,18 @@ int RunMain(const Options& options) {
   FdKeySource keys(keysFd, headless ? FdKeySource::Mode::Script : FdKeySource::Mode::Terminal);
   Console console(keys);
 
+  // The terminal.
   InstallSignalHandlers();
   if (!headless) {
     if (!display.Enter()) {
       std::cerr << "vigilon-support: cannot set up the terminal\n";
       return kExitBadUse;
     }
-    console.AddObserver(display);
-    // While the terminal is too small, typed keys would act unseen.
-    keys.OnResize([&] { keys.Pause(!display.Resized(console.View())); });
-    // Ctrl-Z gives the terminal back; SIGCONT takes it again and redraws.
-    OnJobControl([&] { display.Suspend(); },
-                 [&] {
-                   display.Resume();
-                   display.BeforeWait(console.View(), WaitKind::Key);
-                 });
-    // A printer that blocks must not hide what the screen has to say.
-    streamPort.BeforeOutput([&] { display.Refresh(console.View()); });
+    FollowOnTerminal(display, console, keys, streamPort);
   }
   if (options.screenLog) console.AddObserver(screenLog);
 
+  // The run.
   Program program(console, files);
   if (pdfPort) {
     pdfPort->SetTitleSource([&program] { return program.dataFilePath; });
@@ -271,35 +328,20 @@ int RunMain(const Options& options) {
   // Whatever way the run ended: a printer file on its last whole line, a
   // command's unfinished job counted as never printed.
   streamPort.Abandon();
-  const std::string& farewell = outcome.farewell;
   OnJobControl(nullptr, nullptr);
   console.Finish();
   display.Restore();
-  if (ownKeysFd) close(keysFd);
+  keyFile = Descriptor();
 
+  // What is told once the terminal is restored.
   if (headless || outputElsewhere) std::cout << ScreenText(console.View()) << std::flush;
-  if (!farewell.empty()) std::cerr << farewell << "\n";
-  if (!screenLog.Healthy()) std::cerr << "vigilon-support: writing the screen log failed\n";
-  std::string printed = streamPort.OutputFile();
-  if (pdfPort && pdfPort->Delivered()) printed = options.printerTarget;
-  if (!printed.empty()) std::cerr << "vigilon-support: printed output went to " << printed << "\n";
-  for (const std::string& line : streamPort.Report()) std::cerr << "vigilon-support: " << line << "\n";
-  if (!shortfall.empty()) std::cerr << "vigilon-support: " << shortfall << "\n";
-  if (!rest.empty()) std::cerr << "vigilon-support: " << ShownText(rest) << "\n";
-  if (pdfPort && !pdfPort->FontNote().empty()) std::cerr << "vigilon-support: " << pdfPort->FontNote() << "\n";
-  if (pdfPort && !pdfPort->LastFailure().empty())
-    std::cerr << "vigilon-support: the printed forms were not written: " << pdfPort->LastFailure() << "\n";
-  // A printout that never reached the printer is not a job that ended well.
-  const bool allPrinted = pdfPort ? pdfPort->LastFailure().empty() : streamPort.AllPrinted();
-  if (status == 0 && !allPrinted) status = 1;
-  Printed reached;
-  if (pdfPort) {
-    if (pdfPort->Delivered()) reached = {program.tally.sessionsReported, printer.Delivered()};
-  } else {
-    reached = {std::min<long>(program.tally.sessionsReported, streamPort.JobsPrinted()), streamPort.BytesPrinted()};
-  }
+  const PrinterOutcome printing = OutcomeOfPrinting(program, printer, streamPort, pdfPort.get(), options.printerTarget);
+  for (const std::string& line :
+       LinesAfterTheEnd(outcome.farewell, screenLog, streamPort, pdfPort.get(), printing, shortfall, rest))
+    std::cerr << line << "\n";
+  if (status == 0 && !printing.allPrinted) status = 1;
   if (program.jobNumber != 0)
-    std::cerr << "vigilon-support: " << SummaryLine(Summary(program, printed, reached)) << "\n";
+    std::cerr << "vigilon-support: " << SummaryLine(Summary(program, printing.printedTo, printing.reached)) << "\n";
   return status;
 }
 
