@@ -30,7 +30,9 @@ void AddCommonOptions(CLI::App& command, CommonOptions& options) {
   command.add_option("--jobs,-j", options.jobs, "files read and formatted at once (default: the number of cores)")
       ->type_name("N")
       ->check(Positive());
-  command.add_flag("--quiet,-q", options.quiet, "no progress line and no summary on standard error");
+  command.add_flag("--quiet,-q", options.quiet, "no progress line and no summary on standard error, even on a terminal");
+  command.add_flag("--verbose", options.verbose,
+                   "the summary on standard error also when it is not a terminal (a log, a pipe)");
 }
 
 void AddStudyOptions(CLI::App& command, StudyOptions& options, bool hideCondition) {
@@ -208,13 +210,17 @@ int CommandRun::Finish(Output* output) {
     summary_.bytesWritten = output->BytesWritten();
     if (summary_.where.empty()) summary_.where = output->Where();
   }
-  if (!options_.quiet) {
+  if (Summarising()) {
     try {
       WriteAll(STDERR_FILENO, "vigilon-support " + name_ + ": " + ShownText(SummaryLine(summary_)) + "\n");
     } catch (const BasicError&) {
     }
   }
   return failed_ ? kExitFailed : 0;
+}
+
+bool CommandRun::Summarising() const {
+  return !options_.quiet && (options_.verbose || isatty(STDERR_FILENO));
 }
 
 FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, const RecordFilter& filter,

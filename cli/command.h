@@ -52,10 +52,11 @@ using CommandAction = std::function<int()>;
 // A number above 0 (--jobs), told in the option's own words.
 const CLI::Validator& Positive();
 
-// --jobs N (default: the number of cores) and --quiet.
+// --jobs N (default: the number of cores), --quiet and --verbose.
 struct CommonOptions {
   int jobs = DefaultJobs();
-  bool quiet = false;
+  bool quiet = false;    // no progress line, no summary
+  bool verbose = false;  // the summary also when standard error is no terminal
 };
 void AddCommonOptions(CLI::App& command, CommonOptions& options);
 
@@ -102,8 +103,11 @@ class CommandRun {
   std::optional<int> RunFiles(size_t count, const std::function<FileOutcome(size_t)>& work,
                               const std::function<void(size_t, FileOutcome&)>& deliver, Progress& progress,
                               const std::function<void(size_t)>& whileWaiting = nullptr);
-  // Commits the output, prints the summary (unless quiet), gives the status.
+  // Commits the output, prints the summary (when Summarising), gives the status.
   int Finish(Output* output);
+  // The run ends with its summary: standard error is a terminal, or
+  // --verbose; never with --quiet. A script's log holds only what failed.
+  bool Summarising() const;
 
   RunSummary& summary() { return summary_; }
   const CommonOptions& options() const { return options_; }
@@ -157,5 +161,7 @@ void AddCheckCommand(CLI::App& app, CommandAction& chosen);
 void AddExportCommand(CLI::App& app, CommandAction& chosen);
 void AddPdfCommand(CLI::App& app, CommandAction& chosen);
 void AddPlotCommand(CLI::App& app, CommandAction& chosen);
+void AddSummaryCommand(CLI::App& app, CommandAction& chosen);
+void AddAgreeCommand(CLI::App& app, CommandAction& chosen);
 
 }  // namespace vigilon::cli

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli/command.h"
+#include "cli/help_text.h"
 #include "cli/interactive_options.h"
 #include "console/shown_text.h"
 #include "version.h"
@@ -30,6 +31,8 @@ void AddCommands(CLI::App& app, CommandAction& chosen) {
   AddExportCommand(app, chosen);
   AddPdfCommand(app, chosen);
   AddPlotCommand(app, chosen);
+  AddSummaryCommand(app, chosen);
+  AddAgreeCommand(app, chosen);
 }
 
 const char* CommandsHelp() {
@@ -40,18 +43,19 @@ const char* CommandsHelp() {
          "  check  [OPTIONS] DATA...   what each data file holds, and whether it fits its study\n"
          "  export [OPTIONS] DATA...   the sessions, intervals, totals and sequence as CSV, TSV or XLSX tables\n"
          "  pdf    [OPTIONS] REPORT... printer-formatted files as PDF pages, one page a form\n"
-         "  plot   [OPTIONS] DATA...   a heat map and time budget of every session (PDF, PNG, SVG)\n";
+         "  plot   [OPTIONS] DATA...   a heat map and time budget of every session (PDF, PNG, SVG)\n"
+         "  agree  [OPTIONS] DATA DATA two observers' files of the same tests: ICC, kappa, Pearson, Bland-Altman\n"
+         "  summary [OPTIONS] DATA...  each behaviour's measures described in groups of sessions, and group tests\n";
 }
 
 // The top level's help: both ways to run the program; the commands are
 // listed in the footer, with their arguments.
-class TopLevelFormatter : public CLI::Formatter {
+class TopLevelFormatter : public HelpFormatter {
  public:
   std::string make_usage(const CLI::App*, std::string) const override {
-    return "Usage: vigilon-support [OPTIONS]\n"
+    return "usage: vigilon-support [OPTIONS]\n"
            "       vigilon-support COMMAND [OPTIONS] ARGUMENTS...\n";
   }
-  std::string make_subcommands(const CLI::App*, CLI::AppFormatMode) const override { return ""; }
 };
 
 // Who tells: "vigilon-support", with the command when one was given.
@@ -65,7 +69,11 @@ std::string Teller(const CLI::App& app) {
 void TellBadUse(const CLI::App& app, const CLI::Error& error) {
   const std::string where = Teller(app);
   std::string reason = error.what();
-  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  // The parser's sentences start lower-case, as the program's do; a name
+  // that starts one (DATA, --output) stays as it is.
+  if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
+      std::islower(static_cast<unsigned char>(reason[1])))
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
   // The arguments echoed in the reason may hold anything: one line, no controls.
   std::string line = ShownText(where + ": " + reason + " (try " + where + " --help)") + "\n";
   try {
@@ -135,6 +143,51 @@ std::optional<std::string> UnknownCommand(const CLI::App& app, const std::string
   return "unknown command '" + word + "'" + (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)");
 }
 
+// Options before the command's name that the command takes too
+// (`--printer P.TXT print ...`) go after it, where they are the command's.
+void MoveOptionsAfterCommand(const CLI::App& app, std::vector<std::string>& words) {
+  const std::vector<const CLI::App*> commands = app.get_subcommands({});
+  // The option a word names: the top level's, else the command's (any
+  // command's while it is not yet known).
+  auto named = [&](const std::string& word, const CLI::App* command) -> const CLI::Option* {
+    const std::string name = word.substr(0, word.find('='));
+    if (const CLI::Option* top = app.get_option_no_throw(name)) return top;
+    for (const CLI::App* sub : commands)
+      if (!command || sub == command)
+        if (const CLI::Option* own = sub->get_option_no_throw(name)) return own;
+    return nullptr;
+  };
+  auto valued = [](const std::string& word, const CLI::Option* option) {
+    return option && option->get_type_size() != 0 && word.find('=') == std::string::npos;
+  };
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (word == "--") return;
+    if (!word.empty() && word[0] == '-') {
+      if (valued(word, named(word, nullptr))) ++i;  // its value is no command name
+      continue;
+    }
+    auto command = std::find_if(commands.begin(), commands.end(), [&](const CLI::App* c) { return c->get_name() == word; });
+    if (command == commands.end()) return;
+    // Each option with its value: after the command when it takes it.
+    std::vector<std::string> kept, moved;
+    for (size_t j = 0; j < i; ++j) {
+      const std::string name = words[j].substr(0, words[j].find('='));
+      const CLI::Option* own = (*command)->get_option_no_throw(name);
+      std::vector<std::string>& to = own ? moved : kept;
+      const bool withValue = valued(words[j], own ? own : app.get_option_no_throw(name)) && j + 1 < i;
+      to.push_back(words[j]);
+      if (withValue) to.push_back(words[++j]);
+    }
+    if (moved.empty()) return;
+    kept.push_back(word);
+    kept.insert(kept.end(), moved.begin(), moved.end());
+    kept.insert(kept.end(), words.begin() + static_cast<long>(i) + 1, words.end());
+    words = std::move(kept);
+    return;
+  }
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv, char** environment, const InteractiveProgram& interactive) {
@@ -150,7 +203,10 @@ int RunCommandLine(int argc, char** argv, char** environment, const InteractiveP
   std::vector<CLI::Option*> interactiveOptions = AddInteractiveOptions(app, options);
   CommandAction chosen;
   AddCommands(app, chosen);
-  for (CLI::App* command : app.get_subcommands({})) command->set_version_flag("--version", version, versionHelp);
+  for (CLI::App* command : app.get_subcommands({})) {
+    command->set_version_flag("--version", version, versionHelp);
+    command->formatter(std::make_shared<HelpFormatter>());
+  }
   app.formatter(std::make_shared<TopLevelFormatter>());
   app.footer(InteractiveHelpFooter() + "\n" + CommandsHelp());
   // `help` and `help COMMAND` are --help and COMMAND --help.
@@ -159,6 +215,7 @@ int RunCommandLine(int argc, char** argv, char** environment, const InteractiveP
     words.erase(words.begin());
     words.insert(words.begin() + (words.empty() ? 0 : 1), "--help");
   }
+  MoveOptionsAfterCommand(app, words);
   if (!words.empty())
     if (std::optional<std::string> unknown = UnknownCommand(app, words[0])) {
       TellBadUse(app, CLI::ValidationError(*unknown));

@@ -1,5 +1,6 @@
 // export: the sessions, intervals, totals, sequence and transitions of data
-// files as tidy tables, in CSV, TSV or XLSX.
+// files as tidy tables, and a wide table of a row per session, in CSV, TSV
+// or XLSX.
 
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
 #include "cli/table_files.h"
+#include "console/charset.h"
 #include "console/shown_text.h"
 #include "tables/table_builder.h"
 #include "version.h"
@@ -64,15 +66,26 @@ int RunExport(const ExportOptions& o) {
   // added in the order the files were named.
   std::vector<std::unique_ptr<tables::FileRows>> pending(o.data.size());
   std::vector<std::vector<std::string>> notes(o.data.size());
+  // Each file's wide columns, from its study; the first file added fixes
+  // those of the wide table.
+  std::vector<std::optional<tables::WideColumns>> wideOf(o.data.size());
+  std::optional<tables::WideColumns> wide;
+  std::string wideFrom;
   size_t exported = 0;
+  tables::AboutItems wideAbout;  // after the files
   auto progress = run.MakeProgress(o.data);
   auto work = [&](size_t i) {
     auto rows = std::make_unique<tables::FileRows>(format, output->Spills(i));
     std::optional<tables::TableBuilder> builder;
     auto tablesOf = [&](EngineRig& rig) -> tables::TableBuilder& {
       if (!builder) {
-        builder.emplace(rig.program().study, o.tables, *rows);
+        const StudyParameters& study = rig.program().study;
+        builder.emplace(study, o.tables, *rows);
         builder->BeginFile(o.data[i]);
+        std::vector<std::string> texts;
+        for (int b = 1; b <= study.behaviourCount; ++b)
+          texts.push_back(PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]));
+        wideOf[i] = tables::WideColumnsOf(texts);
       }
       return *builder;
     };
@@ -104,8 +117,28 @@ int RunExport(const ExportOptions& o) {
     return outcome;
   };
   auto deliver = [&](size_t i, FileOutcome& outcome) {
+    // A study of other behaviours than the wide table's columns cannot add
+    // rows to it: the file fails, so that no table holds it.
+    if (!outcome.failure && wideOf[i] && wide && *wideOf[i] != *wide) {
+      Failure failure;
+      failure.file = o.data[i];
+      failure.reason = "its study's behaviours differ from those of the wide table's columns, from " + wideFrom +
+                       "'s study: export the two studies apart";
+      outcome.failure = std::move(failure);
+      outcome.salvagedFailure.reset();
+      pending[i].reset();
+    }
     run.Deliver(o.data[i], outcome, nullptr);
     if (outcome.failure) return output->Passed(i);
+    if (wideOf[i] && !wide) {
+      wide = wideOf[i];
+      wideFrom = o.data[i];
+      output->SetWideColumns(*wide);
+      for (const tables::WideColumn& column : *wide)
+        wideAbout.emplace_back("wide_column", column.name + ": " + std::string(measures::MeasureName(column.measure)) +
+                                                  " of behaviour " + std::to_string(column.behaviour) + " (" +
+                                                  column.behaviourText + ")");
+    }
     output->Add(*pending[i]);
     pending[i].reset();
     for (const std::string& note : notes[i]) run.Note("warning: " + o.data[i] + ": " + note);
@@ -119,6 +152,7 @@ int RunExport(const ExportOptions& o) {
     progress->Finish();
     // Tables without a file in them would only hide that every file failed.
     if (exported == 0) return run.Finish(nullptr);
+    about.insert(about.end(), wideAbout.begin(), wideAbout.end());
     output->Commit(about);
   } catch (const Interrupted&) {
     return kExitInterrupted;
@@ -138,8 +172,9 @@ void AddExportCommand(CLI::App& app, CommandAction& chosen) {
   CLI::App* command = app.add_subcommand(
       "export",
       "Write the sessions, intervals, totals, behaviour sequence and transitions of data files as tables for R, "
-      "pandas or a spreadsheet: CSV or TSV (one file per table) or XLSX (one sheet per table). Texts are UTF-8; "
-      "in TSV, tabs and line ends inside a text become blanks.");
+      "pandas or a spreadsheet, and a wide table of one row per session with each behaviour's measures (its "
+      "columns named in the table columns): CSV or TSV (one file per table) or XLSX (one sheet per table). Texts "
+      "are UTF-8; in TSV, tabs and line ends inside a text become blanks.");
   AddStudyOptions(*command, o->study);
   AddFilterOptions(*command, o->filter);
   command->add_option("--format", o->format, "csv (default), tsv or xlsx (default when -o ends in .xlsx)")

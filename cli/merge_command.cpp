@@ -28,6 +28,9 @@ int RunMerge(const MergeOptions& o) {
   auto progress = run.MakeProgress(o.sources);
   HeldBytes held;  // the one worker's
   std::vector<char> endsWithSection(o.sources.size(), 0);
+  std::vector<MergeChanges> changes(o.sources.size());
+  long changedLines = 0;            // of the sources merged
+  std::optional<size_t> firstChanged;  // the source of the first
   auto work = [&](size_t i) {
     FileOutcome outcome;
     try {
@@ -43,7 +46,7 @@ int RunMerge(const MergeOptions& o) {
       progress->AddBytes(source.size());
       endsWithSection[i] = EndsWithSequenceEntry(std::string_view(source.data(), source.size()));
       FileBytes& bytes = ordered.Of(i);
-      ForEachMergedBatch(source, [&](std::string_view lines) { bytes.Append(lines); });
+      changes[i] = ForEachMergedBatch(source, [&](std::string_view lines) { bytes.Append(lines); });
     } catch (Failure& failure) {
       if (failure.file.empty()) failure.file = o.sources[i];
       outcome.failure = std::move(failure);
@@ -53,6 +56,10 @@ int RunMerge(const MergeOptions& o) {
   auto deliver = [&](size_t i, FileOutcome& outcome) {
     ordered.Deliver(i, outcome);
     run.Deliver(o.sources[i], outcome, nullptr);
+    if (!outcome.failure && changes[i].lines > 0) {
+      changedLines += changes[i].lines;
+      if (!firstChanged) firstChanged = i;
+    }
     // The menu's jobs end a data file's sessions at its first sequence
     // section: what follows one in the merged file they never read.
     if (!outcome.failure && endsWithSection[i] && i + 1 < o.sources.size())
@@ -61,6 +68,17 @@ int RunMerge(const MergeOptions& o) {
   };
   auto whileWaiting = [&](size_t i) { ordered.WhileWaiting(i); };
   if (auto status = run.RunFiles(o.sources.size(), work, deliver, *progress, whileWaiting)) return *status;
+  // The copy is field by field, as job 2's always was: what that changed is
+  // told, with the first line it changed (shown escaped).
+  if (firstChanged) {
+    const MergeChanges& first = changes[*firstChanged];
+    auto cut = [](const std::string& text) { return text.size() < MergeChanges::kShown ? text : text + "..."; };
+    run.Note("warning: the merge changed " + std::to_string(changedLines) + (changedLines == 1 ? " line" : " lines") +
+             " of its sources, as it copies field by field (a line of several fields gives a line each; blanks "
+             "around a field, quotes and NUL bytes are dropped; lines end in CR LF); the first: " +
+             o.sources[*firstChanged] + " line " + std::to_string(first.firstLine) + ", \"" + cut(first.before) +
+             "\" → \"" + cut(first.after) + "\"");
+  }
   return run.Finish(output.get());
 }
 

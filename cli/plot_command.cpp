@@ -3,10 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "cli/command.h"
+#include "cli/paper_options.h"
 #include "cli/render_support.h"
+#include "render/group_plot.h"
 #include "render/render_error.h"
 #include "render/session_plot.h"
 
@@ -20,6 +24,12 @@ struct PlotOptions {
   RecordFilter filter;
   std::string output;
   std::string format = "pdf";
+  std::string paper;  // empty: the host's default
+  int dpi = 150;
+  std::string scale = "interval";
+  std::string by;  // empty: a page a session
+  std::vector<std::string> measures = {"total_s"};
+  bool measureGiven = false;
   std::vector<std::string> data;
 };
 
@@ -35,11 +45,131 @@ std::string ImageName(const std::string& dataPath, long position, const std::str
   return NameOf(dataPath) + "-" + number + "." + format;
 }
 
+// plot --by: the sessions of every file in groups, one page (or image) a
+// measure. Each worker takes its file's values; the delivery adds them to
+// the plot in argument order, so the dots stand where they stand whatever
+// --jobs is; the plot is drawn once every file is in.
+int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, MadeFolder* folder) {
+  const bool pdf = o.format == "pdf";
+  const render::ImageFormat format = o.format == "svg" ? render::ImageFormat::Svg : render::ImageFormat::Png;
+  const render::GroupKey key = *render::GroupKeyNamed(o.by);
+  std::vector<const render::GroupMeasure*> measures;
+  for (const std::string& name : o.measures)
+    if (const render::GroupMeasure* measure = render::GroupMeasureNamed(name);
+        measure && std::find(measures.begin(), measures.end(), measure) == measures.end())
+      measures.push_back(measure);
+  std::unique_ptr<OutputFile> output;
+  if (pdf) {
+    try {
+      output = NewOutputFile(o.output);
+    } catch (const Failure& failure) {
+      run.Tell(failure);
+      return kExitFailed;
+    }
+  }
+
+  // What a worker takes of a file: its study's behaviours and its sessions.
+  struct FileGroups {
+    std::optional<std::vector<std::string>> behaviours;
+    std::vector<render::GroupedSession> sessions;
+  };
+  std::vector<FileGroups> taken(o.data.size());
+  auto progress = run.MakeProgress(o.data);
+  auto work = [&](size_t i) {
+    FileGroups& kept = taken[i];
+    SessionWalk walk;
+    walk.onSession = [&](EngineRig& rig, DataFileReader&) {
+      CheckInterrupt();
+      Program& p = rig.program();
+      if (!kept.behaviours) kept.behaviours = render::BehaviourNames(p.study);
+      kept.sessions.push_back(
+          render::GroupSession(key, measures, p.study, p.record, p.dataFile, o.study.hideCondition, o.data[i], i));
+    };
+    FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
+    if (outcome.failure) kept = FileGroups{};  // nothing of a file that failed
+    return outcome;
+  };
+
+  // The files drawn share their behaviours: the first file with a session
+  // sets them, and a file of other behaviours is refused.
+  std::optional<render::GroupPlot> plot;
+  std::string first;
+  std::vector<std::string> drawn;
+  auto deliver = [&](size_t i, FileOutcome& outcome) {
+    FileGroups kept = std::move(taken[i]);
+    const std::string& path = o.data[i];
+    if (!outcome.failure && kept.behaviours) {
+      if (!plot) {
+        plot.emplace(key, measures, *kept.behaviours, "");
+        first = path;
+      }
+      if (*kept.behaviours != plot->Behaviours()) {
+        outcome.failure = DrawingFailure(path, "its behaviours are not those of " + first + ": not drawn");
+      } else {
+        for (const render::GroupedSession& session : kept.sessions) plot->Add(session);
+        drawn.push_back(path);
+      }
+    }
+    run.Deliver(path, outcome, nullptr);
+  };
+
+  OutputSet files;
+  int pages = 0;
+  auto endDocument = [&] {
+    if (!plot || plot->Sessions() == 0) return;
+    plot->SetSource(DocumentTitle(drawn));
+    if (pdf) {
+      render::PlotPdf document(DocumentTitle(drawn), SinkTo(*output));
+      render::AddGroupPlotPages(document, *plot, paper);
+      document.Finish();
+      output->Seal();
+      pages = document.Pages();
+      return;
+    }
+    std::vector<FinishedOutput> images;
+    for (size_t m = 0; m < measures.size(); ++m) {
+      CheckInterrupt();
+      auto file = NewOutputFile(o.output + "/by-" + o.by + "-" + measures[m]->name + "." + o.format);
+      render::GroupPlotImage(*plot, m, paper, format, SinkTo(*file), render::PixelsPerPoint(o.dpi));
+      file->Seal();
+      images.push_back(FinishedOutput{std::move(file), 1});
+    }
+    files.Adopt(std::move(images));
+  };
+  if (auto ended = DrawInOrder(run, o.data.size(), work, deliver, *progress, endDocument, o.output)) return *ended;
+  const int status = FinishDrawing(run, output.get(), pages, files, [&](size_t count) {
+    return Counted(count, o.format + " file", o.format + " files") + " in " + o.output + " (new)";
+  });
+  if (folder && files.Count() > 0) folder->Keep();
+  return status;
+}
+
 int RunPlot(const PlotOptions& o) {
   CommandRun run("plot", o.common);
   const bool pdf = o.format == "pdf";
+  render::Paper paper;
+  try {
+    PaperOptions page;
+    page.paper = o.paper;
+    paper = render::PaperOf(ChosenPaper(page, environ));
+  } catch (const render::BadPaper& bad) {
+    run.Tell(bad.what() + std::string(kPaperHint));
+    return kExitBadUse;
+  }
+  const render::ColourScale colours = o.scale == "session" ? render::ColourScale::Session : render::ColourScale::Interval;
+  auto plotOf = [&](Program& p) {
+    return render::SessionPlotInput{p.study, p.record, p.dataFile, o.study.hideCondition, paper, colours};
+  };
   if (!pdf && o.output.empty()) {
     run.Tell("--format " + o.format + " needs -o DIR, the folder for the images");
+    return kExitBadUse;
+  }
+  if (o.by.empty() && o.measureGiven) {
+    run.Tell("--measure is for the group plots of --by");
+    return kExitBadUse;
+  }
+  if (!o.by.empty() && o.output.empty()) {
+    run.Tell("--by needs -o, the PDF of the groups");
     return kExitBadUse;
   }
   if (!CheckFont(run)) return kExitFailed;
@@ -54,6 +184,7 @@ int RunPlot(const PlotOptions& o) {
       return kExitFailed;
     }
   }
+  if (!o.by.empty()) return RunGroupPlot(o, run, paper, folder.get());
   const bool oneDocument = pdf && !o.output.empty();
   const render::ImageFormat format = o.format == "svg" ? render::ImageFormat::Svg : render::ImageFormat::Png;
   std::unique_ptr<OutputFile> output;
@@ -107,7 +238,7 @@ int RunPlot(const PlotOptions& o) {
       walk.onSession = [&](EngineRig& rig, DataFileReader& reader) {
         CheckInterrupt();
         Program& p = rig.program();
-        render::SessionPlotInput input{p.study, p.record, p.dataFile, o.study.hideCondition};
+        const render::SessionPlotInput input = plotOf(p);
         drawing(path, [&] {
           if (pdf) {
             if (!own) {
@@ -117,7 +248,7 @@ int RunPlot(const PlotOptions& o) {
             own->Add(input);
           } else {
             auto file = NewOutputFile(o.output + "/" + ImageName(path, reader.RecordPosition(), o.format));
-            render::SessionPlotImage(input, format, SinkTo(*file));
+            render::SessionPlotImage(input, format, SinkTo(*file), render::PixelsPerPoint(o.dpi));
             file->Seal();
             kept.outputs.push_back(FinishedOutput{std::move(file), 1});
           }
@@ -149,7 +280,7 @@ int RunPlot(const PlotOptions& o) {
           walk.onSession = [&](EngineRig& rig, DataFileReader&) {
             CheckInterrupt();
             Program& p = rig.program();
-            drawing(path, [&] { document->Add({p.study, p.record, p.dataFile, o.study.hideCondition}); });
+            drawing(path, [&] { document->Add(plotOf(p)); });
             progress->Draw();
           };
           FileOutcome again = WalkDataFile(path, o.study, o.filter, *progress, walk);
@@ -201,6 +332,38 @@ void AddPlotCommand(CLI::App& app, CommandAction& chosen) {
   command->add_option("--format", o->format, "pdf (default), png or svg")
       ->transform(CLI::IsMember({"pdf", "png", "svg"}, CLI::ignore_case))
       ->type_name("FORMAT");
+  command
+      ->add_option("--paper", o->paper,
+                   "the paper of the pages and images, lying down: letter or a4 (default: PAPERSIZE, else "
+                   "/etc/papersize, else the locale's paper, else letter)")
+      ->transform(CLI::IsMember(std::vector<std::string>(std::begin(render::kPaperNames), std::end(render::kPaperNames)),
+                                CLI::ignore_case))
+      ->type_name("PAPER");
+  command->add_option("--dpi", o->dpi, "png: the dots to the inch of the images (default: 150)")
+      ->check(CLI::Range(72, 600))
+      ->type_name("N");
+  command
+      ->add_option("--scale", o->scale,
+                   "the heat map's colours: interval (default), 0 to the accumulation interval's length on every "
+                   "page; session, 0 to each session's largest cell")
+      ->transform(CLI::IsMember({"interval", "session"}, CLI::ignore_case))
+      ->type_name("SCALE");
+  command
+      ->add_option("--by", o->by,
+                   "group plots instead: the sessions of every file in groups by condition, selection, subject, "
+                   "observer, file or date; a page (png, svg: an image by-KEY-MEASURE) a measure, a bar a group at "
+                   "its mean with its standard error, a dot a session")
+      ->transform(CLI::IsMember(std::vector<std::string>(std::begin(render::kGroupKeyNames),
+                                                         std::end(render::kGroupKeyNames)),
+                                CLI::ignore_case)
+                      .description(""))
+      ->type_name("KEY");
+  std::vector<std::string> measureNames;
+  for (const render::GroupMeasure& measure : render::GroupMeasures()) measureNames.push_back(measure.name);
+  command->add_option("--measure", o->measures, "with --by: a measure to draw (repeatable; default: total_s)")
+      ->transform(CLI::IsMember(measureNames))
+      ->each([o](const std::string&) { o->measureGiven = true; })
+      ->type_name("MEASURE");
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->data);
   command->callback([o, &chosen] { chosen = [o] { return RunPlot(*o); }; });

@@ -234,7 +234,7 @@ int RunPrint(const PrintOptions& o) {
   const bool allPrinted = pdfPort ? pdfFailure.empty() && !interrupted : streamPort.AllPrinted() && !printerStopped;
   for (const std::string& line : streamPort.Report()) {
     if (allPrinted) {
-      if (!o.common.quiet) run.Note(line);
+      if (run.Summarising()) run.Note(line);
     } else {
       run.Tell(line);
     }

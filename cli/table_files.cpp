@@ -219,6 +219,15 @@ TableFiles::~TableFiles() {
   if (madeFolder_) rmdir(path_.c_str());
 }
 
+void TableFiles::SetWideColumns(const tables::WideColumns& columns) {
+  ThrowIfBroken();
+  try {
+    (text_ ? *text_ : *workbook_->output).SetWideColumns(columns);
+  } catch (const tables::TableError& error) {
+    Fail(path_, error);
+  }
+}
+
 void TableFiles::Add(tables::FileRows& rows) {
   ThrowIfBroken();
   try {
@@ -230,6 +239,13 @@ void TableFiles::Add(tables::FileRows& rows) {
 
 void TableFiles::Commit(const tables::AboutItems& about) {
   ThrowIfBroken();
+  if (text_) {
+    try {
+      text_->Finish(about);
+    } catch (const tables::TableError& error) {
+      Fail(path_, error);
+    }
+  }
   if (workbook_) {
     try {
       workbook_->output->Finish(about);

@@ -26,6 +26,8 @@ class TableFiles {
   TableFiles(const TableFiles&) = delete;
   TableFiles& operator=(const TableFiles&) = delete;
 
+  // The wide table's behaviour columns, once, before the first Add.
+  void SetWideColumns(const tables::WideColumns& columns);
   // The rows of a data file read whole. Throws a Failure.
   void Add(tables::FileRows& rows);
   // Completes the output and puts it into place. Throws a Failure.

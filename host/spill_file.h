@@ -6,22 +6,24 @@
 #include <string>
 #include <string_view>
 
+#include "console/byte_store.h"
+
 namespace vigilon {
 
-class SpillFile {
+class SpillFile : public ByteStore {
  public:
   // In `folder` (default: the temporary folder, TMPDIR or /tmp). Throws
   // BasicError when no such file can be made.
   explicit SpillFile(const std::string& folder = {});
-  ~SpillFile();
+  ~SpillFile() override;
   SpillFile(const SpillFile&) = delete;
   SpillFile& operator=(const SpillFile&) = delete;
 
   // Adds the bytes at the end; throws BasicError.
-  void Append(std::string_view bytes);
+  void Append(std::string_view bytes) override;
   // Up to `size` bytes from `offset`; 0 at the end. Throws BasicError.
-  size_t ReadAt(std::uint64_t offset, char* data, size_t size) const;
-  std::uint64_t Size() const { return size_; }
+  size_t ReadAt(std::uint64_t offset, char* data, size_t size) const override;
+  std::uint64_t Size() const override { return size_; }
   // Empty again (its disk space given back).
   void Clear();
 

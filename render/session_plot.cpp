@@ -1,8 +1,5 @@
 #include "render/session_plot.h"
 
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,7 +16,6 @@ namespace vigilon::render {
 
 namespace {
 
-constexpr double kPageWidth = 842;  // the width of A4 lying down
 constexpr double kMargin = 36;
 constexpr double kHeadSize = 13;
 constexpr double kSubSize = 9;
@@ -32,95 +28,7 @@ constexpr double kValueRoom = 190;      // the texts beside the budget's bars
 constexpr Rgb kInk{0.1, 0.1, 0.1};
 constexpr Rgb kBarColour{0x21 / 255.0, 0x91 / 255.0, 0x8c / 255.0};
 
-// No label shows more characters than this, whatever the face.
-constexpr size_t kMostShown = 512;
-
-// The length in bytes of the first `characters` characters of UTF-8 text.
-size_t Utf8Prefix(const std::string& utf8, size_t characters) {
-  size_t at = 0;
-  for (size_t seen = 0; at < utf8.size(); ++at) {
-    if ((static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) continue;
-    if (seen++ == characters) break;
-  }
-  return at;
-}
-
-// Text measured in the face every label is drawn with.
-class Measure {
- public:
-  Measure() : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)), cr_(cairo_create(surface_.get())) {
-    UseFace(cr_.get(), kLabelSize);
-  }
-  static void UseFace(cairo_t* cr, double size) {
-    cairo_set_font_face(cr, PcFont::Get().face());
-    cairo_set_font_size(cr, size);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
-  }
-  double Width(const std::string& utf8, double size) {
-    cairo_set_font_size(cr_.get(), size);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr_.get(), utf8.c_str(), &extents);
-    return extents.x_advance;
-  }
-  void Extents(double size, double& ascent, double& height) {
-    cairo_set_font_size(cr_.get(), size);
-    cairo_font_extents_t extents;
-    cairo_font_extents(cr_.get(), &extents);
-    ascent = extents.ascent;
-    height = extents.ascent + extents.descent;
-  }
-  // The text, cut with an ellipsis so that it is at most `width` wide. The
-  // face is monospaced: no more characters than the room holds need be
-  // measured, so a text of any length costs only what can be shown.
-  std::string Fit(const std::string& utf8, double size, double width) {
-    const double advance = Width("M", size);
-    const size_t room = advance > 0 ? static_cast<size_t>(std::max(0.0, width / advance)) + 2 : kMostShown;
-    std::string cut = utf8.substr(0, Utf8Prefix(utf8, std::min(room, kMostShown)));
-    if (cut.size() == utf8.size() && Width(utf8, size) <= width) return utf8;
-    while (!cut.empty()) {
-      // One character off: its continuation bytes, then its first byte.
-      while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
-      if (!cut.empty()) cut.pop_back();
-      std::string tried = cut + "\u2026";
-      if (Width(tried, size) <= width) return tried;
-    }
-    return "";
-  }
-
- private:
-  Surface surface_;
-  Context cr_;
-};
-
-struct Builder {
-  Measure measure;
-  PlotLayout& layout;
-
-  // A label whose box starts at x (or ends at x, or is centred on x) with
-  // its top at `top`.
-  enum Align { Left, Centre, Right };
-  Label& Place(const std::string& text, double size, double x, double top, LabelKind kind, Align align = Left) {
-    double ascent, height;
-    measure.Extents(size, ascent, height);
-    double width = measure.Width(text, size);
-    double left = align == Left ? x : align == Centre ? x - width / 2 : x - width;
-    layout.labels.push_back(Label{Box{left, top, width, height}, text, kind, size});
-    return layout.labels.back();
-  }
-  double Height(double size) {
-    double ascent, height;
-    measure.Extents(size, ascent, height);
-    return height;
-  }
-};
-
-std::string Trimmed(std::string text) {
-  size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? "" : text.substr(first);
-}
+using Builder = LabelPlacer;
 
 // The start of an interval as minutes and seconds ("12:30"), with tenths
 // when the accumulation interval is not a whole number of seconds.
@@ -135,27 +43,6 @@ std::string StartTime(double seconds, bool tenths) {
     std::snprintf(text, sizeof text, "%ld:%02ld", minutes, std::lround(rest));
   return text;
 }
-
-// 1, 2 or 5 times a power of ten, at least `at least`.
-double NiceStep(double atLeast) {
-  if (!(atLeast > 0)) return 1;
-  double power = std::pow(10.0, std::floor(std::log10(atLeast)));
-  for (double m : {1.0, 2.0, 5.0, 10.0})
-    if (m * power >= atLeast * (1 - 1e-9)) return m * power;
-  return 10 * power;
-}
-
-std::string TickText(double value, double step) {
-  int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-void SetColour(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
-
-// PC-set text as UTF-8, no longer than any label can show.
-std::string Shown(const std::string& pcText) { return PcToUtf8(std::string_view(pcText).substr(0, kMostShown)); }
 
 // The interval table as an image, a block of pixels a cell in the colour of
 // its seconds: one pixel a cell, or for Magnified blocks of up to 8 by 8
@@ -196,37 +83,60 @@ Surface CellImage(const SessionRecord& r, const PlotLayout& layout, CellPixels c
 
 }  // namespace
 
-bool Box::Overlaps(const Box& o) const {
-  return x < o.Right() && o.x < Right() && y < o.Bottom() && o.y < Bottom();
-}
-
 Box PlotLayout::Cell(int behaviour, int interval) const {
   return Box{heatMap.x + (interval - 1) * cellWidth, heatMap.y + (behaviour - 1) * rowHeight, cellWidth, rowHeight};
 }
 
-PlotLayout LayOutSessionPlot(const SessionPlotInput& in) {
+namespace {
+
+// The seconds of the brightest colour, and their label.
+void SetColourScale(const SessionPlotInput& in, PlotLayout& layout) {
+  const SessionRecord& r = in.record;
+  float top = 0;
+  if (in.colours == ColourScale::Interval && std::isfinite(r.accumulationIntervalSeconds))
+    top = r.accumulationIntervalSeconds;
+  if (!(top > 0)) {  // per page, or an interval that gives no scale
+    for (int b = 1; b <= layout.behaviours; ++b)
+      for (int i = 1; i <= layout.intervals; ++i)
+        if (float v = r.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)]; std::isfinite(v))
+          top = std::max(top, v);
+  }
+  if (!(top > 0)) top = 1;
+  layout.scaleTop = top;
+  // The value as the file meant it: 7.5, not 7.5000000000.
+  layout.scaleTopText = ExactValue::Of(top).Decimal().Text();
+}
+
+// The session laid out on a page `pageWidth` wide, as tall as it takes.
+PlotLayout LayOutAt(const SessionPlotInput& in, double pageWidth) {
   PlotLayout layout;
-  Builder build{Measure{}, layout};
+  Builder build{TextMeasure{}, layout.labels};
   const SessionRecord& r = in.record;
   const int behaviours = std::max<int>(0, in.study.behaviourCount);
   const int intervals = std::max<int>(0, in.file.intervals);
   layout.behaviours = behaviours;
   layout.intervals = intervals;
-  layout.width = kPageWidth;
-  const double textWidth = kPageWidth - 2 * kMargin;
+  layout.width = pageWidth;
+  const double textWidth = pageWidth - 2 * kMargin;
 
-  // The heading.
+  // The heading: the fields of the report's page header.
   double y = kMargin;
   std::string head = "SUBJECT NAME: " + Shown(r.subjectName) + "   MONITORING DATE: " + Shown(r.testDate) +
                      "   MONITORING BEGUN: " + Shown(r.testTime);
   build.Place(build.measure.Fit(head, kHeadSize, textWidth), kHeadSize, kMargin, y, LabelKind::Heading);
-  y += build.Height(kHeadSize) + 4;
+  y += build.measure.Height(kHeadSize) + 4;
+  std::string subject = "SUBJECT WEIGHT: " + Trimmed(Shown(r.subjectWeight));
+  if (!in.study.weightDesignation.empty()) subject += " " + Shown(in.study.weightDesignation);
+  if (!in.study.menuHeading.empty() || !r.menuSelectionText.empty())
+    subject += "   SUBJECT " + Shown(in.study.menuHeading) + ": " + Shown(r.menuSelectionText);
+  build.Place(build.measure.Fit(subject, kSubSize, textWidth), kSubSize, kMargin, y, LabelKind::Heading);
+  y += build.measure.Height(kSubSize) + 2;
   std::string condition = in.hideCondition ? "XXXXX" : Shown(r.conditionText);
   std::string sub = "EXPR CONDITION: " + condition + "   OBSERVER I.D.: " + Shown(r.observerId) +
                     "   LENGTH OF TEST: " + Trimmed(NumberToText(r.testLengthMinutes)) +
                     " MIN   ACCUMULATION INTERVAL: " + Trimmed(NumberToText(r.accumulationIntervalSeconds)) + " SEC";
   build.Place(build.measure.Fit(sub, kSubSize, textWidth), kSubSize, kMargin, y, LabelKind::Heading);
-  y += build.Height(kSubSize) + 18;
+  y += build.measure.Height(kSubSize) + 18;
 
   // Row labels: the behaviour's code and description, as in the report's key.
   std::vector<std::string> rowTexts;
@@ -240,25 +150,20 @@ PlotLayout LayOutSessionPlot(const SessionPlotInput& in) {
     rowTexts.push_back(std::move(text));
   }
   const double mapLeft = kMargin + labelColumn + 6;
-  const double mapRight = kPageWidth - kMargin - kScaleRoom;
+  const double mapRight = pageWidth - kMargin - kScaleRoom;
 
   // The heat map.
   build.Place("SECONDS IN EACH INTERVAL", kTitleSize, kMargin, y, LabelKind::Title);
-  y += build.Height(kTitleSize) + 6;
+  y += build.measure.Height(kTitleSize) + 6;
   layout.rowHeight = behaviours > 0 ? std::clamp(120.0 / behaviours, 12.0, 24.0) : 12.0;
   layout.heatMap = Box{mapLeft, y, mapRight - mapLeft, behaviours * layout.rowHeight};
   layout.cellWidth = intervals > 0 ? layout.heatMap.width / intervals : 0;
-  const double labelHeight = build.Height(kLabelSize);
+  const double labelHeight = build.measure.Height(kLabelSize);
   for (int b = 1; b <= behaviours; ++b) {
     double top = y + (b - 1) * layout.rowHeight + (layout.rowHeight - labelHeight) / 2;
     build.Place(rowTexts[static_cast<size_t>(b - 1)], kLabelSize, mapLeft - 6, top, LabelKind::RowLabel, Builder::Right);
   }
-  float largest = 0;
-  for (int b = 1; b <= behaviours; ++b)
-    for (int i = 1; i <= intervals; ++i)
-      if (float v = r.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)]; std::isfinite(v))
-        largest = std::max(largest, v);
-  layout.scaleTop = largest > 0 ? largest : 1;
+  SetColourScale(in, layout);
 
   // Interval start times under the map, as many as fit side by side.
   const double interval = r.accumulationIntervalSeconds;
@@ -280,27 +185,31 @@ PlotLayout LayOutSessionPlot(const SessionPlotInput& in) {
     y += labelHeight;
   }
 
-  // The colour bar beside the map, with as many ticks as fit.
+  // The colour bar beside the map: its top value, and as many round values
+  // below it as fit.
   layout.colourBar = Box{mapRight + 14, layout.heatMap.y, 12, layout.heatMap.height};
   if (behaviours > 0) {
     build.Place("SECONDS", kLabelSize, layout.colourBar.x, layout.heatMap.y - labelHeight - 8, LabelKind::Title);
-    int room = static_cast<int>(layout.colourBar.height / (labelHeight + 2));
-    double step = NiceStep(layout.scaleTop / std::max(1, std::min(room, 6) - 1));
+    const double room = labelHeight + 2;  // between the centres of two ticks
+    int ticks = static_cast<int>(layout.colourBar.height / room);
+    double step = NiceStep(layout.scaleTop / std::max(1, std::min(ticks, 6) - 1));
+    auto tickY = [&](double v) { return layout.colourBar.Bottom() - v / layout.scaleTop * layout.colourBar.height; };
     for (int k = 0; k <= 12; ++k) {
       const double v = k * step;
-      if (v > layout.scaleTop * (1 + 1e-9)) break;
-      double tickY = layout.colourBar.Bottom() - v / layout.scaleTop * layout.colourBar.height;
-      build.Place(TickText(v, step), kLabelSize, layout.colourBar.Right() + 4, tickY - labelHeight / 2,
+      if (tickY(v) < layout.colourBar.y + room) break;  // the top's label stands there
+      build.Place(TickText(v, step), kLabelSize, layout.colourBar.Right() + 4, tickY(v) - labelHeight / 2,
                   LabelKind::ScaleTick);
     }
+    build.Place(layout.scaleTopText, kLabelSize, layout.colourBar.Right() + 4, layout.colourBar.y - labelHeight / 2,
+                LabelKind::ScaleTick);
   }
 
   // The time budget.
   y += 22;
   const double testSeconds = static_cast<double>(r.testLengthMinutes) * 60;
   build.Place("TIME BUDGET: TOTAL SECONDS, SHARE OF THE TEST, FREQUENCY", kTitleSize, kMargin, y, LabelKind::Title);
-  y += build.Height(kTitleSize) + 6;
-  const double barRoom = kPageWidth - kMargin - kValueRoom - mapLeft;
+  y += build.measure.Height(kTitleSize) + 6;
+  const double barRoom = pageWidth - kMargin - kValueRoom - mapLeft;
   layout.budget = Box{mapLeft, y, barRoom, behaviours * kBudgetRow};
   float longest = 0;
   for (int b = 1; b <= behaviours; ++b) {
@@ -333,6 +242,36 @@ PlotLayout LayOutSessionPlot(const SessionPlotInput& in) {
   }
   y += behaviours * kBudgetRow;
   layout.height = std::ceil(y + kMargin);
+  return layout;
+}
+
+// Every place of the layout times `s`.
+void ScaleLayout(PlotLayout& layout, double s) {
+  layout.scale = s;
+  for (Box* box : {&layout.heatMap, &layout.colourBar, &layout.budget}) *box = box->Scaled(s);
+  layout.cellWidth *= s;
+  layout.rowHeight *= s;
+  for (Box& bar : layout.bars) bar = bar.Scaled(s);
+  for (Label& label : layout.labels) {
+    label.box = label.box.Scaled(s);
+    label.size *= s;
+  }
+}
+
+}  // namespace
+
+PlotLayout LayOutSessionPlot(const SessionPlotInput& in) {
+  const PaperSize page = Landscape(in.paper);
+  PlotLayout layout = LayOutAt(in, page.width);
+  // The height does not depend on the width: a page `1/s` times as wide
+  // and as tall as the layout, made `s` times smaller, is the page.
+  if (layout.height > page.height) {
+    const double s = page.height / layout.height;
+    layout = LayOutAt(in, page.width / s);
+    ScaleLayout(layout, s);
+  }
+  layout.width = page.width;
+  layout.height = page.height;
   return layout;
 }
 
@@ -400,67 +339,20 @@ void DrawSessionPlot(cairo_t* cr, const SessionPlotInput& in, const PlotLayout& 
   }
 
   // Every text.
-  SetColour(cr, kInk);
-  for (const Label& label : layout.labels) {
-    Measure::UseFace(cr, label.size);
-    cairo_font_extents_t extents;
-    cairo_font_extents(cr, &extents);
-    cairo_move_to(cr, label.box.x, label.box.y + extents.ascent);
-    cairo_show_text(cr, label.text.c_str());
-  }
+  DrawLabels(cr, layout.labels, kInk);
   cairo_restore(cr);
 }
 
-SessionPlotPdf::SessionPlotPdf(const std::string& title, ByteSink sink) : writer_(std::move(sink)) {
-  PcFont::Get();
-  surface_.reset(cairo_pdf_surface_create_for_stream(SinkWriter::Write, &writer_, kPageWidth, kPageWidth));
-  writer_.Check(surface_.get());
-  SetPdfMetadata(surface_.get(), title);
-}
-
-SessionPlotPdf::~SessionPlotPdf() = default;
-
 void SessionPlotPdf::Add(const SessionPlotInput& input) {
   PlotLayout layout = LayOutSessionPlot(input);
-  cairo_pdf_surface_set_size(surface_.get(), layout.width, layout.height);
-  Context cr(cairo_create(surface_.get()));
-  DrawSessionPlot(cr.get(), input, layout);
-  cairo_show_page(cr.get());
-  writer_.Check(surface_.get(), cr.get());
-  ++pages_;
-}
-
-void SessionPlotPdf::Finish() {
-  if (finished_) return;
-  finished_ = true;
-  cairo_surface_finish(surface_.get());
-  writer_.Check(surface_.get());
+  pdf_.AddPage(layout.width, layout.height, [&](cairo_t* cr) { DrawSessionPlot(cr, input, layout); });
 }
 
 void SessionPlotImage(const SessionPlotInput& input, ImageFormat format, const ByteSink& sink, double scale) {
   PlotLayout layout = LayOutSessionPlot(input);
-  SinkWriter writer(sink);
-  Surface surface;
-  if (format == ImageFormat::Svg) {
-    surface.reset(cairo_svg_surface_create_for_stream(SinkWriter::Write, &writer, layout.width, layout.height));
-    scale = 1;
-  } else {
-    surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(layout.width * scale)),
-                                             static_cast<int>(std::ceil(layout.height * scale))));
-  }
-  writer.Check(surface.get());
-  {
-    Context cr(cairo_create(surface.get()));
-    cairo_scale(cr.get(), scale, scale);
-    DrawSessionPlot(cr.get(), input, layout, format == ImageFormat::Svg ? CellPixels::Magnified : CellPixels::One);
-    writer.Check(surface.get(), cr.get());
-  }
-  if (format == ImageFormat::Png) {
-    cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), SinkWriter::Write, &writer);
-    if (status != CAIRO_STATUS_SUCCESS) writer.Check(nullptr);
-  }
-  cairo_surface_finish(surface.get());
-  writer.Check(surface.get());
+  PlotImage(layout.width, layout.height, format, sink, scale, [&](cairo_t* cr, ImageFormat made) {
+    DrawSessionPlot(cr, input, layout, made == ImageFormat::Svg ? CellPixels::Magnified : CellPixels::One);
+  });
 }
 
 std::string SessionPlotImage(const SessionPlotInput& input, ImageFormat format, double scale) {

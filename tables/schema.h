@@ -1,23 +1,51 @@
 #pragma once
-// The five tables of an export and their columns.
+// The tables of an export and their columns.
 
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "measures/session_measures.h"
 #include "tables/cell.h"
 
 namespace vigilon::tables {
 
-enum class TableId { Sessions, Intervals, Totals, Sequence, Transitions };
-constexpr int kTableCount = 5;
+// Wide: a row per session, its session columns and then each behaviour's
+// measures; Columns: what each of the wide table's behaviour columns holds.
+enum class TableId { Sessions, Intervals, Totals, Sequence, Transitions, Wide, Columns };
+constexpr int kTableCount = 7;
 constexpr std::array<TableId, kTableCount> kAllTables = {TableId::Sessions, TableId::Intervals, TableId::Totals,
-                                                         TableId::Sequence, TableId::Transitions};
+                                                         TableId::Sequence, TableId::Transitions, TableId::Wide,
+                                                         TableId::Columns};
 
 // The table's name: the file name (without extension) and the sheet name.
 std::string_view TableName(TableId table);
-// The column names, in order.
+// The column names, in order; for the wide table those that begin each of
+// its rows (the session columns), its behaviour columns following them.
 std::span<const std::string_view> TableColumns(TableId table);
+
+// One of the wide table's behaviour columns: its name, a valid name in R
+// and pandas made from the behaviour's text and the measure's name
+// ("grooming_total_s").
+struct WideColumn {
+  std::string name;
+  int behaviour = 0;
+  std::string behaviourText;  // UTF-8
+  measures::Measure measure = measures::Measure::Total;
+  bool operator==(const WideColumn&) const = default;
+};
+using WideColumns = std::vector<WideColumn>;
+// The behaviour columns of a study whose behaviours 1, 2, ... have these
+// texts (UTF-8): for each behaviour each measure, in kAllMeasures order.
+// A name is the text in lower case, every character other than an ASCII
+// letter or digit folded to "_" (runs of them to one, none at either end),
+// "b" before a leading digit, "behaviour_N" for a text with nothing left;
+// a name that two behaviours would share is numbered ("_2", "_3").
+WideColumns WideColumnsOf(std::span<const std::string> behaviourTexts);
+// Every column name of the wide table: the session columns, then these.
+std::vector<std::string_view> WideHeader(const WideColumns& columns);
 
 inline int TableIndex(TableId table) { return static_cast<int>(table); }
 

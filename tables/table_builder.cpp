@@ -120,25 +120,50 @@ void TableBuilder::Session(int position, const SessionRecord& r, const DataFileS
   ReadHundredths(r, static_cast<int>(state.intervals));
   IntervalRows(r, state, record, subject, perBin);
 
-  // The totals and shares exact, from the values the file stored; the
-  // report's summary sums in single precision and may differ in its last
-  // printed digit.
-  const ExactValue testSeconds = ExactValue::Of(r.testLengthMinutes).Times(60);
+  // The totals, shares and the other measures exact, from the values the
+  // file stored; the report's summary sums in single precision and may
+  // differ in its last printed digit.
+  using measures::Measure;
+  const std::vector<measures::BehaviourMeasures> measured = measures::MeasureSession(r, state, study_.behaviourCount);
+  wideCells_.assign(session.begin(), session.end());
   for (int b = 1; b <= study_.behaviourCount; ++b) {
-    const ExactValue total = SecondsOf(r, b, 1, static_cast<int>(state.intervals), static_cast<int>(state.intervals));
-    const std::array<Cell, 8> row = {file,
-                                     record,
-                                     Cell::Of(subject),
-                                     Cell::Of(std::int64_t{b}),
-                                     Cell::Of(descriptions_[static_cast<size_t>(b)]),
-                                     Cell::Of(r.frequencies[static_cast<size_t>(b)]),
-                                     ExactCell(total, decimalTexts_),
-                                     testSeconds.IsZero()
-                                         ? Cell::None()
-                                         : DecimalCell(ExactDecimal::Quotient(total.Decimal(), testSeconds.Decimal()),
-                                                       decimalTexts_)};
+    const measures::BehaviourMeasures& m = measured[static_cast<size_t>(b - 1)];
+    const std::array<Cell, 13> row = {file,
+                                      record,
+                                      Cell::Of(subject),
+                                      Cell::Of(std::int64_t{b}),
+                                      Cell::Of(descriptions_[static_cast<size_t>(b)]),
+                                      MeasureCell(m, Measure::Frequency, decimalTexts_),
+                                      MeasureCell(m, Measure::Total, decimalTexts_),
+                                      MeasureCell(m, Measure::ShareOfTest, decimalTexts_),
+                                      MeasureCell(m, Measure::RatePerMin, decimalTexts_),
+                                      MeasureCell(m, Measure::MeanBout, decimalTexts_),
+                                      MeasureCell(m, Measure::IntervalsPresent, decimalTexts_),
+                                      MeasureCell(m, Measure::ShareOfIntervals, decimalTexts_),
+                                      MeasureCell(m, Measure::Latency, decimalTexts_)};
     sink_.WriteRow(TableId::Totals, row);
+    for (Measure measure : measures::kAllMeasures) wideCells_.push_back(MeasureCell(m, measure, decimalTexts_));
   }
+  sink_.WriteRow(TableId::Wide, wideCells_);
+}
+
+Cell TableBuilder::MeasureCell(const measures::BehaviourMeasures& m, measures::Measure measure,
+                               std::deque<std::string>& texts) {
+  using measures::Measure;
+  auto decimal = [&](const std::optional<ExactDecimal>& value) {
+    return value ? DecimalCell(*value, texts) : Cell::None();
+  };
+  switch (measure) {
+    case Measure::Total: return ExactCell(m.total, texts);
+    case Measure::Frequency: return Cell::Of(m.frequency);
+    case Measure::ShareOfTest: return decimal(m.shareOfTest);
+    case Measure::RatePerMin: return decimal(m.ratePerMin);
+    case Measure::MeanBout: return decimal(m.meanBout);
+    case Measure::IntervalsPresent: return Cell::Of(m.intervalsPresent);
+    case Measure::ShareOfIntervals: return decimal(m.shareOfIntervals);
+    case Measure::Latency: return m.latency ? ExactCell(*m.latency, texts) : Cell::None();
+  }
+  return Cell::None();
 }
 
 void TableBuilder::ReadHundredths(const SessionRecord& r, int intervals) {

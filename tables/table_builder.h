@@ -1,5 +1,5 @@
 #pragma once
-// The rows of the five tables, made from the values the engine decodes: the
+// The rows of the tables, made from the values the engine decodes: the
 // study's parameters, each session record with its position in the file and
 // the file-wide reading state, and the entries of the sequence section.
 
@@ -17,6 +17,7 @@
 #include "data/data_file_reader.h"
 #include "data/session_record.h"
 #include "console/hundredths.h"
+#include "measures/session_measures.h"
 #include "params/study_parameters.h"
 #include "data/session_date.h"
 #include "tables/schema.h"
@@ -45,7 +46,7 @@ class TableBuilder {
   // Starts the rows of a data file, named as the user named it.
   void BeginFile(std::string file);
   // One session record, `position` counted from 1 in its file: its rows of
-  // sessions, intervals and totals. TableError (naming the reason, not the
+  // sessions, intervals, totals and the wide table. TableError (naming the reason, not the
   // record) when the bin length does not fit it.
   void Session(int position, const SessionRecord& record, const DataFileState& state);
   // A sequence section, read to its end, begun by the field that ended the
@@ -70,6 +71,9 @@ class TableBuilder {
   // kept in `texts` while the rows that show it are written.
   static Cell ExactCell(const ExactValue& value, std::deque<std::string>& texts);
   static Cell DecimalCell(const ExactDecimal& value, std::deque<std::string>& texts);
+  // The cell of one of a behaviour's measures (empty where it has none).
+  static Cell MeasureCell(const measures::BehaviourMeasures& m, measures::Measure measure,
+                          std::deque<std::string>& texts);
   // The record's interval values as whole hundredths, behaviour after
   // behaviour, kNoHundredths for a value that is none.
   void ReadHundredths(const SessionRecord& r, int intervals);
@@ -99,6 +103,7 @@ class TableBuilder {
   std::vector<std::string> notes_;
   // The cells of a record's intervals table, kept from record to record.
   std::vector<Cell> leadCells_, fixedCells_, valueCells_;
+  std::vector<Cell> wideCells_;  // a row of the wide table
   // What the fixed cells (interval, start, end) were made of.
   struct FixedOf {
     float interval = 0, minutes = 0;

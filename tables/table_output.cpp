@@ -6,26 +6,54 @@ namespace vigilon::tables {
 
 namespace {
 
+// The columns table: what each behaviour column of the wide table holds.
+void WriteColumnRows(const WideColumns& columns, RowSink& sink) {
+  for (const WideColumn& column : columns) {
+    const Cell row[] = {Cell::Of(column.name), Cell::Of(std::int64_t{column.behaviour}),
+                        Cell::Of(column.behaviourText), Cell::Of(measures::MeasureName(column.measure))};
+    sink.WriteRow(TableId::Columns, row);
+  }
+}
+
 class TextTableOutput : public TableOutput {
  public:
-  TextTableOutput(TextFormat format, std::array<ByteWriter, kTableCount> writers) : writers_(std::move(writers)) {
-    for (TableId table : kAllTables) Writer(table)(TextTables::Header(table, format));
+  TextTableOutput(TextFormat format, std::array<ByteWriter, kTableCount> writers)
+      : format_(format), writers_(std::move(writers)) {
+    for (TableId table : kAllTables)
+      if (table != TableId::Wide && table != TableId::Columns) Writer(table)(TextTables::Header(table, format));
+  }
+  void SetWideColumns(const WideColumns& columns) override {
+    if (wideSet_) return;
+    wideSet_ = true;
+    Writer(TableId::Wide)(TextTables::Header(WideHeader(columns), format_));
+    Writer(TableId::Columns)(TextTables::Header(TableId::Columns, format_));
+    TextTables text(format_);
+    WriteColumnRows(columns, text);
+    Writer(TableId::Columns)(text.Text(TableId::Columns));
   }
   void Add(FileRows& rows) override {
     for (TableId table : kAllTables) rows.WriteLines(table, Writer(table));
   }
-  void Finish(const AboutItems&) override {}
+  void Finish(const AboutItems&) override { SetWideColumns({}); }
 
  private:
   ByteWriter& Writer(TableId table) { return writers_[static_cast<size_t>(TableIndex(table))]; }
+  TextFormat format_;
   std::array<ByteWriter, kTableCount> writers_;
+  bool wideSet_ = false;
 };
 
 class XlsxTableOutput : public TableOutput {
  public:
   explicit XlsxTableOutput(const std::string& path) : workbook_(path) {}
+  void SetWideColumns(const WideColumns& columns) override {
+    if (workbook_.HasWideColumns()) return;
+    workbook_.SetWideColumns(WideHeader(columns));
+    WriteColumnRows(columns, workbook_);
+  }
   void Add(FileRows& rows) override { rows.Cells().Replay(workbook_); }
   void Finish(const AboutItems& about) override {
+    if (!workbook_.HasWideColumns()) workbook_.SetWideColumns(WideHeader({}));
     workbook_.SetAbout(about);
     workbook_.Close();
   }

@@ -21,13 +21,17 @@ using AboutItems = std::vector<std::pair<std::string, std::string>>;
 class TableOutput {
  public:
   virtual ~TableOutput() = default;
+  // The wide table's behaviour columns, given once before the first Add:
+  // the wide table's header and the rows of the columns table.
+  virtual void SetWideColumns(const WideColumns& columns) = 0;
   // The rows of a data file read whole. TableError when a sheet overflows.
   virtual void Add(FileRows& rows) = 0;
   // Completes the output. TableError when it cannot be written.
   virtual void Finish(const AboutItems& about) = 0;
 };
 
-// CSV or TSV: writes each table's header row at once.
+// CSV or TSV: writes each table's header row at once (the wide and the
+// columns table's with the wide columns).
 std::unique_ptr<TableOutput> TextOutput(TextFormat format, std::array<ByteWriter, kTableCount> writers);
 // A workbook that Finish writes to `path`.
 std::unique_ptr<TableOutput> XlsxOutput(const std::string& path);

@@ -188,9 +188,17 @@ void TextTables::Clear() {
   for (LineText& text : texts_) text.Clear();
 }
 
-std::string TextTables::Header(TableId table, TextFormat format) {
+std::string TextTables::Line(Row cells, TextFormat format) {
+  LineText line;
+  AppendLine(line, cells, format);
+  return std::string(line.View());
+}
+
+std::string TextTables::Header(TableId table, TextFormat format) { return Header(TableColumns(table), format); }
+
+std::string TextTables::Header(std::span<const std::string_view> columns, TextFormat format) {
   std::vector<Cell> names;
-  for (std::string_view name : TableColumns(table)) names.push_back(Cell::Of(name));
+  for (std::string_view name : columns) names.push_back(Cell::Of(name));
   LineText line;
   AppendLine(line, names, format);
   return std::string(line.View());

@@ -53,8 +53,12 @@ class TextTables final : public RowSink {
   void Drop(TableId table) { texts_[static_cast<size_t>(TableIndex(table))].Clear(); }
   void Clear();
 
-  // The header line of a table: its column names.
+  // The header line of a table: its column names (of the wide table, its
+  // session columns).
   static std::string Header(TableId table, TextFormat format);
+  static std::string Header(std::span<const std::string_view> names, TextFormat format);
+  // One line of cells, of a table of its own (the summary's).
+  static std::string Line(Row cells, TextFormat format);
 
  private:
   // Texts made one after the other in one buffer, each with its end; and

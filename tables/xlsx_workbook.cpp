@@ -39,6 +39,31 @@ std::string SheetOverflow(TableId table) {
 }
 
 XlsxWorkbook::XlsxWorkbook(const std::string& path) {
+  Start(path);
+  for (TableId table : kAllTables) {
+    if (table == TableId::Wide || table == TableId::Columns) continue;  // their columns come with the study
+    sheets_[static_cast<size_t>(TableIndex(table))] =
+        AddSheet(std::string(TableName(table)).c_str(), TableColumns(table));
+  }
+}
+
+XlsxWorkbook::XlsxWorkbook(const std::string& path,
+                           const std::vector<std::pair<std::string, std::vector<std::string>>>& sheets) {
+  Start(path);
+  for (const auto& [name, columns] : sheets) {
+    const std::vector<std::string_view> views(columns.begin(), columns.end());
+    ownSheets_.push_back(AddSheet(name.c_str(), views));
+  }
+}
+
+void XlsxWorkbook::WriteSheetRow(size_t sheet, Row cells) {
+  Sheet& own = ownSheets_.at(sheet);
+  if (own.rows == kSheetRowLimit)
+    throw TableError("a sheet has more rows than it holds (" + std::to_string(kSheetRowLimit) + ")");
+  Write(own, cells);
+}
+
+void XlsxWorkbook::Start(const std::string& path) {
   // Rows go to the library's temporary files as they are written, in the
   // temporary folder ($TMPDIR) where the recorded rows wait too.
   lxw_workbook_options options{};
@@ -52,10 +77,6 @@ XlsxWorkbook::XlsxWorkbook(const std::string& path) {
   format_set_bold(bold_);
   date_ = workbook_add_format(workbook_);
   format_set_num_format(date_, "yyyy-mm-dd");
-  for (TableId table : kAllTables) {
-    sheets_[static_cast<size_t>(TableIndex(table))] =
-        AddSheet(std::string(TableName(table)).c_str(), TableColumns(table));
-  }
 }
 
 XlsxWorkbook::~XlsxWorkbook() {
@@ -75,8 +96,15 @@ XlsxWorkbook::Sheet XlsxWorkbook::AddSheet(const char* name, std::span<const std
   return sheet;
 }
 
+void XlsxWorkbook::SetWideColumns(std::span<const std::string_view> wideColumns) {
+  sheets_[static_cast<size_t>(TableIndex(TableId::Wide))] = AddSheet(TableName(TableId::Wide).data(), wideColumns);
+  sheets_[static_cast<size_t>(TableIndex(TableId::Columns))] =
+      AddSheet(TableName(TableId::Columns).data(), TableColumns(TableId::Columns));
+}
+
 void XlsxWorkbook::WriteRow(TableId table, Row cells) {
   Sheet& sheet = sheets_[static_cast<size_t>(TableIndex(table))];
+  if (sheet.worksheet == nullptr) throw TableError("the " + std::string(TableName(table)) + " sheet has no columns yet");
   if (sheet.rows == kSheetRowLimit) throw TableError(SheetOverflow(table));
   Write(sheet, cells);
 }
@@ -131,6 +159,7 @@ void XlsxWorkbook::Close() {
     Write(about, row);
   }
   for (const Sheet& sheet : sheets_) SizeColumns(sheet);
+  for (const Sheet& sheet : ownSheets_) SizeColumns(sheet);
   SizeColumns(about);
   lxw_workbook* workbook = std::exchange(workbook_, nullptr);
   if (const lxw_error error = workbook_close(workbook); error != LXW_NO_ERROR) Fail("cannot write the workbook", error);

@@ -26,10 +26,19 @@ class XlsxWorkbook : public RowSink {
   // Starts the workbook that Close writes to `path`. TableError when it
   // cannot be started.
   explicit XlsxWorkbook(const std::string& path);
+  // A workbook of sheets of its own (none of the export's): each sheet's
+  // name and column names, written to by WriteSheetRow.
+  XlsxWorkbook(const std::string& path, const std::vector<std::pair<std::string, std::vector<std::string>>>& sheets);
+  // A row of the own sheet of position `sheet`. TableError when it is full.
+  void WriteSheetRow(size_t sheet, Row cells);
   ~XlsxWorkbook() override;
   XlsxWorkbook(const XlsxWorkbook&) = delete;
   XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
 
+  // The sheets of the wide and the columns table, the wide one with these
+  // column names; before any of their rows.
+  void SetWideColumns(std::span<const std::string_view> wideColumns);
+  bool HasWideColumns() const { return sheets_[static_cast<size_t>(TableIndex(TableId::Wide))].worksheet != nullptr; }
   // TableError when a table outgrows its sheet.
   void WriteRow(TableId table, Row cells) override;
   // The sheet "about": one item and its value a row, after the tables.
@@ -45,6 +54,7 @@ class XlsxWorkbook : public RowSink {
     std::vector<double> widths;
   };
   Sheet AddSheet(const char* name, std::span<const std::string_view> columns);
+  void Start(const std::string& path);
   void Write(Sheet& sheet, Row cells);
   static void SizeColumns(const Sheet& sheet);
 
@@ -52,6 +62,7 @@ class XlsxWorkbook : public RowSink {
   lxw_format* bold_ = nullptr;
   lxw_format* date_ = nullptr;
   std::array<Sheet, kTableCount> sheets_;
+  std::vector<Sheet> ownSheets_;
   std::vector<std::pair<std::string, std::string>> about_;
   std::string tmpdir_;  // where the library keeps its temporary files
 };

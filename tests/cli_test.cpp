@@ -66,7 +66,7 @@ TEST(Commands, ReportIsJob3sFile) {
     CommandResult toFile = RunCommand("report -o OUT.PRN" + hide + " DATA.DAT", {files});
     EXPECT_EQ(toFile.status, 0) << c.name << toFile.err;
     EXPECT_EQ(toFile.files["OUT.PRN"], expected) << c.name;
-    CommandResult toOut = RunCommand("report --spec " + std::string(c.specFile) + hide + " DATA.DAT", {files});
+    CommandResult toOut = RunCommand("report --verbose --spec " + std::string(c.specFile) + hide + " DATA.DAT", {files});
     EXPECT_EQ(toOut.out, expected) << c.name;
     EXPECT_NE(toOut.err.find("1 file, " + std::to_string(c.data == kData2 ? 3 : 2) + " sessions read"),
               std::string::npos)
@@ -79,7 +79,7 @@ TEST(Commands, ReportAppendsAsJob3DoesAndRefusesAnExistingFileWithoutAppend) {
   std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"DATA.DAT", kData2}, {"R.TXT", "OLD\r\n\x1a"}};
   BinaryRun job3 = RunBinary(Job3Keys('1', false, "DATA.DAT"), files);
   ASSERT_EQ(job3.status, 0);
-  CommandResult appended = RunCommand("report --append -o R.TXT DATA.DAT", {files});
+  CommandResult appended = RunCommand("report --verbose --append -o R.TXT DATA.DAT", {files});
   EXPECT_EQ(appended.status, 0) << appended.err;
   EXPECT_EQ(appended.files["R.TXT"], job3.files["R.TXT"]);
   EXPECT_NE(appended.err.find("to R.TXT (appended)"), std::string::npos) << appended.err;
@@ -114,7 +114,7 @@ TEST(Commands, FiltersSkipRecordsAsIfAnsweredN) {
     CommandResult run = RunCommand(std::string("report -q ") + filter + " DATA.DAT", {files});
     EXPECT_EQ(run.out, firstOnly.files["R.TXT"]) << filter;
   }
-  CommandResult none = RunCommand("report --subject 'X*' DATA.DAT", {files});
+  CommandResult none = RunCommand("report --verbose --subject 'X*' DATA.DAT", {files});
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.out, "");
   EXPECT_NE(none.err.find("3 sessions read, 0 reported"), std::string::npos) << none.err;
@@ -193,6 +193,28 @@ TEST(Commands, MergeIsJob2sFileForAnyNumberOfSources) {
   CommandResult refused = RunCommand("merge -o NEW.DAT A.DAT", {files});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.files["NEW.DAT"], "OLD\r\n\x1a");
+}
+
+// The lines the field-by-field copy changed are told in one warning: how
+// many of the run's, and the first, escaped; sources copied as they stand
+// are not.
+TEST(Commands, MergeWarnsOfTheLinesItChanged) {
+  const std::string b = Record(Header("RAT05"));
+  std::map<std::string, std::string> files = {
+      {"A.DAT", "12, 34\r\n  AB  \r\n\"SMITH, J\"\r\n"}, {"B.DAT", b}, {"C.DAT", "\x1b[2J, 5\r\n"}};
+  CommandResult changed = RunCommand("merge -o NEW.DAT B.DAT A.DAT C.DAT", {files});
+  EXPECT_EQ(changed.status, 0) << changed.err;
+  EXPECT_EQ(changed.err,
+            "vigilon-support merge: warning: the merge changed 3 lines of its sources, as it copies field by field (a "
+            "line of several fields gives a line each; blanks around a field, quotes and NUL bytes are dropped; lines "
+            "end in CR LF); the first: A.DAT line 1, \"12, 34\\r\\n\" → \"12\\r\\n34\\r\\n\"\n");
+  EXPECT_EQ(changed.files["NEW.DAT"], b + "12\r\n34\r\nAB\r\n\"SMITH, J\"\r\n\x1b[2J\r\n5\r\n");
+  CommandResult escaped = RunCommand("merge -o NEW.DAT C.DAT", {files});
+  EXPECT_NE(escaped.err.find("C.DAT line 1, \"\\e[2J, 5\\r\\n\" → \"\\e[2J\\r\\n5\\r\\n\"\n"), std::string::npos)
+      << escaped.err;
+  CommandResult asItStands = RunCommand("merge -o NEW.DAT B.DAT B.DAT", {files});
+  EXPECT_EQ(asItStands.status, 0);
+  EXPECT_EQ(asItStands.err, "");
 }
 
 TEST(Commands, JobsDoNotChangeTheBytes) {
@@ -315,18 +337,26 @@ TEST(Commands, AFailedFileIsToldAndTheOthersAreStillDone) {
   auto files = ThreeDataFiles();
   const std::string a = RunCommand("report -q A.DAT", {files}).out;
   const std::string b = RunCommand("report -q B.DAT", {files}).out;
-  CommandResult run = RunCommand("report -o OUT.PRN A.DAT MISSING.DAT SUB CUT.DAT B.DAT", {files, -1, "mkdir SUB"});
-  EXPECT_EQ(run.status, 1);
-  // Nothing of CUT.DAT, not even its first, whole record.
-  EXPECT_EQ(run.files["OUT.PRN"], a + b);
-  EXPECT_EQ(run.err,
-            "vigilon-support report: MISSING.DAT: No such file or directory\n"
-            "vigilon-support report: SUB: Is a directory\n"
-            "vigilon-support report: CUT.DAT: record 2, interval 2 of behaviour 2, byte " +
-                std::to_string(files["CUT.DAT"].size()) +
-                ": the file ends inside record 2: it does not fit the specification file\n"
-                "vigilon-support report: 5 files (3 failed), 3 sessions read, 2 reported, " +
-                std::to_string(a.size() + b.size()) + " bytes written to OUT.PRN (new)\n");
+  const std::string failures =
+      "vigilon-support report: MISSING.DAT: No such file or directory\n"
+      "vigilon-support report: SUB: Is a directory\n"
+      "vigilon-support report: CUT.DAT: record 2, interval 2 of behaviour 2, byte " +
+      std::to_string(files["CUT.DAT"].size()) +
+      ": the file ends inside record 2: it does not fit the specification file\n";
+  // As a script runs it, standard error holds the failures, a line each;
+  // --verbose adds the summary.
+  for (const std::string verbose : {"", "--verbose "}) {
+    CommandResult run =
+        RunCommand("report " + verbose + "-o OUT.PRN A.DAT MISSING.DAT SUB CUT.DAT B.DAT", {files, -1, "mkdir SUB"});
+    EXPECT_EQ(run.status, 1);
+    // Nothing of CUT.DAT, not even its first, whole record.
+    EXPECT_EQ(run.files["OUT.PRN"], a + b);
+    EXPECT_EQ(run.err, failures + (verbose.empty() ? ""
+                                                   : "vigilon-support report: 5 files (3 failed), 3 sessions read, "
+                                                     "2 reported, " +
+                                                         std::to_string(a.size() + b.size()) +
+                                                         " bytes written to OUT.PRN (new)\n"));
+  }
 }
 
 // A file that ends among a record's frequencies names the missing one.
@@ -438,7 +468,7 @@ TEST(Commands, TheInteractiveProgramEndsWithTheSameSummary) {
   const std::string bytes = std::to_string(job3.files["R.TXT"].size());
   EXPECT_EQ(job3.err, "vigilon-support: 1 file, 3 sessions read, 1 reported, " + bytes + " bytes written to R.TXT (new)\n");
   files["R.TXT"] = job3.files["R.TXT"];
-  CommandResult report = RunCommand("report --records 1 --append -o R.TXT DATA.DAT", {files});
+  CommandResult report = RunCommand("report --verbose --records 1 --append -o R.TXT DATA.DAT", {files});
   EXPECT_EQ(report.err, "vigilon-support report: 1 file, 3 sessions read, 1 reported, " + bytes +
                             " bytes written to R.TXT (appended)\n");
   BinaryRun job2 = RunBinary("2\rDATA.DAT\rDATA.DAT\r\rR.TXT\r\r\r\r\r\r", files);
@@ -459,7 +489,7 @@ TEST(Commands, TheCommandLineItself) {
   for (const char* command : {"report", "print", "merge", "check"}) {
     CommandResult help = RunCommand(std::string(command) + " --help");
     EXPECT_EQ(help.status, 0) << command;
-    EXPECT_NE(help.out.find(std::string("Usage: vigilon-support ") + command), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find(std::string("usage: vigilon-support ") + command), std::string::npos) << help.out;
     CommandResult bad = RunCommand(std::string(command) + (command == std::string("merge") ? " -o N.DAT" : "") +
                                    " --bogus X.DAT");
     EXPECT_EQ(bad.status, 2) << command;
@@ -482,6 +512,73 @@ TEST(Commands, TheCommandLineItself) {
   for (const char* word : {"--printer", "--keys", "--no-color", "VIGILON_PRINTER_TIMEOUT", "report [OPTIONS] DATA...",
                            "merge  -o NEW SOURCE...", "plot   [OPTIONS] DATA..."})
     EXPECT_NE(overall.out.find(word), std::string::npos) << word;
+}
+
+// Every help text: within the width (COLUMNS, else 80 off a terminal) and
+// near it, in the program's words, never the parser's labels.
+TEST(Help, IsWrappedToTheWidthInTheProgramsWords) {
+  struct Width {
+    const char* before;
+    size_t columns;
+    size_t longestAbove;  // some line is wrapped near the width, or at least wider than 80
+  };
+  for (const Width& w : {Width{"unset COLUMNS", 80, 68}, Width{"export COLUMNS=120", 120, 85},
+                         Width{"export COLUMNS=50", 50, 40}}) {
+    for (const char* command : {"", "report", "print", "merge", "check", "export", "pdf", "plot"}) {
+      const std::string where = std::string(w.before) + " " + command;
+      CommandResult help = RunCommand(std::string(command) + " --help", {{}, -1, w.before});
+      ASSERT_EQ(help.status, 0) << where << help.err;
+      EXPECT_EQ(help.out.rfind(std::string("usage: vigilon-support ") + command, 0), 0u) << where << help.out;
+      size_t longest = 0;
+      for (size_t start = 0, end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        EXPECT_LE(end - start, w.columns) << where << ": " << help.out.substr(start, end - start);
+        longest = std::max(longest, end - start);
+      }
+      EXPECT_GT(longest, w.longestAbove) << where << help.out;
+      for (const char* jargon : {"REQUIRED", " TEXT", "INT in", "Excludes", "Needs:", "Positionals", ":{", "POSITIVE",
+                                 "WHOLE", " ...\n"})
+        EXPECT_EQ(help.out.find(jargon), std::string::npos) << where << ": " << jargon << "\n" << help.out;
+    }
+  }
+  struct Said {
+    const char* command;
+    const char* words;
+  };
+  for (const Said& said : {Said{"export", "\n  --format csv|tsv|xlsx "}, Said{"export", "\n  --condition N "},
+                           Said{"export", "; from 0 to 8\n"}, Said{"export", "\n  -o, --output PATH "},
+                           Said{"export", "\nArguments:\n  DATA... "}, Said{"pdf", "\n  --paper letter|a4 "},
+                           Said{"report", "not with --output\n"}, Said{"report", "not with --output-dir\n"},
+                           Said{"merge", "usage: vigilon-support merge -o NEW [OPTIONS] SOURCE...\n"}}) {
+    CommandResult help = RunCommand(std::string(said.command) + " --help", {{}, -1, "export COLUMNS=100"});
+    EXPECT_NE(help.out.find(said.words), std::string::npos) << said.words << "\n" << help.out;
+  }
+}
+
+// Bad command lines keep the names they tell as they are; an option the
+// command takes may stand before the command's name.
+TEST(Help, ErrorsKeepTheirNamesAndCommandOptionsMayComeFirst) {
+  EXPECT_EQ(RunCommand("export").err, "vigilon-support export: DATA is required (try vigilon-support export --help)\n");
+  EXPECT_EQ(RunCommand("report --bogus A.DAT").err,
+            "vigilon-support report: the following argument was not expected: --bogus (try vigilon-support report "
+            "--help)\n");
+  std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"DATA.DAT", kData2}};
+  const std::string printed = RunCommand("print --printer P.TXT DATA.DAT", {files}).files["P.TXT"];
+  ASSERT_GT(printed.size(), 1000u);
+  for (const char* args : {"--printer P.TXT print DATA.DAT", "--printer=P.TXT print DATA.DAT",
+                           "--printer P.TXT print --sequence DATA.DAT", "--printer P.TXT -j 2 print DATA.DAT"}) {
+    CommandResult run = RunCommand(args, {files});
+    EXPECT_EQ(run.status, 0) << args << run.err;
+    EXPECT_EQ(run.err, "") << args;
+    if (std::string(args).find("--sequence") == std::string::npos) EXPECT_EQ(run.files["P.TXT"], printed) << args;
+    else EXPECT_GT(run.files["P.TXT"].size(), printed.size()) << args;
+  }
+  // One the command does not take is still refused.
+  CommandResult keys = RunCommand("--keys K print DATA.DAT", {files});
+  EXPECT_EQ(keys.status, 2);
+  EXPECT_EQ(keys.err,
+            "vigilon-support print: --keys is an option of the interactive program, not of print (try "
+            "vigilon-support print --help)\n");
+  EXPECT_EQ(keys.files.count("LPT1.TXT"), 0u);
 }
 
 }  // namespace

@@ -283,7 +283,7 @@ TEST(CommandNames, AnUnknownCommandIsToldWithTheNearestAndHelpNamesACommand) {
   // `help COMMAND` is the command's --help; `help` alone the program's.
   EXPECT_EQ(RunCommand("help merge").out, RunCommand("merge --help").out);
   EXPECT_EQ(RunCommand("help").out, RunCommand("--help").out);
-  EXPECT_NE(RunCommand("help merge").out.find("Usage: vigilon-support merge"), std::string::npos);
+  EXPECT_NE(RunCommand("help merge").out.find("usage: vigilon-support merge"), std::string::npos);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST(CommandSafety, ARunLeavesNothingOfWhatFailed) {
 TEST(CommandSafety, TheSummaryOfReportsToAFolderSaysWhatIsThere) {
   const std::map<std::string, std::string> files = {{"a/SPEC.DOC", kSpec2}, {"a/R.DAT", Sessions(2)},
                                                     {"b/SPEC.DOC", kSpec2}, {"b/R.DAT", Sessions(3)}, {"out/x", ""}};
-  CommandResult run = RunCommand("report --output-dir out a/R.DAT b/R.DAT", {files});
+  CommandResult run = RunCommand("report --verbose --output-dir out a/R.DAT b/R.DAT", {files});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("out/R.DAT.PRN: the report of an earlier data file of the same name goes there: refused"),
             std::string::npos)

@@ -47,7 +47,7 @@ expect "report" re
 expect "export" e
 expect "merge" --no-color m
 expect "report" --printer re re
-expect "check export merge pdf plot print report" ""
+expect "agree check export merge pdf plot print report summary" ""
 expect "--keys" --printer LPT1.TXT --k
 expect "--hide-condition" report --hi
 expect "--sequence" print --se
@@ -70,8 +70,11 @@ expect "" report --subject R
 commands=$("$binary" --help | sed -n '/^Commands/,$s/^  \([a-z]\+\) .*/\1/p')
 check "--help lists the commands" test -n "$commands"
 expect "$(sort <<<"$commands" | tr '\n' ' ' | sed 's/ $//')" ""
-# "NAMES VALUE" for each option line: "-o,--output FILE", "--json".
-option_lines() { "$binary" $1 --help | sed -n 's/^  \(-[^ ]*\)\( [^ ]*\)\?.*/\1\2/p'; }
+# "NAMES VALUE" for each option line ("  -o, --output FILE  text"): "-o,--output
+# FILE", "--json", "--format csv|tsv|xlsx".
+option_lines() {
+  "$binary" $1 --help | sed -n 's/^  \(-[^ ,]*\(, -[^ ,]*\)*\( [^ ][^ ]*\)\?\).*/\1/p' | sed 's/, /,/g'
+}
 # What the completion says option $2 of command $1 takes.
 value_of() {
   bash --norc --noprofile -c 'source "$1"; _vigilon_support_value "$2" "$3"' bash "$completion" "$1" "$2"
@@ -86,10 +89,8 @@ for command in "" $commands; do
       said=$(value_of "$command" "$name")
       case $value in
         "") check "${command:-vigilon-support} $name takes no value" test -z "$said" ;;
-        *:{*})
-          choices=${value#*:\{}
-          choices=${choices%\}}
-          check "${command:-vigilon-support} $name offers ${choices//,/ }" test "$said" = "${choices//,/ }" ;;
+        *"|"*)
+          check "${command:-vigilon-support} $name offers ${value//|/ }" test "$said" = "${value//|/ }" ;;
         *) check "${command:-vigilon-support} $name takes a value" test -n "$said" ;;
       esac
     done

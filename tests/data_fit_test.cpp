@@ -216,7 +216,7 @@ TEST(DataFit, SalvageKeepsTheWholeSessionsBeforeTheFailure) {
     EXPECT_NE(plain.err.find(place + "\n"), std::string::npos) << plain.err;
     EXPECT_EQ(plain.files.count("OUT"), 0u) << command << ": nothing of a failing file";
 
-    const CommandResult kept = RunCommand(std::string(command) + " --salvage D.DAT", setup);
+    const CommandResult kept = RunCommand(std::string(command) + " --verbose --salvage D.DAT", setup);
     EXPECT_EQ(kept.status, 1) << command;
     EXPECT_NE(kept.err.find(place + "; --salvage kept the 1 whole session record before it (the file stopped at byte " +
                             std::to_string(Rec("RAT01").size()) + ")\n"),

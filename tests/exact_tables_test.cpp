@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -154,6 +155,13 @@ struct Tables {
   }
 };
 
+// The field of a totals row under a column's name.
+std::string Column(const std::vector<std::string>& row, std::string_view name) {
+  const auto columns = tables::TableColumns(TableId::Totals);
+  const size_t at = static_cast<size_t>(std::find(columns.begin(), columns.end(), name) - columns.begin());
+  return at < row.size() ? row[at] : "(no column " + std::string(name) + ")";
+}
+
 // A record of three behaviours with these interval values (hundredths) and
 // frequencies 1, 2, 3; `length` minutes, `interval` seconds, three digits each.
 std::string RecordOf(const std::vector<std::vector<int>>& values, const std::string& length, const std::string& interval,
@@ -183,12 +191,22 @@ TEST(ExactTables, TotalsSharesAndBinsAreTheExactDecimalsOfTheStoredHundredths) {
   ASSERT_EQ(totals.size(), 3u);
   const std::int64_t test = 10 * 60 * 100;
   for (size_t b = 0; b < 3; ++b) {
+    SCOPED_TRACE("behaviour " + std::to_string(b + 1));
     const std::int64_t sum = std::accumulate(kTen[b].begin(), kTen[b].end(), std::int64_t{0});
-    EXPECT_EQ(totals[b][totals[b].size() - 2], HundredthsText(sum)) << "total of behaviour " << b + 1;
-    EXPECT_EQ(totals[b].back(), QuotientText(sum, test)) << "share of behaviour " << b + 1;
+    const std::int64_t frequency = static_cast<std::int64_t>(b + 1);  // RecordOf's
+    const std::int64_t present = std::count_if(kTen[b].begin(), kTen[b].end(), [](int v) { return v > 0; });
+    const std::int64_t first = std::find_if(kTen[b].begin(), kTen[b].end(), [](int v) { return v > 0; }) - kTen[b].begin();
+    EXPECT_EQ(Column(totals[b], "total_s"), HundredthsText(sum));
+    EXPECT_EQ(Column(totals[b], "share_of_test"), QuotientText(sum, test));
+    EXPECT_EQ(Column(totals[b], "rate_per_min"), QuotientText(frequency, 10));
+    EXPECT_EQ(Column(totals[b], "mean_bout_s"), QuotientText(sum, frequency * 100));
+    EXPECT_EQ(Column(totals[b], "intervals_present"), std::to_string(present));
+    EXPECT_EQ(Column(totals[b], "share_of_intervals"), present == 10 ? "1" : QuotientText(present, 10));
+    EXPECT_EQ(Column(totals[b], "latency_s"), std::to_string(first * 60));
   }
-  EXPECT_EQ(totals[0][totals[0].size() - 2], "54.95");
-  EXPECT_EQ(totals[1][totals[1].size() - 2], "490");
+  EXPECT_EQ(Column(totals[0], "total_s"), "54.95");
+  EXPECT_EQ(Column(totals[1], "total_s"), "490");
+  EXPECT_EQ(Column(totals[0], "latency_s"), "60");
   // Every interval value as the file stored it.
   const auto intervals = plain.Rows(TableId::Intervals);
   ASSERT_EQ(intervals.size(), 30u);
@@ -228,7 +246,12 @@ TEST(ExactTables, AStoredValueOfNoWholeHundredthsIsTheExactDecimalOfTheValueRead
   EXPECT_EQ(intervals[0].back(), expected);
   EXPECT_EQ(intervals[1].back(), "1");
   const auto totals = t.Rows(TableId::Totals);
-  EXPECT_EQ(totals[0][totals[0].size() - 2], "13" + expected.substr(2));
+  EXPECT_EQ(Column(totals[0], "total_s"), "13" + expected.substr(2));
+  // Its mean bout (frequency 1) is that total as a quotient: 15 significant
+  // digits (the 16th is below 5 here, so they are cut).
+  const std::string total = "13" + expected.substr(2);
+  ASSERT_LT(total.at(16), '5');
+  EXPECT_EQ(Column(totals[0], "mean_bout_s"), total.substr(0, 16));
 }
 
 TEST(ExactNumbers, QuotientsRoundToFifteenDigitsHalvesToEven) {

@@ -57,9 +57,13 @@ TEST(TableFiles, AnExistingTableIsRefusedAndAFolderMadeForNothingIsRemoved) {
 
   cli::TableFiles replaced(tables::ExportFormat::Csv, dir.path + "/out", true);
   replaced.Commit({});
-  EXPECT_EQ(Names(dir.path + "/out"), (std::vector<std::string>{"intervals.csv", "sequence.csv", "sessions.csv",
-                                                                "totals.csv", "transitions.csv"}));
-  EXPECT_EQ(dir.Read("out/totals.csv"), "file,record,subject,behaviour,behaviour_text,frequency,total_s,share_of_test\r\n");
+  EXPECT_EQ(Names(dir.path + "/out"), (std::vector<std::string>{"columns.csv", "intervals.csv", "sequence.csv",
+                                                                "sessions.csv", "totals.csv", "transitions.csv",
+                                                                "wide.csv"}));
+  EXPECT_EQ(dir.Read("out/totals.csv"),
+            "file,record,subject,behaviour,behaviour_text,frequency,total_s,share_of_test,rate_per_min,mean_bout_s,"
+            "intervals_present,share_of_intervals,latency_s\r\n");
+  EXPECT_EQ(dir.Read("out/columns.csv"), "column,behaviour,behaviour_text,measure\r\n");
 }
 
 TEST(TableFiles, AWorkbookIsOnlyThereOnceCommitted) {
@@ -104,11 +108,10 @@ TEST(TableFiles, LinesWrittenStraightIntoTheOutputAreCutOffWhenTheirFileFails) {
                            std::string(expected.Text(tables::TableId::Intervals));
   ASSERT_EQ(written.size(), want.size());  // (the texts are too long to be shown when they differ)
   EXPECT_TRUE(written == want);
-  EXPECT_EQ(files.BytesWritten(), std::filesystem::file_size(dir.path + "/out/intervals.csv") +
-                                      std::filesystem::file_size(dir.path + "/out/sessions.csv") +
-                                      std::filesystem::file_size(dir.path + "/out/totals.csv") +
-                                      std::filesystem::file_size(dir.path + "/out/sequence.csv") +
-                                      std::filesystem::file_size(dir.path + "/out/transitions.csv"));
+  std::uintmax_t sizes = 0;
+  for (tables::TableId table : tables::kAllTables)
+    sizes += std::filesystem::file_size(dir.path + "/out/" + std::string(tables::TableName(table)) + ".csv");
+  EXPECT_EQ(files.BytesWritten(), sizes);
 }
 
 }  // namespace

@@ -38,16 +38,25 @@ COLUMNS = {
                  "test_length_min", "interval_s", "intervals"],
     "intervals": ["file", "record", "subject", "behaviour", "behaviour_text", "interval", "start_s", "end_s",
                   "seconds"],
-    "totals": ["file", "record", "subject", "behaviour", "behaviour_text", "frequency", "total_s", "share_of_test"],
+    "totals": ["file", "record", "subject", "behaviour", "behaviour_text", "frequency", "total_s", "share_of_test",
+               "rate_per_min", "mean_bout_s", "intervals_present", "share_of_intervals", "latency_s"],
     "sequence": ["file", "section", "entry", "subject", "behaviour", "behaviour_text"],
     "transitions": ["file", "section", "subject", "from_behaviour", "from_text", "to_behaviour", "to_text", "count",
                     "probability", "expected", "adjusted_residual"],
 }
+MEASURES = ["total_s", "frequency", "share_of_test", "rate_per_min", "mean_bout_s", "intervals_present",
+            "share_of_intervals", "latency_s"]
+# The behaviour texts as names: lower case, other characters folded to _.
+NAMES = ["grooming", "eating_slow", "r_hren"]
+COLUMNS["wide"] = COLUMNS["sessions"] + [f"{name}_{measure}" for name in NAMES for measure in MEASURES]
+COLUMNS["columns"] = ["column", "behaviour", "behaviour_text", "measure"]
 NUMERIC = {"record", "weight", "menu_selection", "condition", "test_length_min", "interval_s", "intervals",
            "behaviour", "interval", "start_s", "end_s", "seconds", "frequency", "total_s", "share_of_test",
            "section", "entry", "subject_number", "from_behaviour", "to_behaviour", "count", "probability", "expected",
-           "adjusted_residual"}
-ROWS = {"sessions": 3, "intervals": 3 * 3 * 3, "totals": 3 * 3, "sequence": 8, "transitions": 5}
+           "adjusted_residual", "rate_per_min", "mean_bout_s", "intervals_present", "share_of_intervals",
+           "latency_s"} | set(COLUMNS["wide"][len(COLUMNS["sessions"]):])
+ROWS = {"sessions": 3, "intervals": 3 * 3 * 3, "totals": 3 * 3, "sequence": 8, "transitions": 5, "wide": 3,
+        "columns": 3 * 8}
 # Counted by hand: subject 1 shows behaviours 1 2 1 2 3, subject 2 shows 2 2 1.
 TRANSITIONS = {(1, 1, 2): (2, 1.0), (1, 2, 1): (1, 0.5), (1, 2, 3): (1, 0.5), (2, 2, 1): (1, 0.5),
                (2, 2, 2): (1, 0.5)}
@@ -94,10 +103,11 @@ def stored_records(path):
         fields = lines[at].split()
         minutes, interval = int(fields[5]), int(fields[6])
         intervals = intervals or -(-minutes * 60 // interval)
+        frequencies = [Decimal(v) for v in lines[at + 1:at + 4]]
         at += 1 + 3
         values = [Decimal(v) / 100 for v in lines[at:at + 3 * intervals]]
         at += 3 * intervals
-        records.append((minutes, interval, [values[b * intervals:(b + 1) * intervals] for b in range(3)]))
+        records.append((minutes, interval, [values[b * intervals:(b + 1) * intervals] for b in range(3)], frequencies))
     return records
 
 
@@ -110,15 +120,33 @@ def check_exact(directory, files, kind, bin_seconds=None):
     exact sums and quotients of the files' stored hundredths."""
     intervals, totals = read_texts(directory, "intervals"), read_texts(directory, "totals")
     expected_seconds, expected_totals, expected_shares = [], [], []
+    expected = {name: [] for name in MEASURES[3:]}
     for path in files:
-        for minutes, interval, behaviours in stored_records(path):
+        for minutes, interval, behaviours, frequencies in stored_records(path):
             per_bin = bin_seconds // interval if bin_seconds else 1
-            for values in behaviours:
+            for values, frequency in zip(behaviours, frequencies):
                 expected_seconds += [decimal_text(sum(values[i:i + per_bin], Decimal(0)))
                                      for i in range(0, len(values), per_bin)]
                 total = sum(values, Decimal(0))
                 expected_totals.append(decimal_text(total))
                 expected_shares.append(decimal_text(QUOTIENT.divide(total, Decimal(minutes * 60))))
+                # The other measures: counted and divided here.
+                present = [i for i, v in enumerate(values) if v > 0]
+                expected["rate_per_min"].append(decimal_text(QUOTIENT.divide(frequency, Decimal(minutes))))
+                expected["mean_bout_s"].append(decimal_text(QUOTIENT.divide(total, frequency)) if frequency else "")
+                expected["intervals_present"].append(str(len(present)))
+                expected["share_of_intervals"].append(
+                    decimal_text(QUOTIENT.divide(Decimal(len(present)), Decimal(len(values)))))
+                expected["latency_s"].append(str(present[0] * interval) if present else "")
+    for name, values in expected.items():
+        check(list(totals[name]) == values, f"{kind}: {name} {list(totals[name])[:6]}, counted {values[:6]}")
+    # The wide table: a row per session, each behaviour's measures those of the totals.
+    wide = read_texts(directory, "wide")
+    check(len(wide) * 3 == len(totals), f"{kind}: {len(wide)} wide rows for {len(totals)} totals")
+    for row in range(len(totals)):
+        for measure in MEASURES:
+            value = wide[f"{NAMES[row % 3]}_{measure}"][row // 3]
+            check(value == totals[measure][row], f"{kind}: wide {NAMES[row % 3]}_{measure} {value} in row {row // 3}")
     check(list(intervals["seconds"]) == expected_seconds, f"{kind}: seconds are not the stored hundredths")
     check(list(totals["total_s"]) == expected_totals,
           f"{kind}: total_s {list(totals['total_s'])[:6]}, exactly {expected_totals[:6]}")
@@ -130,7 +158,7 @@ def check_exact(directory, files, kind, bin_seconds=None):
 def single_sums(path):
     """The summary's totals as the report makes them: single precision, in order."""
     sums = []
-    for _, _, behaviours in stored_records(path):
+    for _, _, behaviours, _ in stored_records(path):
         for values in behaviours:
             total = np.float32(0)
             for value in values:
@@ -192,6 +220,14 @@ def check_tables(tables, kind):
         check(abs(round(value + 1e-9, 2) - printed) < 1e-9, f"{kind} interval {value}, the report shows {printed}")
     check(list(intervals["start_s"][:3]) == [0, 20, 40] and list(intervals["end_s"][:3]) == [20, 40, 60],
           f"{kind} interval times")
+
+    columns = tables["columns"]
+    check(list(columns["column"]) == COLUMNS["wide"][len(COLUMNS["sessions"]):] and
+          list(columns["measure"]) == MEASURES * 3 and list(columns["behaviour"]) == [b for b in (1, 2, 3) for _ in MEASURES]
+          and list(columns["behaviour_text"]) == [t for t in BEHAVIOURS for _ in MEASURES], f"{kind} columns table")
+    for measure in MEASURES:
+        check(np.allclose(tables["wide"][f"grooming_{measure}"].astype(float), tables["totals"][measure][::3].astype(float),
+                          equal_nan=True), f"{kind} wide grooming_{measure}")
 
     transitions = tables["transitions"]
     counted = {(int(r.subject), int(r.from_behaviour), int(r.to_behaviour)): (int(r["count"]), float(r.probability))

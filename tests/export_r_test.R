@@ -21,15 +21,23 @@ columns <- list(
                "test_length_min", "interval_s", "intervals"),
   intervals = c("file", "record", "subject", "behaviour", "behaviour_text", "interval", "start_s", "end_s",
                 "seconds"),
-  totals = c("file", "record", "subject", "behaviour", "behaviour_text", "frequency", "total_s", "share_of_test"),
+  totals = c("file", "record", "subject", "behaviour", "behaviour_text", "frequency", "total_s", "share_of_test",
+             "rate_per_min", "mean_bout_s", "intervals_present", "share_of_intervals", "latency_s"),
   sequence = c("file", "section", "entry", "subject", "behaviour", "behaviour_text"),
   transitions = c("file", "section", "subject", "from_behaviour", "from_text", "to_behaviour", "to_text", "count",
                   "probability", "expected", "adjusted_residual"))
-rows <- c(sessions = 3, intervals = 27, totals = 9, sequence = 8, transitions = 5)
+measures <- c("total_s", "frequency", "share_of_test", "rate_per_min", "mean_bout_s", "intervals_present",
+              "share_of_intervals", "latency_s")
+# The behaviour texts as names: lower case, other characters folded to _.
+wide_names <- as.vector(t(outer(c("grooming", "eating_slow", "r_hren"), measures, paste, sep = "_")))
+columns$wide <- c(columns$sessions, wide_names)
+columns$columns <- c("column", "behaviour", "behaviour_text", "measure")
+rows <- c(sessions = 3, intervals = 27, totals = 9, sequence = 8, transitions = 5, wide = 3, columns = 24)
 numeric <- c("record", "weight", "menu_selection", "condition", "test_length_min", "interval_s", "intervals",
              "behaviour", "interval", "start_s", "end_s", "seconds", "frequency", "total_s", "share_of_test",
              "section", "entry", "from_behaviour", "to_behaviour", "count", "probability", "expected",
-             "adjusted_residual")
+             "adjusted_residual", "rate_per_min", "mean_bout_s", "intervals_present", "share_of_intervals",
+             "latency_s", wide_names)
 behaviours <- c("GROOMING", "EATING, SLOW", "R\u00fcHREN \"\u2554\u2550\u2557\"")
 
 work <- tempfile("vigilon-export-r-")
@@ -76,6 +84,14 @@ check_tables <- function(tables, kind) {
         paste(kind, "total_s differs from the report"))
   check(length(reported_frequencies) == nrow(totals) && agrees(totals$frequency, reported_frequencies),
         paste(kind, "frequency differs from the report"))
+  # Each wide row holds its session's measures of every behaviour, those of the totals.
+  for (b in 1:3) for (m in measures) {
+    name <- paste(c("grooming", "eating_slow", "r_hren")[b], m, sep = "_")
+    check(identical(as.numeric(tables$wide[[name]]), as.numeric(totals[[m]][seq(b, nrow(totals), 3)])),
+          paste(kind, "wide", name))
+  }
+  check(identical(tables$columns$column, wide_names) && identical(tables$columns$measure, rep(measures, 3)),
+        paste(kind, "columns table"))
   t <- tables$transitions
   counted <- paste(t$subject, t$from_behaviour, t$to_behaviour, t$count, t$probability)
   check(identical(counted, c("1 1 2 2 1", "1 2 1 1 0.5", "1 2 3 1 0.5", "2 2 1 1 0.5", "2 2 2 1 0.5")),
@@ -136,6 +152,15 @@ texts <- read.csv(file.path("exact", "totals.csv"), colClasses = "character")
 check(identical(texts$total_s, sapply(sums, hundredths_text)), paste("exact total_s:", paste(texts$total_s, collapse = " ")))
 check(identical(texts$share_of_test, sapply(sums, quotient_text, b = 60000)),
       paste("exact share_of_test:", paste(texts$share_of_test, collapse = " ")))
+# The other measures, counted and divided here: frequencies 1, 2, 3 in 10 minutes.
+present <- sapply(values, function(v) sum(v > 0))
+check(identical(texts$rate_per_min, sapply(1:3, quotient_text, b = 10)), paste("exact rate:", paste(texts$rate_per_min, collapse = " ")))
+check(identical(texts$mean_bout_s, mapply(quotient_text, sums, (1:3) * 100)),
+      paste("exact mean_bout_s:", paste(texts$mean_bout_s, collapse = " ")))
+check(identical(texts$intervals_present, as.character(present)), "exact intervals_present")
+check(identical(texts$share_of_intervals, sapply(present, quotient_text, b = 10)), "exact share_of_intervals")
+check(identical(texts$latency_s, as.character(sapply(values, function(v) (which(v > 0)[1] - 1) * 60))),
+      paste("exact latency_s:", paste(texts$latency_s, collapse = " ")))
 seconds <- read.csv(file.path("exact", "intervals.csv"), colClasses = "character")$seconds
 check(identical(seconds, sapply(unlist(values), hundredths_text)), "exact seconds are not the stored hundredths")
 binned <- read.csv(file.path("exact_bins", "intervals.csv"), colClasses = "character")$seconds

@@ -36,14 +36,10 @@ wide=$(mandoc -T ascii -O width=1000 "$page" | sed "s/.\x08//g" | expand)
 block() {  # the rendered lines of the section or subsection $1
   awk -v title="$1" '$0 ~ /^[^ ]/ || $0 ~ /^   [^ ]/ { inside = ($0 == title || $0 == "   " title); next } inside' <<<"$wide"
 }
-# "--name VALUE" for each long option of a --help text; VALUE is the value
-# name, or the choices as a|b|c, or nothing.
+# "--name VALUE" for each long option of a --help text ("  -o, --output
+# PATH  text"); VALUE is the value name, or the choices as a|b|c, or nothing.
 options_of() {
-  sed -n 's/^  \(-[^ ]*\)\( [^ ]*\)\?.*/\1\2/p' | while read -r names value; do
-    case $value in
-      *:{*}) value=${value#*:\{}; value=${value%\}}; value=${value//,/|} ;;
-      *:*) value=${value%%:*} ;;
-    esac
+  sed -n 's/^  \(-[^ ,]*\(, -[^ ,]*\)*\( [^ ][^ ]*\)\?\).*/\1/p' | sed 's/, /,/g' | while read -r names value; do
     for name in ${names//,/ }; do
       [[ $name == --* ]] && echo "$name $value"
     done

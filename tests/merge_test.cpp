@@ -74,6 +74,9 @@ TEST(Merge, FastCopyOfCleanLinesEqualsTheFieldByFieldCopy) {
       std::string source = clean;
       source.insert(at, unclean);
       EXPECT_EQ(fast(source), fieldByField(source)) << "at " << at;
+      // A change is seen exactly when the merged bytes are not the source's.
+      const MergeChanges changes = ForEachMergedBatch(source, [](std::string_view) {});
+      EXPECT_EQ(changes.lines == 0, fast(source) == source) << "at " << at << ": " << changes.lines;
       for (BlockScan scan : scans)
         EXPECT_EQ(CleanLinesLength(source, scan), CleanLinesLength(source, BlockScan::None)) << "at " << at;
       ++compared;
@@ -90,6 +93,37 @@ TEST(Merge, FastCopyOfCleanLinesEqualsTheFieldByFieldCopy) {
     std::string source = big;
     source.insert(at, "\"Q, R\"");
     EXPECT_EQ(fast(source), fieldByField(source)) << "at " << at;
+  }
+}
+
+// What the copy changed: how many lines, and the first with what it gave.
+TEST(Merge, TheCopyTellsTheLinesItChanged) {
+  struct Case {
+    std::string source;
+    long lines;
+    size_t firstLine;
+    std::string before, after;
+  };
+  const std::string line = "RAT01 061587\r\n";
+  const std::string longLine(200, 'x');
+  for (const Case& c : std::vector<Case>{
+           {line + line, 0, 0, "", ""},
+           {"", 0, 0, "", ""},
+           {line + "12, 34\r\n" + line + "5,6,7\r\n", 2, 2, "12, 34\r\n", "12\r\n34\r\n"},
+           {line + "  AB  \r\n", 1, 2, "  AB  \r\n", "AB\r\n"},
+           {"\"AB\"\r\n\"A, B\"\r\n", 1, 1, "\"AB\"\r\n", "AB\r\n"},  // a quote it needs stays
+           {line + std::string("A\0B\r\n", 5), 1, 2, std::string("A\0B\r\n", 5), "AB\r\n"},
+           {"A\nB\n", 2, 1, "A\n", "A\r\n"},
+           {line + "END", 1, 2, "END", "END\r\n"},
+           {line + longLine + ",\r\n", 1, 2, longLine.substr(0, MergeChanges::kShown),
+            longLine.substr(0, MergeChanges::kShown)},
+       }) {
+    std::string merged;
+    const MergeChanges changes = ForEachMergedBatch(c.source, [&](std::string_view lines) { merged += lines; });
+    EXPECT_EQ(changes.lines, c.lines) << c.source;
+    EXPECT_EQ(changes.firstLine, c.firstLine) << c.source;
+    EXPECT_EQ(changes.before, c.before) << c.source;
+    EXPECT_EQ(changes.after, c.after) << c.source;
   }
 }
 

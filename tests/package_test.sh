@@ -99,7 +99,7 @@ fi
 check "--version from the installed binary" test "$("$root/usr/bin/vigilon-support" --version)" = "vigilon-support $version"
 "$root/usr/bin/vigilon-support" --help >"$work/help" 2>&1
 check "--help exits 0" test $? -eq 0
-check "--help shows the usage" grep -q '^Usage: vigilon-support' "$work/help"
+check "--help shows the usage" grep -q '^usage: vigilon-support' "$work/help"
 check "manual page names the version" sh -c \
   "zcat '$root/usr/share/man/man1/vigilon-support.1.gz' | grep -q '^\.TH \"vigilon-support\" \"1\" \"[0-9-]*\" \"vigilon-support $version\"'"
 check "changelog names the version" sh -c \

@@ -255,8 +255,8 @@ TEST(PdfPrinterFile, APdfIsNeverUnderItsNameBeforeItIsWhole) {
     std::string args;
     bool old;
   };
-  for (const Case& c : {Case{"print --printer new.pdf DATA.DAT", false},
-                        Case{"print --force --printer old.pdf DATA.DAT", true}}) {
+  for (const Case& c : {Case{"print --verbose --printer new.pdf DATA.DAT", false},
+                        Case{"print --verbose --force --printer old.pdf DATA.DAT", true}}) {
     std::map<std::string, std::string> given = files;
     if (c.old) given["old.pdf"] = "OLD";
     CommandResult run = RunCommand(c.args, {given, 2048});
@@ -284,7 +284,7 @@ TEST(PrinterFileOnAFullDisk, PrintKeepsWholeLinesAndTellsTheCause) {
   for (const Case& c : {Case{"uf.txt", 100 * 1024, "File too large"},
                         Case{disk.Path() + "/full.txt", -1, "No space left on device"}}) {
     CommandResult run =
-        RunCommand("print --printer " + c.printer + " DATA.DAT", {{{"SPEC.DOC", kSpec2}, {"DATA.DAT", Sessions(sessions)}}, c.fileSizeLimit});
+        RunCommand("print --verbose --printer " + c.printer + " DATA.DAT", {{{"SPEC.DOC", kSpec2}, {"DATA.DAT", Sessions(sessions)}}, c.fileSizeLimit});
     const std::string printed = c.fileSizeLimit >= 0 ? run.files["uf.txt"] : ReadFileBytes(c.printer);
     EXPECT_EQ(run.status, 1) << run.err;
     ASSERT_GT(printed.size(), 0u) << run.err;
@@ -355,7 +355,7 @@ TEST(PrinterCommandFailures, PrintTellsThemAsTheMenuDoesAndCountsOnlyWhatWasPrin
        "exit status 3", "lp: the last reason"},
   };
   for (const Case& c : cases) {
-    CommandResult run = RunCommand("print --printer '|" + c.command + "' DATA.DAT",
+    CommandResult run = RunCommand("print --verbose --printer '|" + c.command + "' DATA.DAT",
                                    {{{"SPEC.DOC", kSpec2}, {"DATA.DAT", Session(1)}}});
     EXPECT_EQ(run.status, 1) << c.command;
     EXPECT_TRUE(Contains(run.err, "failed (" + c.outcome + ")")) << run.err;
@@ -377,7 +377,7 @@ TEST(PrinterCommandFailures, PrintTellsThemAsTheMenuDoesAndCountsOnlyWhatWasPrin
 TEST(PrintJobs, PrintSendsASessionAJobAndTheSequenceOneOfItsOwn) {
   const std::string data = Session(1) + Session(2) + Session(3) + "01 1\r\n2 2\r\n";
   const std::string numbered = "n=$(cat count 2>/dev/null || echo 0); n=$((n + 1)); echo $n > count; cat > job.$n\n";
-  CommandResult run = RunCommand("print --sequence --printer '|sh numbered' DATA.DAT",
+  CommandResult run = RunCommand("print --verbose --sequence --printer '|sh numbered' DATA.DAT",
                                  {{{"SPEC.DOC", kSpec2}, {"DATA.DAT", data}, {"numbered", numbered}}});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Contains(run.err, "4 print jobs printed by 'sh numbered'")) << run.err;

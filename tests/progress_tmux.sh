@@ -2,7 +2,8 @@
 # Commands in a real terminal (tmux): the progress line shows while they
 # run, moves within one long file, never says "0:00 left" while work
 # remains, stays on one row, and is wiped at the end, leaving the summary on
-# a clean line; with standard error not a terminal nothing of it appears.
+# a clean line; with standard error not a terminal nothing of it appears,
+# and the summary only with --verbose. Help is wrapped to the pane's width.
 set -u
 binary=$(realpath "$1")
 # A sanitized build: the libraries' own leaks are not told (tests/lsan.supp).
@@ -94,13 +95,37 @@ run pdf "'$binary' pdf -o FORMS.pdf LONG.PRN"
 check_line pdf 'vigilon-support pdf: 1 file, 0 sessions read, 0 reported, [0-9]* bytes written to FORMS.pdf (new), [0-9]* pages'
 check_moves pdf pages
 
-# Standard error to a file, the rest on the terminal: the summary alone.
+# Standard error to a file, the rest on the terminal: a run that went well
+# says nothing there, and with --verbose only the summary.
 rm -f LONG.pdf
 run logged "'$binary' plot -o LONG.pdf LONG.DAT 2> err.log"
 if [ -s "lines-logged" ]; then fail "logged: a progress line on the terminal"; fi
+if [ -s err.log ]; then fail "logged: standard error of a run that went well is not empty:"; cat -A err.log; fi
+[ -s LONG.pdf ] || fail "logged: no LONG.pdf"
+rm -f LONG.pdf
+run verbose "'$binary' plot --verbose -o LONG.pdf LONG.DAT 2> err.log"
+if [ -s "lines-verbose" ]; then fail "verbose: a progress line on the terminal"; fi
 if ! grep -qx 'vigilon-support plot: 1 file, 4000 sessions read, 4000 reported, [0-9]* bytes written to LONG.pdf (new), 4000 pages' err.log ||
   [ "$(wc -l < err.log)" != 1 ] || grep -q $'[\r\x1b]' err.log; then
-  fail "logged: standard error holds more than the summary:"; cat -A err.log
+  fail "verbose: standard error holds more than the summary:"; cat -A err.log
+fi
+# On the terminal, --quiet leaves nothing on the screen.
+run quiet "'$binary' report -q --jobs 1 -o QUIET.PRN ${names[*]:0:4}"
+if [ -s "screen-quiet" ]; then fail "quiet: the screen holds:"; cat "screen-quiet"; fi
+[ -s QUIET.PRN ] || fail "quiet: no report written"
+
+# Help in a pane of 120 columns is wrapped to them: as with COLUMNS=120,
+# and no line longer.
+tmux -L "$socket" -f /dev/null new-session -d -s help -x 120 -y 100 \
+  "cd '$work' && unset COLUMNS && '$binary' export --help; echo \$? > status; sleep 120"
+rm -f status
+for ((i = 0; i < 500; i++)); do [ -s status ] && break; sleep 0.02; done
+tmux -L "$socket" capture-pane -p -t help | sed 's/ *$//' | grep -v '^$' > help-pane
+tmux -L "$socket" kill-session -t help
+COLUMNS=120 "$binary" export --help | grep -v '^$' > help-120
+longest=$(awk '{ if (length > n) n = length } END { print n + 0 }' help-pane)
+if ! cmp -s help-pane help-120 || [ "$longest" -gt 120 ] || [ "$longest" -le 100 ]; then
+  fail "help in 120 columns: longest line $longest, not as with COLUMNS=120:"; diff help-pane help-120
 fi
 
 [ "$failures" = 0 ] && echo "progress in tmux: passed"

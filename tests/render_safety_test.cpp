@@ -19,7 +19,6 @@
 #include "render/session_plot.h"
 #include "tests/binary_run.h"
 #include "tests/command_run.h"
-#include "tests/command_run.h"
 #include "tests/form_area.h"
 #include "tests/poppler.h"
 #include "tests/study_files.h"
@@ -236,7 +235,7 @@ TEST(DrawingMessages, SummariesSayOnlyWhatHappened) {
   dir.Write("A.PRN", Forms(3));
   dir.Write("A.TXT", Forms(1));
   // Two reports whose PDFs would have one name: the second is refused.
-  ChildResult run = RunChild(dir.path, {{"pdf", "A.PRN", "A.TXT"}});
+  ChildResult run = RunChild(dir.path, {{"pdf", "--verbose", "A.PRN", "A.TXT"}});
   EXPECT_EQ(run.status, 1);
   const std::string pdf = ReadFileBytes(dir.path + "/A.pdf");
   EXPECT_EQ(PdfInfo(dir.path + "/A.pdf")["Pages"], "3");
@@ -261,7 +260,7 @@ TEST(DrawingDebris, AFailedWriteEndsTheFilesWorkAndLeavesNoneOfItsImages) {
   dir.Write("SPEC.DOC", kSpec2);
   dir.Write("A.DAT", Sessions(60, 2, 10));  // images far beyond the disk
   dir.Write("B.DAT", Sessions(1, 2, 10));   // one image, which fits once A's are gone
-  ChildResult run = RunChild(dir.path, {{"plot", "--format", "png", "--jobs", "1", "-o", disk.Path() + "/IMG", "A.DAT", "B.DAT"}});
+  ChildResult run = RunChild(dir.path, {{"plot", "--verbose", "--format", "png", "--jobs", "1", "-o", disk.Path() + "/IMG", "A.DAT", "B.DAT"}});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("2 files (1 failed), "), std::string::npos) << run.err;

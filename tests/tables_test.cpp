@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <set>
 
 #include "console/charset.h"
 #include "data/data_file_reader.h"
@@ -16,6 +17,7 @@
 #include "tables/table_builder.h"
 #include "tables/table_output.h"
 #include "tables/text_tables.h"
+#include "tests/command_run.h"
 #include "tests/study_files.h"
 #include "tests/test_support.h"
 
@@ -273,10 +275,67 @@ TEST(TableBuilder, IntervalsAndTotalsOfAHandMadeSession) {
 
   const std::vector<std::string> totals = e.Lines(TableId::Totals);
   ASSERT_EQ(totals.size(), 2u * 3);
-  // 12.50 + 12.34 + 0 = 24.84 of 60 seconds, 7.50 + 7.66 + 20 = 35.16.
-  EXPECT_EQ(totals[0], a + "1,GROOMING,3,24.84,0.414\r");
-  EXPECT_EQ(totals[1], a + "2,\"EATING, SLOW\",2,35.16,0.586\r");
-  EXPECT_EQ(totals[2], a + "3,R\xC3\xBCHREN,0,0,0\r");
+  // 12.50 + 12.34 + 0 = 24.84 of 60 seconds, 3 times in 1 minute, 8.28 a
+  // bout, in 2 of 3 intervals from the first; 7.50 + 7.66 + 20 = 35.16.
+  // Behaviour 3 never occurred: no mean bout and no latency.
+  EXPECT_EQ(totals[0], a + "1,GROOMING,3,24.84,0.414,3,8.28,2,0.666666666666667,0\r");
+  EXPECT_EQ(totals[1], a + "2,\"EATING, SLOW\",2,35.16,0.586,2,17.58,3,1,0\r");
+  EXPECT_EQ(totals[2], a + "3,R\xC3\xBCHREN,0,0,0,0,,0,0,\r");
+}
+
+// A session whose behaviours begin late: the latency is the start of the
+// first interval with time. The wide table holds the session's columns and
+// then each behaviour's measures, those of the totals table.
+TEST(TableBuilder, LatencyAndTheWideRowOfASession) {
+  // 60 s in intervals of 20: behaviour 1 in interval 3 only, behaviour 2 in
+  // 2 and 3, behaviour 3 never; frequencies 1, 4, 0.
+  const std::string late = kShortHeader + "\r\n1\r\n4\r\n0\r\n0\r\n0\r\n505\r\n0\r\n1\r\n999\r\n0\r\n0\r\n0\r\n";
+  Export e(kSpec3, late);
+  const std::string a = "B:\\RATS.DAT,1,RAT\xC3\xBC" "1,";
+  const std::vector<std::string> totals = e.Lines(TableId::Totals);
+  ASSERT_EQ(totals.size(), 3u);
+  EXPECT_EQ(totals[0], a + "1,GROOMING,1,5.05,0.0841666666666667,1,5.05,1,0.333333333333333,40\r");
+  EXPECT_EQ(totals[1], a + "2,\"EATING, SLOW\",4,10,0.166666666666667,4,2.5,2,0.666666666666667,20\r");
+  EXPECT_EQ(totals[2], a + "3,R\xC3\xBCHREN,0,0,0,0,,0,0,\r");
+
+  // The session's cells, then per behaviour total, frequency, share, rate,
+  // bout, intervals present, their share and latency.
+  const std::vector<std::string> wide = e.Lines(TableId::Wide);
+  ASSERT_EQ(wide.size(), 1u);
+  const std::string session = e.Lines(TableId::Sessions)[0];
+  EXPECT_EQ(wide[0], session.substr(0, session.size() - 1) +
+                         ",5.05,1,0.0841666666666667,1,5.05,1,0.333333333333333,40"
+                         ",10,4,0.166666666666667,4,2.5,2,0.666666666666667,20"
+                         ",0,0,0,0,,0,0,\r");
+}
+
+// Column names from behaviour texts: valid names in R and pandas, unique.
+TEST(WideColumns, NamesAreIdentifiersMadeFromTheTextsAndNumberedWhenShared) {
+  const std::vector<std::string> texts = {"GROOMING", "\"EATING, SLOW\"", "R\xC3\xBC" "HREN", "2ND REAR",
+                                          "Grooming", "...", "grooming 2", "_x_"};
+  const tables::WideColumns columns = tables::WideColumnsOf(texts);
+  ASSERT_EQ(columns.size(), texts.size() * measures::kMeasureCount);
+  std::vector<std::string> firsts;
+  for (size_t b = 0; b < texts.size(); ++b) {
+    const tables::WideColumn& first = columns[b * measures::kMeasureCount];
+    EXPECT_EQ(first.behaviour, static_cast<int>(b + 1));
+    EXPECT_EQ(first.behaviourText, texts[b]);
+    EXPECT_EQ(first.measure, measures::Measure::Total);
+    EXPECT_EQ(columns[b * measures::kMeasureCount + 7].measure, measures::Measure::Latency);
+    firsts.push_back(first.name);
+  }
+  EXPECT_EQ(firsts, (std::vector<std::string>{"grooming_total_s", "eating_slow_total_s", "r_hren_total_s",
+                                              "b2nd_rear_total_s", "grooming_3_total_s", "behaviour_6_total_s",
+                                              "grooming_2_total_s", "x_total_s"}));
+  EXPECT_EQ(columns[1].name, "grooming_frequency");
+  EXPECT_EQ(columns[7].name, "grooming_latency_s");
+  // Every name unique, of letters, digits and _, beginning with a letter.
+  std::set<std::string> names;
+  for (const tables::WideColumn& column : columns) {
+    EXPECT_TRUE(names.insert(column.name).second) << column.name;
+    EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(column.name[0]))) << column.name;
+    EXPECT_EQ(column.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos) << column.name;
+  }
 }
 
 TEST(TableBuilder, BinsSumTheirIntervalsAndTheLastBinEndsEarly) {
@@ -309,9 +368,9 @@ TEST(TableBuilder, ATestOfNoLengthHasNoIntervalsAndNoShareOfIt) {
   Export e(kSpec3, Record(Header("RAT01", "000", "020"), 3, 0));
   EXPECT_TRUE(e.Lines(TableId::Intervals).empty());
   EXPECT_EQ(e.Lines(TableId::Totals),
-            (std::vector<std::string>{"B:\\RATS.DAT,1,RAT01,1,GROOMING,1,0,\r",
-                                      "B:\\RATS.DAT,1,RAT01,2,\"EATING, SLOW\",2,0,\r",
-                                      "B:\\RATS.DAT,1,RAT01,3,R\xC3\xBCHREN,3,0,\r"}));
+            (std::vector<std::string>{"B:\\RATS.DAT,1,RAT01,1,GROOMING,1,0,,,0,0,,\r",
+                                      "B:\\RATS.DAT,1,RAT01,2,\"EATING, SLOW\",2,0,,,0,0,,\r",
+                                      "B:\\RATS.DAT,1,RAT01,3,R\xC3\xBCHREN,3,0,,,0,0,,\r"}));
 }
 
 TEST(TableBuilder, TheIntervalTheTestEndsInEndsWithTheTest) {
@@ -426,6 +485,47 @@ TEST(FileRows, LongTablesWaitInSpillsAndComeBackInOrder) {
     plain.WriteLines(table, [&](std::string_view bytes) { b += bytes; });
     EXPECT_EQ(a, b);
   }
+}
+
+// The export's wide table over files of two studies: the first file added
+// names its columns (in the columns table);
+// a file whose study has other behaviours fails and is in no table.
+TEST(WideTable, ItsColumnsComeFromTheFirstStudyAndAFileOfAnotherFails) {
+  const std::string a = Record(Header("RAT01", "001", "030"), 2, 2) + Record(Header("RAT02", "001", "030"), 2, 2);
+  const std::string other = "2\r\nGROOMING\r\nSNIFFING\r\n1\r\n30\r\n1\r\n1\r\nSALINE\r\nGRAMS\r\nSEX\r\nMALE\r\n";
+  const CommandSetup setup{.files = {{"a/SPEC.DOC", kSpec2},
+                                     {"a/A.DAT", a},
+                                     {"b/SPEC.DOC", other},
+                                     {"b/B.DAT", Record(Header("RAT03", "001", "030"), 2, 2)},
+                                     {"c/SPEC.DOC", kSpec2},
+                                     {"c/C.DAT", Record(Header("RAT04", "001", "030"), 2, 2)}}};
+  const CommandResult run = RunCommand("export --quiet -o out a/A.DAT b/B.DAT c/C.DAT", setup);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("b/B.DAT: its study's behaviours differ from those of the wide table's columns, from "
+                         "a/A.DAT's study"),
+            std::string::npos)
+      << run.err;
+  auto lines = [&](const std::string& name) {
+    std::vector<std::string> found;
+    const std::string& text = run.files.at("out/" + name);
+    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+      found.push_back(text.substr(start, end - start));
+    return found;
+  };
+  const std::vector<std::string> wide = lines("wide.csv"), sessions = lines("sessions.csv");
+  ASSERT_EQ(wide.size(), 4u);  // the header and RAT01, RAT02, RAT04
+  EXPECT_EQ(wide[0].substr(wide[0].find("intervals,")),
+            "intervals,grooming_total_s,grooming_frequency,grooming_share_of_test,grooming_rate_per_min,"
+            "grooming_mean_bout_s,grooming_intervals_present,grooming_share_of_intervals,grooming_latency_s,"
+            "rearing_total_s,rearing_frequency,rearing_share_of_test,rearing_rate_per_min,rearing_mean_bout_s,"
+            "rearing_intervals_present,rearing_share_of_intervals,rearing_latency_s");
+  ASSERT_EQ(sessions.size(), 4u);
+  for (size_t r = 1; r < 4; ++r) EXPECT_EQ(wide[r].substr(0, sessions[r].size() + 1), sessions[r] + ",") << r;
+  const std::vector<std::string> columns = lines("columns.csv");
+  ASSERT_EQ(columns.size(), 1u + 2 * measures::kMeasureCount);
+  EXPECT_EQ(columns[0], "column,behaviour,behaviour_text,measure");
+  EXPECT_EQ(columns[1], "grooming_total_s,1,GROOMING,total_s");
+  EXPECT_EQ(columns[16], "rearing_latency_s,2,REARING,latency_s");
 }
 
 }  // namespace

@@ -187,7 +187,8 @@ enum class Kind { Number, Text, Date };
 Kind KindOf(TableId table, std::string_view column) {
   static const std::string_view kTexts[] = {"file",           "date",     "time",      "weight_unit",
                                             "menu_heading",   "menu_selection_text", "condition_text",
-                                            "observer",       "behaviour_text",      "from_text", "to_text"};
+                                            "observer",       "behaviour_text",      "from_text", "to_text",
+                                            "column",         "measure"};
   if (column == "date_iso") return Kind::Date;
   if (column == "subject")
     return table == TableId::Sequence || table == TableId::Transitions ? Kind::Number : Kind::Text;
@@ -209,21 +210,34 @@ TEST(WorkbookSheets, EveryColumnHoldsNumbersDatesOrTextsAsItsTableSays) {
 
   // Two sessions of three behaviours and three intervals in A.DAT, one in B.DAT.
   const std::map<TableId, size_t> kRows = {{TableId::Sessions, 3}, {TableId::Intervals, 27}, {TableId::Totals, 9},
-                                           {TableId::Sequence, 8}, {TableId::Transitions, 5}};
+                                           {TableId::Sequence, 8}, {TableId::Transitions, 5}, {TableId::Wide, 3},
+                                           {TableId::Columns, 3 * measures::kMeasureCount}};
+  // The wide table's columns: the session's, then each behaviour's measures.
+  std::vector<std::string> wideNames;
+  for (std::string_view name : tables::TableColumns(TableId::Wide)) wideNames.emplace_back(name);
+  for (const char* behaviour : {"grooming", "eating_slow", "r_hren"})
+    for (measures::Measure measure : measures::kAllMeasures)
+      wideNames.push_back(std::string(behaviour) + "_" + std::string(measures::MeasureName(measure)));
   for (TableId table : tables::kAllTables) {
     const std::string name(tables::TableName(table));
     SCOPED_TRACE(name);
     const SheetRows rows = book.Sheet(name);
     ASSERT_EQ(rows.size(), kRows.at(table) + 1);
-    const auto columns = tables::TableColumns(table);
+    std::vector<std::string> columns(tables::TableColumns(table).begin(), tables::TableColumns(table).end());
+    if (table == TableId::Wide) columns = wideNames;
     ASSERT_EQ(rows[0].size(), columns.size());
     std::map<std::string, std::string> nameOf;  // column letters to the header's text
     for (const auto& [letters, cell] : rows[0]) {
       EXPECT_EQ(cell.type, "inlineStr") << letters;
       nameOf[letters] = cell.value;
     }
-    for (size_t c = 0; c < columns.size(); ++c)
-      EXPECT_EQ(nameOf[std::string(1, static_cast<char>('A' + c))], columns[c]);
+    // Column letters: A to Z, then AA, AB, ...
+    auto letters = [](size_t c) {
+      std::string text;
+      for (size_t n = c + 1; n > 0; n = (n - 1) / 26) text.insert(text.begin(), static_cast<char>('A' + (n - 1) % 26));
+      return text;
+    };
+    for (size_t c = 0; c < columns.size(); ++c) EXPECT_EQ(nameOf[letters(c)], columns[c]);
 
     std::map<std::string, int> filled;  // cells of each column that hold a value
     for (size_t r = 1; r < rows.size(); ++r)
@@ -268,6 +282,11 @@ TEST(WorkbookSheets, EveryColumnHoldsNumbersDatesOrTextsAsItsTableSays) {
       {"totals", "H", 2, "0.414"},
       {"totals", "E", 4, "R\u00fcHREN \"\u2554\u2550\u2557\""},
       {"sequence", "C", 2, "1"},
+      {"columns", "A", 2, "grooming_total_s"},
+      {"wide", "R", 2, "24.84"},
+      // After the program, its version, the date and two data and spec files.
+      {"about", "A", 9, "wide_column"},
+      {"about", "B", 9, "grooming_total_s: total_s of behaviour 1 (GROOMING)"},
   };
   for (const Value& v : kValues) {
     const SheetRows rows = book.Sheet(v.sheet);

@@ -1,0 +1,409 @@
+// agree: the agreement of two observers who scored the same tests, one data
+// file each: per behaviour the ICC of the interval seconds, Cohen's kappa of
+// occurrence per interval, and over the sessions' totals Pearson's r and
+// Bland and Altman's limits; Cohen's kappa of the behaviour sequences.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+#include "agreement/agreement_table.h"
+#include "agreement/observers.h"
+#include "cli/command.h"
+#include "cli/spec_file_finder.h"
+#include "console/charset.h"
+#include "console/shown_text.h"
+#include "host/errno_codes.h"
+#include "host/posix_file_system.h"
+#include "host/spill_file.h"
+#include "version.h"
+
+namespace vigilon::cli {
+
+namespace {
+
+using agreement::ObserverAgreement;
+using agreement::Pairing;
+using agreement::SessionId;
+
+struct AgreeOptions {
+  CommonOptions common;
+  StudyOptions study;
+  RecordFilter filter;
+  std::string pair = "time";
+  std::string format;
+  std::string output;
+  bool force = false;
+  std::vector<std::string> data;
+};
+
+enum class Form { People, Csv, Tsv, Xlsx };
+
+Form FormOf(const AgreeOptions& o) {
+  if (o.format == "xlsx") return Form::Xlsx;
+  if (o.format == "tsv") return Form::Tsv;
+  if (o.format == "csv") return Form::Csv;
+  if (o.output.empty()) return Form::People;
+  const bool workbook = o.output.size() > 5 && o.output.compare(o.output.size() - 5, 5, ".xlsx") == 0;
+  return workbook ? Form::Xlsx : Form::Csv;
+}
+
+[[noreturn]] void Fail(const std::string& path, int osError) {
+  Failure failure;
+  failure.error = BasicError{FileErrorCode(osError), {}, osError};
+  failure.file = path;
+  throw failure;
+}
+
+// The outputs of -o: for CSV and TSV a folder with agreement.EXT and
+// unpaired.EXT, for XLSX one workbook; each written beside its name and put
+// into place only when all are complete. A folder made here goes again when
+// the run does not commit.
+class AgreeOutputs {
+ public:
+  AgreeOutputs(Form form, const std::string& path, bool force) : form_(form), path_(path) {
+    const auto mode = force ? OutputFile::Mode::Replace : OutputFile::Mode::New;
+    const std::string refusal = "give --force to replace it";
+    if (form == Form::Xlsx) {
+      files_.push_back(std::make_unique<OutputFile>(path, mode, refusal));
+      return;
+    }
+    if (mkdir(path.c_str(), 0777) == 0) {
+      madeFolder_ = true;
+    } else if (errno != EEXIST) {
+      Fail(path, errno);
+    }
+    const std::string extension = form == Form::Csv ? ".csv" : ".tsv";
+    try {
+      for (const char* name : {"agreement", "unpaired"})
+        files_.push_back(std::make_unique<OutputFile>(path + "/" + name + extension, mode, refusal));
+    } catch (...) {
+      files_.clear();
+      if (madeFolder_) rmdir(path.c_str());
+      throw;
+    }
+  }
+  ~AgreeOutputs() {
+    if (committed_) return;
+    files_.clear();  // each abandoned: nothing of it is left
+    if (madeFolder_) rmdir(path_.c_str());
+  }
+  AgreeOutputs(const AgreeOutputs&) = delete;
+  AgreeOutputs& operator=(const AgreeOutputs&) = delete;
+
+  void Write(const agreement::Table& agreement, const agreement::Table& unpaired,
+             const std::vector<std::pair<std::string, std::string>>& about) {
+    if (form_ == Form::Xlsx) {
+      WriteWorkbook(agreement, unpaired, about);
+    } else {
+      const auto text = form_ == Form::Csv ? agreement::TextForm::Csv : agreement::TextForm::Tsv;
+      files_[0]->Write(agreement::TableText(agreement, text));
+      files_[1]->Write(agreement::TableText(unpaired, text));
+    }
+    // Every file on the disk before any is put into place.
+    for (auto& file : files_) file->Seal();
+    for (auto& file : files_) file->Commit();
+    committed_ = true;
+  }
+
+  std::uint64_t BytesWritten() const {
+    std::uint64_t bytes = 0;
+    for (const auto& file : files_) bytes += file->BytesWritten();
+    return bytes;
+  }
+  std::string Where() const {
+    if (form_ == Form::Xlsx) return path_ + " (new)";
+    return path_ + " (" + std::to_string(files_.size()) + " files, new)";
+  }
+
+ private:
+  // The library writes the workbook to a file of its own: an unnamed one in
+  // the temporary folder (reached through its /proc name), copied into the
+  // output.
+  void WriteWorkbook(const agreement::Table& agreement, const agreement::Table& unpaired,
+                     const std::vector<std::pair<std::string, std::string>>& about) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    struct Descriptor {
+      int fd;
+      ~Descriptor() {
+        if (fd >= 0) close(fd);
+      }
+    } unnamed{open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)};
+    if (unnamed.fd < 0) Fail(folder, errno);
+    const std::string name = "/proc/self/fd/" + std::to_string(unnamed.fd);
+    if (std::string problem = agreement::WriteWorkbook(name, {&agreement, &unpaired}, about); !problem.empty()) {
+      Failure failure;
+      failure.file = path_;
+      failure.reason = "cannot write the workbook: " + problem;
+      throw failure;
+    }
+    std::string chunk(1 << 20, '\0');
+    for (std::uint64_t offset = 0;;) {
+      const ssize_t got = pread(unnamed.fd, chunk.data(), chunk.size(), static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) Fail(folder, errno);
+      if (got == 0) break;
+      files_[0]->Write(std::string_view(chunk.data(), static_cast<size_t>(got)));
+      offset += static_cast<std::uint64_t>(got);
+    }
+  }
+
+  Form form_;
+  std::string path_;
+  bool madeFolder_ = false;
+  bool committed_ = false;
+  std::vector<std::unique_ptr<OutputFile>> files_;
+};
+
+std::string Now() {
+  char text[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+SessionId IdOf(const SessionRecord& record, long position) {
+  return {position, PcTextToUtf8(record.subjectName), PcTextToUtf8(record.testDate), PcTextToUtf8(record.testTime)};
+}
+
+// "record 3 (RAT03, 06-22-87, 09:00:00)"
+std::string Named(const SessionId& session) {
+  return "record " + std::to_string(session.record) + " (" + session.subject + ", " + session.date + ", " +
+         session.time + ")";
+}
+
+// A failure of the data file being read, named by the walk.
+[[noreturn]] void FailOfFile(const std::string& reason) {
+  Failure failure;
+  failure.reason = reason;
+  throw failure;
+}
+
+// Reads the entries of the first sequence section of a file into `add`.
+void ReadSection(DataFileReader& reader, const SessionRecord& record,
+                 const std::function<void(std::optional<int>)>& add) {
+  if (record.headerLine.empty() && reader.AtEnd()) return;  // an empty last line begins none
+  auto slotOf = [](double behaviour) -> std::optional<int> {
+    const int slot = SequenceBehaviourSlot(behaviour);
+    return slot >= 0 ? std::optional<int>(slot) : std::nullopt;
+  };
+  add(slotOf(reader.FirstSequenceEntry().behaviour));
+  while (!reader.AtEnd()) {
+    reader.ReadSequenceNumber();  // the subject
+    if (reader.AtEnd()) {
+      add(std::nullopt);  // cut off after its subject
+      break;
+    }
+    add(slotOf(reader.ReadSequenceNumber()));
+  }
+}
+
+int RunAgree(const AgreeOptions& o) {
+  CommandRun run("agree", o.common);
+  const Form form = FormOf(o);
+  if (form == Form::Xlsx && o.output.empty()) {
+    run.Note("--format xlsx writes a workbook: give -o FILE.xlsx");
+    return kExitBadUse;
+  }
+  const std::string& firstPath = o.data[0];
+  const std::string& secondPath = o.data[1];
+  std::unique_ptr<AgreeOutputs> outputs;
+  if (!o.output.empty()) {
+    try {
+      outputs = std::make_unique<AgreeOutputs>(form, o.output, o.force);
+    } catch (const Failure& failure) {
+      run.Tell(failure);
+      return kExitFailed;
+    }
+  }
+  const auto by = o.pair == "position" ? agreement::PairBy::Position : agreement::PairBy::Time;
+  const std::string otherIn = by == agreement::PairBy::Time ? "no session of the same subject, date and time in "
+                                                             : "no session at its place in ";
+  std::optional<ObserverAgreement> agreement;
+  int behaviours = 0;
+  int firstIntervals = 0;
+  agreement::BehaviourNames names;
+  agreement::Table unpaired = agreement::UnpairedTable();
+  auto progress = run.MakeProgress(o.data);
+
+  // What the values cannot be kept in fails the file being read.
+  auto kept = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const BasicError& error) {
+      Failure cause;
+      cause.error = error;
+      FailOfFile("its values cannot wait on the disk: " + FailureReason(cause));
+    }
+  };
+  auto firstStudy = [&](EngineRig& rig) {
+    if (agreement) return;
+    const StudyParameters& study = rig.program().study;
+    behaviours = static_cast<int>(study.behaviourCount);
+    names.assign(1, "");
+    for (int b = 1; b <= behaviours; ++b) names.push_back(PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]));
+    kept([&] { agreement.emplace(by, behaviours, [] { return std::make_unique<SpillFile>(); }); });
+  };
+  bool secondChecked = false;
+  auto secondStudy = [&](EngineRig& rig) {
+    if (secondChecked) return;
+    secondChecked = true;
+    const StudyParameters& study = rig.program().study;
+    if (static_cast<int>(study.behaviourCount) != behaviours)
+      FailOfFile("its study has " + std::to_string(study.behaviourCount) + " behaviours and that of " + firstPath +
+                 " " + std::to_string(behaviours) + ": the observers must score the same behaviours");
+    for (int b = 1; b <= behaviours; ++b)
+      if (PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]) != names[static_cast<size_t>(b)])
+        run.Note("warning: " + secondPath + ": behaviour " + std::to_string(b) + " is " +
+                 PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]) + " in its study and " +
+                 names[static_cast<size_t>(b)] + " in that of " + firstPath + "; the tables name the first");
+  };
+
+  try {
+    // The first observer's file: indexed, its values kept.
+    SessionWalk first;
+    long sections = 0;
+    first.onSession = [&](EngineRig& rig, DataFileReader& reader) {
+      firstStudy(rig);
+      firstIntervals = static_cast<int>(rig.program().dataFile.intervals);
+      kept([&] {
+        agreement->First(IdOf(rig.program().record, reader.RecordPosition()), rig.program().record, firstIntervals);
+      });
+    };
+    first.onSection = [&](EngineRig& rig, DataFileReader& reader) {
+      firstStudy(rig);
+      if (sections++ > 0) return;
+      ReadSection(reader, rig.program().record, [&](std::optional<int> slot) { kept([&] { agreement->FirstEntry(slot); }); });
+    };
+    first.onEnd = [&](EngineRig& rig, DataFileReader&) { firstStudy(rig); };
+    FileOutcome outcome = WalkDataFile(firstPath, o.study, o.filter, *progress, first);
+    run.Deliver(firstPath, outcome, nullptr);
+    if (outcome.failure) {
+      progress->Finish();
+      return run.Finish(nullptr);
+    }
+
+    // The second observer's file: each session paired as it comes.
+    SessionWalk second;
+    sections = 0;
+    second.onSession = [&](EngineRig& rig, DataFileReader& reader) {
+      secondStudy(rig);
+      const SessionId id = IdOf(rig.program().record, reader.RecordPosition());
+      const int intervals = static_cast<int>(rig.program().dataFile.intervals);
+      Pairing pairing;
+      kept([&] { pairing = agreement->Second(id, rig.program().record, intervals); });
+      std::string reason;
+      if (pairing.kind == Pairing::Kind::Unpaired) {
+        reason = otherIn + firstPath;
+      } else if (pairing.kind == Pairing::Kind::IntervalsDiffer) {
+        reason = "its " + std::to_string(intervals) + " intervals differ from the " +
+                 std::to_string(pairing.firstIntervals) + " of record " + std::to_string(pairing.firstRecord) +
+                 " of " + firstPath + ": left out";
+      } else {
+        return;
+      }
+      run.Note(secondPath + ": " + Named(id) + ": " + reason);
+      unpaired.rows.push_back(agreement::UnpairedRow(secondPath, id, intervals, reason));
+    };
+    second.onSection = [&](EngineRig& rig, DataFileReader& reader) {
+      secondStudy(rig);
+      if (sections++ > 0) return;
+      ReadSection(reader, rig.program().record, [&](std::optional<int> slot) { agreement->SecondEntry(slot); });
+    };
+    second.onEnd = [&](EngineRig& rig, DataFileReader&) { secondStudy(rig); };
+    outcome = WalkDataFile(secondPath, o.study, o.filter, *progress, second);
+    run.Deliver(secondPath, outcome, nullptr);
+    progress->Finish();
+    if (outcome.failure) return run.Finish(nullptr);
+
+    // The first file's sessions that no session of the second met. Those
+    // whose interval counts differ were named with the second's.
+    for (const auto& [id, intervals] : agreement->UnpairedFirst()) {
+      const std::string reason = otherIn + secondPath;
+      run.Note(firstPath + ": " + Named(id) + ": " + reason);
+      unpaired.rows.push_back(agreement::UnpairedRow(firstPath, id, intervals, reason));
+    }
+    const agreement::AgreementResults results = agreement->Results();
+    const agreement::Table table = agreement::AgreementTable(results, names);
+    if (outputs) {
+      outputs->Write(table, unpaired,
+                     {{"program", "vigilon-support agree"},
+                      {"version", kVersion},
+                      {"computed", Now()},
+                      {"first_observer", firstPath},
+                      {"second_observer", secondPath},
+                      {"spec_file", FindSpecFile(firstPath, o.study.spec)},
+                      {"spec_file", FindSpecFile(secondPath, o.study.spec)},
+                      {"paired_by", by == agreement::PairBy::Time ? "subject, date and time" : "position"},
+                      {"paired_sessions", std::to_string(results.pairedSessions)}});
+      run.summary().bytesWritten = outputs->BytesWritten();
+      run.summary().where = outputs->Where();
+    } else {
+      std::string bytes;
+      if (form == Form::People) {
+        const std::string heading =
+            firstPath + " and " + secondPath + ": " + std::to_string(results.pairedSessions) +
+            (results.pairedSessions == 1 ? " session" : " sessions") + " paired by " +
+            (by == agreement::PairBy::Time ? "subject, date and time" : "position") + ", " +
+            std::to_string(results.pairedIntervals) + " intervals; " + std::to_string(unpaired.rows.size()) +
+            " left out";
+        bytes = agreement::PeopleText(heading, table);
+      } else {
+        bytes = agreement::TableText(table, form == Form::Csv ? agreement::TextForm::Csv : agreement::TextForm::Tsv);
+      }
+      StandardOutput out;
+      out.Write(bytes);
+      run.summary().bytesWritten = out.BytesWritten();
+      run.summary().where = out.Where();
+    }
+  } catch (const Interrupted&) {
+    return kExitInterrupted;
+  } catch (const Failure& failure) {
+    run.Tell(failure);  // an output failed: nothing of it is left
+    return kExitFailed;
+  }
+  return run.Finish(nullptr);
+}
+
+}  // namespace
+
+void AddAgreeCommand(CLI::App& app, CommandAction& chosen) {
+  auto o = std::make_shared<AgreeOptions>();
+  CLI::App* command = app.add_subcommand(
+      "agree",
+      "Compare two observers who scored the same tests, one data file each: per behaviour the ICC(2,1) of the "
+      "interval seconds, Cohen's kappa and percent agreement of occurrence per interval, and over the sessions' "
+      "totals Pearson's r and the Bland-Altman limits of agreement; Cohen's kappa of the behaviour sequences. "
+      "Without -o a text for people on standard output.");
+  AddStudyOptions(*command, o->study);
+  AddFilterOptions(*command, o->filter);
+  command->add_option("--pair", o->pair,
+                      "pair sessions by subject, date and start time (time, the default) or by their place in the "
+                      "files (position)")
+      ->check(CLI::IsMember({"time", "position"}))
+      ->type_name("HOW");
+  command->add_option("--format", o->format,
+                      "csv, tsv or xlsx (default: csv, xlsx when -o ends in .xlsx); without -o, csv and tsv write "
+                      "the agreement table to standard output")
+      ->check(CLI::IsMember({"csv", "tsv", "xlsx"}))
+      ->type_name("FORMAT");
+  command->add_option("-o,--output", o->output,
+                      "csv, tsv: the folder of the tables (DIR/agreement.csv, DIR/unpaired.csv); xlsx: the workbook")
+      ->type_name("PATH");
+  command->add_flag("--force", o->force, "replace outputs that exist");
+  AddCommonOptions(*command, o->common);
+  command->add_option("DATA", o->data, "the first observer's data file, then the second's")
+      ->required()
+      ->expected(2);
+  command->callback([o, &chosen] { chosen = [o] { return RunAgree(*o); }; });
+}
+
+}  // namespace vigilon::cli

@@ -1,0 +1,486 @@
+// summary: descriptive statistics of each behaviour's measures in groups of
+// sessions (by condition, subject menu selection, subject, observer, file or
+// date, crossed when several are given), and tests of a difference between
+// the groups: Kruskal-Wallis, and for two groups the rank sum test and
+// Welch's t test.
+//
+// Memory: each group keeps one double per session for every behaviour and
+// measure asked for (the medians, quartiles and rank tests need them all);
+// nothing else of a session is kept. Time is linear in the data, and the
+// statistics sort each group's values once.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+#include "cli/command.h"
+#include "cli/spec_file_finder.h"
+#include "console/charset.h"
+#include "console/shown_text.h"
+#include "host/errno_codes.h"
+#include "data/session_date.h"
+#include "host/posix_file_system.h"
+#include "measures/session_measures.h"
+#include "stats/descriptive.h"
+#include "stats/group_tests.h"
+#include "tables/table_builder.h"
+#include "tables/table_output.h"
+#include "tables/text_tables.h"
+#include "tables/xlsx_workbook.h"
+#include "version.h"
+
+namespace vigilon::cli {
+
+namespace {
+
+using measures::Measure;
+using tables::Cell;
+
+constexpr const char* kKeys[] = {"condition", "selection", "subject", "observer", "file", "date"};
+
+struct SummaryOptions {
+  CommonOptions common;
+  StudyOptions study;
+  RecordFilter filter;
+  std::vector<std::string> by;
+  std::vector<std::string> measureNames;
+  std::string format;
+  std::string output;
+  bool force = false;
+  std::vector<std::string> data;
+};
+
+// The group a session falls in: its text for each --by key.
+std::string KeyOf(const std::string& key, const SessionRecord& r, const std::string& file) {
+  auto textOr = [](const std::string& text, Whole number) {
+    const std::string utf8 = PcTextToUtf8(text);
+    return utf8.find_first_not_of(' ') == std::string::npos ? std::to_string(number) : utf8;
+  };
+  if (key == "condition") return textOr(r.conditionText, r.conditionNumber);
+  if (key == "selection") return textOr(r.menuSelectionText, r.menuSelectionNumber);
+  if (key == "subject") return PcTextToUtf8(r.subjectName);
+  if (key == "observer") return PcTextToUtf8(r.observerId);
+  if (key == "file") return file;
+  // A date that is none stays as the file holds it.
+  const std::string iso = IsoDate(r.testDate);
+  return iso.empty() ? PcTextToUtf8(r.testDate) : iso;
+}
+
+// One file's sessions: each one's group and its values (NaN where a measure
+// has none), behaviour after behaviour, measure after measure.
+struct FileSessions {
+  std::vector<std::string> behaviours;  // the study's texts, UTF-8
+  std::vector<std::vector<std::string>> keys;
+  std::vector<double> values;
+};
+
+struct Group {
+  std::vector<std::string> key;
+  std::vector<std::vector<double>> values;  // [behaviour x measures + measure]
+};
+
+// The rows of a table of the summary's own, with its column names, as texts
+// and numbers (a cell's text is kept by the row itself).
+struct OwnTable {
+  std::string name;
+  std::vector<std::string> columns;
+  struct Value {
+    std::string text;
+    std::optional<double> number;
+  };
+  std::vector<std::vector<Value>> rows;
+};
+
+std::vector<Cell> CellsOf(const std::vector<OwnTable::Value>& row) {
+  std::vector<Cell> cells;
+  for (const OwnTable::Value& value : row)
+    cells.push_back(value.number ? Cell::Of(*value.number) : value.text.empty() ? Cell::None() : Cell::Of(value.text));
+  return cells;
+}
+
+[[noreturn]] void FailOn(const std::string& path, int osError) {
+  Failure failure;
+  failure.error = BasicError{FileErrorCode(osError), {}, osError};
+  failure.file = path;
+  throw failure;
+}
+
+// A named temporary file, removed with its owner.
+struct TemporaryFile {
+  std::string path;
+  ~TemporaryFile() {
+    if (!path.empty()) unlink(path.c_str());
+  }
+};
+
+// The tables as export writes its outputs: beside their final names, put
+// into place together once all are on the disk; an existing one refused
+// unless `force`; nothing left when the command fails.
+class SummaryFiles {
+ public:
+  SummaryFiles(tables::ExportFormat format, std::string path, bool force) : format_(format), path_(std::move(path)) {
+    const auto mode = force ? OutputFile::Mode::Replace : OutputFile::Mode::New;
+    const std::string refusal = "give --force to replace it";
+    if (format_ == tables::ExportFormat::Xlsx) {
+      files_.push_back(std::make_unique<OutputFile>(path_, mode, refusal));
+      return;
+    }
+    if (mkdir(path_.c_str(), 0777) == 0) {
+      madeFolder_ = true;
+    } else if (errno != EEXIST) {
+      FailOn(path_, errno);
+    }
+    const std::string extension(tables::Extension(TextFormat()));
+    try {
+      for (const char* name : {"groups", "tests"})
+        files_.push_back(std::make_unique<OutputFile>(path_ + "/" + name + "." + extension, mode, refusal));
+    } catch (...) {
+      files_.clear();
+      if (madeFolder_) rmdir(path_.c_str());
+      throw;
+    }
+  }
+  ~SummaryFiles() {
+    if (committed_) return;
+    files_.clear();
+    if (madeFolder_) rmdir(path_.c_str());
+  }
+  SummaryFiles(const SummaryFiles&) = delete;
+  SummaryFiles& operator=(const SummaryFiles&) = delete;
+
+  void Write(const std::vector<OwnTable>& own, const tables::AboutItems& about) {
+    if (format_ != tables::ExportFormat::Xlsx) {
+      for (size_t t = 0; t < own.size(); ++t) {
+        const std::vector<std::string_view> names(own[t].columns.begin(), own[t].columns.end());
+        std::string text = tables::TextTables::Header(names, TextFormat());
+        for (const auto& row : own[t].rows) text += tables::TextTables::Line(CellsOf(row), TextFormat());
+        files_[t]->Write(text);
+      }
+    } else {
+      WriteWorkbook(own, about);
+    }
+    for (auto& file : files_) file->Seal();
+    for (auto& file : files_) file->Commit();
+    committed_ = true;
+  }
+  std::uint64_t BytesWritten() const {
+    std::uint64_t bytes = 0;
+    for (const auto& file : files_) bytes += file->BytesWritten();
+    return bytes;
+  }
+  std::string Where() const {
+    if (format_ == tables::ExportFormat::Xlsx) return path_ + " (new)";
+    return path_ + " (" + std::to_string(files_.size()) + " files, new)";
+  }
+
+ private:
+  tables::TextFormat TextFormat() const {
+    return format_ == tables::ExportFormat::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv;
+  }
+  // The library writes the workbook to a file of its own name in the
+  // temporary folder; its bytes are then copied into the output.
+  void WriteWorkbook(const std::vector<OwnTable>& own, const tables::AboutItems& about) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    TemporaryFile made;
+    std::string name = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/vigilon-summary-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) FailOn(name, errno);
+    close(fd);
+    made.path = name;
+    try {
+      std::vector<std::pair<std::string, std::vector<std::string>>> sheets;
+      for (const OwnTable& table : own) sheets.emplace_back(table.name, table.columns);
+      tables::XlsxWorkbook workbook(name, sheets);
+      for (size_t t = 0; t < own.size(); ++t)
+        for (const auto& row : own[t].rows) workbook.WriteSheetRow(t, CellsOf(row));
+      workbook.SetAbout(about);
+      workbook.Close();
+    } catch (const tables::TableError& error) {
+      Failure failure;
+      failure.file = path_;
+      failure.reason = error.what();
+      throw failure;
+    }
+    struct Opened {
+      FileHandle fd;
+      ~Opened() { HostFiles().Close(fd); }
+    };
+    try {
+      const Opened in{HostFiles().OpenForReading(name)};
+      std::string chunk(1 << 20, '\0');
+      for (std::uint64_t at = 0;;) {
+        const size_t got = HostFiles().ReadAt(in.fd, at, chunk.data(), chunk.size());
+        if (got == 0) break;
+        files_.front()->Write(std::string_view(chunk.data(), got));
+        at += got;
+      }
+    } catch (const BasicError& error) {
+      Failure failure;
+      failure.error = error;
+      failure.file = name;
+      throw failure;
+    }
+  }
+
+  tables::ExportFormat format_;
+  std::string path_;
+  bool madeFolder_ = false;
+  bool committed_ = false;
+  std::vector<std::unique_ptr<OutputFile>> files_;
+};
+
+// The group table as aligned text: texts to the left, numbers to the right.
+std::string Aligned(const OwnTable& table) {
+  std::vector<std::vector<std::string>> lines;
+  std::vector<bool> right(table.columns.size(), false);
+  lines.push_back(table.columns);
+  for (const auto& row : table.rows) {
+    std::vector<std::string> line;
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (row[c].number) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", *row[c].number);
+        line.emplace_back(text);
+        right[c] = true;
+      } else {
+        line.push_back(ShownText(row[c].text));
+      }
+    }
+    lines.push_back(std::move(line));
+  }
+  auto width = [](const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  std::vector<size_t> widths(table.columns.size(), 0);
+  for (const auto& line : lines)
+    for (size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], width(line[c]));
+  std::string text;
+  for (const auto& line : lines) {
+    std::string out;
+    for (size_t c = 0; c < line.size(); ++c) {
+      const std::string pad(widths[c] - width(line[c]), ' ');
+      if (c > 0) out += "  ";
+      out += right[c] ? pad + line[c] : line[c] + (c + 1 < line.size() ? pad : "");
+    }
+    text += out.substr(0, out.find_last_not_of(' ') + 1) + "\n";
+  }
+  return text;
+}
+
+int RunSummaryCommand(const SummaryOptions& o) {
+  CommandRun run("summary", o.common);
+  std::vector<std::string> by;
+  for (const std::string& key : o.by)
+    if (std::find(by.begin(), by.end(), key) == by.end()) by.push_back(key);
+  std::vector<Measure> chosen;
+  for (const std::string& name : o.measureNames)
+    if (const auto measure = measures::MeasureNamed(name); std::find(chosen.begin(), chosen.end(), *measure) == chosen.end())
+      chosen.push_back(*measure);
+  if (chosen.empty()) chosen.assign(measures::kAllMeasures.begin(), measures::kAllMeasures.end());
+  const size_t perBehaviour = chosen.size();
+
+  tables::ExportFormat format = tables::ExportFormat::Csv;
+  if (o.format == "xlsx" || (o.format.empty() && o.output.size() > 5 &&
+                             o.output.compare(o.output.size() - 5, 5, ".xlsx") == 0))
+    format = tables::ExportFormat::Xlsx;
+  else if (o.format == "tsv")
+    format = tables::ExportFormat::Tsv;
+  std::unique_ptr<SummaryFiles> files;
+  std::unique_ptr<Output> standard;
+  try {
+    if (!o.output.empty()) files = std::make_unique<SummaryFiles>(format, o.output, o.force);
+  } catch (const Failure& failure) {
+    run.Tell(failure);
+    return kExitFailed;
+  }
+  if (o.output.empty() && !(standard = run.OpenOutput("", false))) return kExitFailed;
+
+  std::vector<FileSessions> pending(o.data.size());
+  std::optional<std::vector<std::string>> behaviours;  // of the first file read
+  std::string behavioursFrom;
+  std::vector<Group> groups;
+  std::map<std::vector<std::string>, size_t> groupOf;
+  tables::AboutItems about = {{"program", "vigilon-support summary"}, {"version", kVersion}};
+
+  auto progress = run.MakeProgress(o.data);
+  auto work = [&](size_t i) {
+    FileSessions& sessions = pending[i];
+    SessionWalk walk;
+    walk.onSession = [&](EngineRig& rig, DataFileReader&) {
+      const StudyParameters& study = rig.program().study;
+      if (sessions.behaviours.empty())
+        for (int b = 1; b <= study.behaviourCount; ++b)
+          sessions.behaviours.push_back(PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]));
+      const SessionRecord& r = rig.program().record;
+      std::vector<std::string> key;
+      for (const std::string& k : by) key.push_back(KeyOf(k, r, o.data[i]));
+      sessions.keys.push_back(std::move(key));
+      for (const measures::BehaviourMeasures& m :
+           measures::MeasureSession(r, rig.program().dataFile, study.behaviourCount))
+        for (Measure measure : chosen) sessions.values.push_back(measures::MeasureValue(m, measure).value_or(NAN));
+    };
+    FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
+    if (outcome.failure) pending[i] = {};
+    return outcome;
+  };
+  auto deliver = [&](size_t i, FileOutcome& outcome) {
+    FileSessions sessions = std::move(pending[i]);
+    // Sessions of other behaviours than the first file's cannot share its rows.
+    if (!outcome.failure && !sessions.keys.empty() && behaviours && sessions.behaviours != *behaviours) {
+      Failure failure;
+      failure.file = o.data[i];
+      failure.reason = "its study's behaviours differ from those of " + behavioursFrom +
+                       "'s study: summarise the two studies apart";
+      outcome.failure = std::move(failure);
+      outcome.salvagedFailure.reset();
+    }
+    run.Deliver(o.data[i], outcome, nullptr);
+    if (outcome.failure) return;
+    about.emplace_back("data_file", o.data[i]);
+    about.emplace_back("spec_file", FindSpecFile(o.data[i], o.study.spec));
+    if (sessions.keys.empty()) return;
+    if (!behaviours) {
+      behaviours = sessions.behaviours;
+      behavioursFrom = o.data[i];
+    }
+    const size_t width = behaviours->size() * perBehaviour;
+    for (size_t s = 0; s < sessions.keys.size(); ++s) {
+      auto [at, added] = groupOf.try_emplace(sessions.keys[s], groups.size());
+      if (added) groups.push_back(Group{sessions.keys[s], std::vector<std::vector<double>>(width)});
+      Group& group = groups[at->second];
+      for (size_t v = 0; v < width; ++v)
+        if (const double value = sessions.values[s * width + v]; !std::isnan(value)) group.values[v].push_back(value);
+    }
+  };
+  if (auto status = run.RunFiles(o.data.size(), work, deliver, *progress)) return *status;
+
+  // The group table: a row per group, behaviour and measure.
+  OwnTable groupTable{"groups", by, {}};
+  for (const char* column : {"behaviour", "behaviour_text", "measure", "n", "mean", "sd", "sem", "median", "q1", "q3",
+                             "min", "max"})
+    groupTable.columns.emplace_back(column);
+  OwnTable testTable{"tests", {"behaviour", "behaviour_text", "measure", "method", "groups", "n", "statistic", "df",
+                               "p", "reason"}, {}};
+  using Value = OwnTable::Value;
+  auto number = [](std::optional<double> value) { return value ? Value{"", value} : Value{}; };
+  const size_t behaviourCount = behaviours ? behaviours->size() : 0;
+  for (size_t b = 0; b < behaviourCount; ++b)
+    for (size_t m = 0; m < perBehaviour; ++m) {
+      const size_t v = b * perBehaviour + m;
+      const std::string measure(measures::MeasureName(chosen[m]));
+      auto lead = [&] {
+        return std::vector<Value>{number(static_cast<double>(b + 1)), Value{(*behaviours)[b], {}}, Value{measure, {}}};
+      };
+      for (const Group& group : groups) {
+        std::vector<Value> row;
+        for (const std::string& key : group.key) row.push_back(Value{key, {}});
+        for (Value& value : lead()) row.push_back(std::move(value));
+        const stats::Computed<stats::Description> d = stats::Describe(group.values[v]);
+        row.push_back(number(static_cast<double>(group.values[v].size())));
+        if (d) {
+          for (const std::optional<double>& x : {d->mean, d->sd, d->sem, d->median, d->q1, d->q3, d->min, d->max})
+            row.push_back(number(x));
+        } else {
+          for (int k = 0; k < 8; ++k) row.push_back(Value{});
+        }
+        groupTable.rows.push_back(std::move(row));
+      }
+      if (groups.size() < 2) continue;
+      size_t n = 0;
+      std::vector<std::vector<double>> samples;
+      for (const Group& group : groups) {
+        samples.push_back(group.values[v]);
+        n += group.values[v].size();
+      }
+      auto testRow = [&](std::string_view method, size_t groupCount, const auto& result, std::optional<double> df) {
+        std::vector<Value> row = lead();
+        row.push_back(Value{std::string(method), {}});
+        row.push_back(number(static_cast<double>(groupCount)));
+        row.push_back(number(static_cast<double>(n)));
+        if (result) {
+          row.push_back(number(result->statistic));
+          row.push_back(number(df));
+          row.push_back(number(result->p));
+          row.push_back(Value{});
+        } else {
+          for (int k = 0; k < 3; ++k) row.push_back(Value{});
+          row.push_back(Value{result.Reason(), {}});
+        }
+        testTable.rows.push_back(std::move(row));
+      };
+      const auto kruskal = stats::KruskalWallisTest(samples);
+      testRow(stats::kKruskalWallisMethod, groups.size(), kruskal, kruskal ? std::optional(kruskal->df) : std::nullopt);
+      if (groups.size() == 2) {
+        testRow(stats::kRankSumMethod, 2, stats::RankSumTest(samples[0], samples[1]), std::nullopt);
+        const auto welch = stats::WelchTTest(samples[0], samples[1]);
+        testRow(stats::kWelchMethod, 2, welch, welch ? std::optional(welch->df) : std::nullopt);
+      }
+    }
+
+  try {
+    if (files) {
+      files->Write({groupTable, testTable}, about);
+      run.summary().bytesWritten = files->BytesWritten();
+      run.summary().where = files->Where();
+    } else {
+      standard->Write(Aligned(groupTable));
+    }
+  } catch (const Failure& failure) {
+    run.Tell(failure);
+    return kExitFailed;
+  }
+  return run.Finish(standard.get());
+}
+
+}  // namespace
+
+void AddSummaryCommand(CLI::App& app, CommandAction& chosen) {
+  auto o = std::make_shared<SummaryOptions>();
+  CLI::App* command = app.add_subcommand(
+      "summary",
+      "Describe each behaviour's measures per session in groups of sessions (n, mean, sd, sem, median, quartiles "
+      "of R's type 7, min, max) and test the difference between the groups (Kruskal-Wallis; for two groups also "
+      "the Wilcoxon rank sum test with continuity correction and Welch's t test). Without -o the group table goes "
+      "to standard output as aligned text; with -o the tables groups and tests are written as CSV, TSV or XLSX.");
+  AddStudyOptions(*command, o->study);
+  AddFilterOptions(*command, o->filter);
+  command->add_option("--by", o->by,
+                      "group the sessions by condition, selection (the subject menu's), subject, observer, file or "
+                      "date; repeated, the groups are crossed (default: all sessions one group)")
+      ->check(CLI::IsMember(std::vector<std::string>(std::begin(kKeys), std::end(kKeys))).description(""))
+      ->allow_extra_args(false)
+      ->take_all()
+      ->type_name("KEY");
+  std::vector<std::string> names;
+  for (Measure measure : measures::kAllMeasures) names.emplace_back(measures::MeasureName(measure));
+  command->add_option("--measure", o->measureNames,
+                      "only this measure of each behaviour (repeatable; default: all): total_s, frequency, "
+                      "share_of_test, rate_per_min, mean_bout_s, intervals_present, share_of_intervals or latency_s")
+      ->check(CLI::IsMember(names).description(""))
+      ->allow_extra_args(false)
+      ->take_all()
+      ->type_name("MEASURE");
+  command->add_option("--format", o->format, "csv (default), tsv or xlsx (default when -o ends in .xlsx)")
+      ->check(CLI::IsMember({"csv", "tsv", "xlsx"}))
+      ->type_name("FORMAT");
+  command->add_option("-o,--output", o->output,
+                      "csv, tsv: the folder of the tables (DIR/groups.csv, DIR/tests.csv); xlsx: the workbook "
+                      "(default: the group table as text on standard output)")
+      ->type_name("PATH");
+  command->add_flag("--force", o->force, "replace outputs that exist");
+  AddCommonOptions(*command, o->common);
+  AddDataFiles(*command, o->data);
+  command->callback([o, &chosen] { chosen = [o] { return RunSummaryCommand(*o); }; });
+}
+
+}  // namespace vigilon::cli

@@ -1,0 +1,386 @@
+#include "render/group_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/hundredths.h"
+#include "data/session_date.h"
+#include "stats/descriptive.h"
+
+namespace vigilon::render {
+
+namespace {
+
+constexpr double kMargin = 36;
+constexpr double kHeadSize = 13;
+constexpr double kSubSize = 9;
+constexpr double kLabelSize = 8;
+constexpr double kSwatch = 8;
+constexpr Rgb kInk{0.1, 0.1, 0.1};
+constexpr Rgb kGrid{0.88, 0.88, 0.88};
+
+// Okabe and Ito's palette for readers of every common colour vision.
+constexpr Rgb kOkabeIto[] = {
+    {0xE6 / 255.0, 0x9F / 255.0, 0x00 / 255.0},  // orange
+    {0x56 / 255.0, 0xB4 / 255.0, 0xE9 / 255.0},  // sky blue
+    {0x00 / 255.0, 0x9E / 255.0, 0x73 / 255.0},  // bluish green
+    {0xF0 / 255.0, 0xE4 / 255.0, 0x42 / 255.0},  // yellow
+    {0x00 / 255.0, 0x72 / 255.0, 0xB2 / 255.0},  // blue
+    {0xD5 / 255.0, 0x5E / 255.0, 0x00 / 255.0},  // vermillion
+    {0xCC / 255.0, 0x79 / 255.0, 0xA7 / 255.0},  // reddish purple
+    {0x00 / 255.0, 0x00 / 255.0, 0x00 / 255.0},  // black
+};
+
+std::string Padded(long n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%012ld", n);
+  return text;
+}
+
+// A dot's offset from its bar's centre, as a share of the bar's width: the
+// k-th session of a bar stands at the fractional part of k times the golden
+// ratio, spread evenly and the same in every run.
+double Jitter(size_t k) {
+  const double golden = 0.6180339887498949;
+  const double f = static_cast<double>(k) * golden;
+  return (f - std::floor(f) - 0.5) * 0.6;
+}
+
+}  // namespace
+
+std::optional<GroupKey> GroupKeyNamed(std::string_view name) {
+  for (size_t k = 0; k < std::size(kGroupKeyNames); ++k)
+    if (name == kGroupKeyNames[k]) return static_cast<GroupKey>(k);
+  return std::nullopt;
+}
+
+std::string_view GroupKeyName(GroupKey key) { return kGroupKeyNames[static_cast<size_t>(key)]; }
+
+const std::vector<GroupMeasure>& GroupMeasures() {
+  static const std::vector<GroupMeasure> measures = {
+      {"total_s", "TOTAL SECONDS", "SECONDS IN THE SESSION (s)"},
+  };
+  return measures;
+}
+
+const GroupMeasure* GroupMeasureNamed(std::string_view name) {
+  for (const GroupMeasure& measure : GroupMeasures())
+    if (measure.name == name) return &measure;
+  return nullptr;
+}
+
+std::optional<double> SessionMeasure(const GroupMeasure& measure, const SessionRecord& record,
+                                     const DataFileState& file, int behaviour) {
+  if (measure.name != "total_s") return std::nullopt;
+  // The exact sum of the stored seconds, as the double nearest to it.
+  const std::string sum = ExactSumOf(record.intervalSeconds[static_cast<size_t>(behaviour)], 1,
+                                     static_cast<size_t>(std::max<Whole>(0, file.intervals)))
+                              .Decimal()
+                              .Text();
+  return std::strtod(sum.c_str(), nullptr);
+}
+
+std::vector<std::string> BehaviourNames(const StudyParameters& study) {
+  std::vector<std::string> names;
+  for (int b = 1; b <= std::max<int>(0, study.behaviourCount); ++b)
+    names.push_back(std::string(1, BehaviourCode(b)) + "= " + Shown(study.behaviourDescriptions[static_cast<size_t>(b)]));
+  return names;
+}
+
+GroupedSession GroupSession(GroupKey key, const std::vector<const GroupMeasure*>& measures, const StudyParameters& study,
+                            const SessionRecord& r, const DataFileState& state, bool hideCondition,
+                            const std::string& file, size_t fileIndex) {
+  GroupedSession session;
+  switch (key) {
+    case GroupKey::Condition:
+      session.order = Padded(r.conditionNumber);
+      session.group = hideCondition ? "XXXXX " + std::to_string(r.conditionNumber) : Shown(r.conditionText);
+      if (session.group.empty()) session.group = "CONDITION " + std::to_string(r.conditionNumber);
+      break;
+    case GroupKey::Selection:
+      session.order = Padded(r.menuSelectionNumber + 1);
+      session.group = Shown(r.menuSelectionText);
+      if (session.group.empty()) session.group = "SELECTION " + std::to_string(r.menuSelectionNumber);
+      break;
+    case GroupKey::Subject:
+      session.order = session.group = Shown(r.subjectName);
+      break;
+    case GroupKey::Observer:
+      session.order = session.group = Shown(r.observerId);
+      break;
+    case GroupKey::File:
+      session.order = Padded(static_cast<long>(fileIndex));
+      session.group = file;
+      break;
+    case GroupKey::Date: {
+      // By the calendar; a date that is none after every real one.
+      const std::string iso = IsoDate(r.testDate);
+      session.order = iso.empty() ? "~" + r.testDate : iso;
+      session.group = iso.empty() ? Shown(r.testDate) : iso;
+      break;
+    }
+  }
+  const int behaviours = std::max<int>(0, study.behaviourCount);
+  for (const GroupMeasure* measure : measures) {
+    std::vector<std::optional<double>>& values = session.values.emplace_back();
+    for (int b = 1; b <= behaviours; ++b) values.push_back(SessionMeasure(*measure, r, state, b));
+  }
+  return session;
+}
+
+GroupPlot::GroupPlot(GroupKey key, std::vector<const GroupMeasure*> measures, std::vector<std::string> behaviours,
+                     std::string source)
+    : key_(key), measures_(std::move(measures)), behaviours_(std::move(behaviours)), source_(std::move(source)) {}
+
+void GroupPlot::Add(const GroupedSession& session) {
+  auto at = std::lower_bound(groups_.begin(), groups_.end(), session.order,
+                             [](const auto& entry, const std::string& order) { return entry.first < order; });
+  if (at == groups_.end() || at->first != session.order) {
+    Group group;
+    group.name = session.group;
+    group.values.assign(measures_.size(), std::vector<std::vector<double>>(behaviours_.size()));
+    at = groups_.insert(at, {session.order, std::move(group)});
+  }
+  Group& group = at->second;
+  ++group.sessions;
+  ++sessions_;
+  for (size_t m = 0; m < measures_.size() && m < session.values.size(); ++m)
+    for (size_t b = 0; b < behaviours_.size() && b < session.values[m].size(); ++b)
+      if (const auto& value = session.values[m][b]; value && std::isfinite(*value)) group.values[m][b].push_back(*value);
+}
+
+std::vector<const GroupPlot::Group*> GroupPlot::Groups() const {
+  std::vector<const Group*> groups;
+  for (const auto& entry : groups_) groups.push_back(&entry.second);
+  return groups;
+}
+
+Rgb GroupColour(size_t index) { return kOkabeIto[index % std::size(kOkabeIto)]; }
+
+GroupPlotLayout LayOutGroupPlot(const GroupPlot& plot, size_t measure, Paper paper) {
+  GroupPlotLayout layout;
+  LabelPlacer place{TextMeasure{}, layout.labels};
+  TextMeasure& text = place.measure;
+  const PaperSize page = Landscape(paper);
+  layout.width = page.width;
+  layout.height = page.height;
+  const double textWidth = page.width - 2 * kMargin;
+  const GroupMeasure& what = *plot.Measures().at(measure);
+  const auto groups = plot.Groups();
+  const size_t behaviours = plot.Behaviours().size();
+
+  // The heading: what is drawn, by what, of which sessions.
+  double y = kMargin;
+  std::string head = what.title + " BY " + std::string(GroupKeyName(plot.Key()));
+  std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::toupper(c); });
+  place.Place(text.Fit(head, kHeadSize, textWidth), kHeadSize, kMargin, y, LabelKind::Heading);
+  y += text.Height(kHeadSize) + 4;
+  std::string sub = "A BAR AT EACH GROUP'S MEAN, ITS STANDARD ERROR AS A WHISKER, A DOT A SESSION: " +
+                    std::to_string(plot.Sessions()) + (plot.Sessions() == 1 ? " SESSION OF " : " SESSIONS OF ") +
+                    plot.Source();
+  place.Place(text.Fit(sub, kSubSize, textWidth), kSubSize, kMargin, y, LabelKind::Heading);
+  y += text.Height(kSubSize) + 10;
+
+  // The legend: a swatch and the group's name with its n, in rows.
+  const double labelHeight = text.Height(kLabelSize);
+  double x = kMargin;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    std::string entry = text.Fit(groups[g]->name, kLabelSize, textWidth / 2) + " (n = " +
+                        std::to_string(groups[g]->sessions) + ")";
+    const double width = kSwatch + 4 + text.Width(entry, kLabelSize);
+    if (x > kMargin && x + width > page.width - kMargin) {
+      x = kMargin;
+      y += labelHeight + 4;
+    }
+    layout.swatches.push_back(Box{x, y + (labelHeight - kSwatch) / 2, kSwatch, kSwatch});
+    place.Place(entry, kLabelSize, x + kSwatch + 4, y, LabelKind::LegendEntry);
+    x += width + 16;
+  }
+  y += labelHeight + 12;
+
+  // The value axis: from 0 (or below, for a value under it) to above the
+  // largest dot and whisker, in round steps.
+  double lo = 0, hi = 0;
+  std::vector<std::vector<stats::Description>> described(groups.size());
+  for (size_t g = 0; g < groups.size(); ++g)
+    for (size_t b = 0; b < behaviours; ++b) {
+      const std::vector<double>& values = groups[g]->values[measure][b];
+      auto d = stats::Describe(values);
+      described[g].push_back(d ? *d : stats::Description{});
+      for (double v : values) lo = std::min(lo, v), hi = std::max(hi, v);
+      const stats::Description& s = described[g].back();
+      if (s.mean && s.sem) lo = std::min(lo, *s.mean - *s.sem), hi = std::max(hi, *s.mean + *s.sem);
+    }
+  const double step = NiceStep((hi - lo) / 5);
+  layout.low = std::floor(lo / step + 1e-9) * step;
+  layout.high = std::max(layout.low + step, std::ceil(hi / step - 1e-9) * step);
+
+  place.Place(text.Fit(what.axisTitle, kLabelSize, textWidth), kLabelSize, kMargin, y, LabelKind::AxisTitle);
+  y += labelHeight + 6;
+  std::vector<std::string> ticks;
+  double tickWidth = 0;
+  const int tickCount = static_cast<int>(std::lround((layout.high - layout.low) / step));
+  for (int k = 0; k <= tickCount; ++k) {
+    ticks.push_back(TickText(layout.low + k * step, step));
+    tickWidth = std::max(tickWidth, text.Width(ticks.back(), kLabelSize));
+  }
+
+  // Under the plot: the behaviours' names, or their codes and a key when
+  // the names do not fit under their clusters.
+  const double plotLeft = kMargin + tickWidth + 8;
+  const double plotWidth = page.width - kMargin - plotLeft;
+  const double cluster = behaviours > 0 ? plotWidth / static_cast<double>(behaviours) : plotWidth;
+  bool codesOnly = false;
+  for (const std::string& name : plot.Behaviours())
+    if (text.Width(name, kLabelSize) > cluster - 4) codesOnly = true;
+  std::vector<std::string> keyLines;
+  if (codesOnly) {
+    std::string line;
+    for (const std::string& name : plot.Behaviours()) {
+      std::string shown = text.Fit(name, kLabelSize, textWidth);
+      if (!line.empty() && text.Width(line + "   " + shown, kLabelSize) > textWidth) {
+        keyLines.push_back(line);
+        line.clear();
+      }
+      line += (line.empty() ? "" : "   ") + shown;
+    }
+    if (!line.empty()) keyLines.push_back(line);
+  }
+  const double below = 4 + labelHeight + 4 + labelHeight + static_cast<double>(keyLines.size()) * (labelHeight + 2) +
+                       (keyLines.empty() ? 0 : 6);
+  layout.plot = Box{plotLeft, y, plotWidth, std::max(40.0, page.height - kMargin - below - y)};
+
+  for (int k = 0; k <= tickCount; ++k)
+    place.Place(ticks[static_cast<size_t>(k)], kLabelSize, plotLeft - 6, layout.ValueY(layout.low + k * step) - labelHeight / 2,
+                LabelKind::AxisTick, LabelPlacer::Right);
+
+  // The clusters: a bar a group, side by side in the middle 80% of the
+  // behaviour's room.
+  const double barRoom = groups.empty() ? 0 : cluster * 0.8 / static_cast<double>(groups.size());
+  const double zeroY = layout.ValueY(std::clamp(0.0, layout.low, layout.high));
+  double labelTop = layout.plot.Bottom() + 4;
+  for (size_t b = 0; b < behaviours; ++b) {
+    const double left = plotLeft + static_cast<double>(b) * cluster;
+    const std::string name = codesOnly ? plot.Behaviours()[b].substr(0, 1) : plot.Behaviours()[b];
+    place.Place(name, kLabelSize, left + cluster / 2, labelTop, LabelKind::ClusterLabel, LabelPlacer::Centre);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      const stats::Description& d = described[g][b];
+      if (!d.mean) continue;
+      const double barX = left + cluster * 0.1 + static_cast<double>(g) * barRoom + barRoom * 0.075;
+      const double barWidth = barRoom * 0.85;
+      const double meanY = layout.ValueY(*d.mean);
+      layout.bars.push_back({g, static_cast<int>(b + 1), Box{barX, std::min(meanY, zeroY), barWidth, std::fabs(zeroY - meanY)},
+                             *d.mean, d.sem, d.n});
+      const double radius = std::clamp(barWidth * 0.08, 1.0, 2.5);
+      const std::vector<double>& values = groups[g]->values[measure][b];
+      for (size_t k = 0; k < values.size(); ++k)
+        layout.dots.push_back({g, barX + barWidth / 2 + Jitter(k) * barWidth, layout.ValueY(values[k]), radius});
+    }
+  }
+  labelTop += labelHeight + 4;
+  place.Place("BEHAVIOUR", kLabelSize, plotLeft + plotWidth / 2, labelTop, LabelKind::AxisTitle, LabelPlacer::Centre);
+  labelTop += labelHeight + 6;
+  for (const std::string& line : keyLines) {
+    place.Place(line, kLabelSize, kMargin, labelTop, LabelKind::Key);
+    labelTop += labelHeight + 2;
+  }
+  return layout;
+}
+
+void DrawGroupPlot(cairo_t* cr, const GroupPlot&, const GroupPlotLayout& layout) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+
+  // Grid lines at the axis's values, under everything.
+  cairo_set_line_width(cr, 0.5);
+  SetColour(cr, kGrid);
+  for (const Label& label : layout.labels)
+    if (label.kind == LabelKind::AxisTick) {
+      const double y = label.box.y + label.box.height / 2;
+      cairo_move_to(cr, layout.plot.x, y);
+      cairo_line_to(cr, layout.plot.Right(), y);
+    }
+  cairo_stroke(cr);
+
+  // The bars in their group's colour, edged in ink.
+  for (const auto& bar : layout.bars) {
+    cairo_rectangle(cr, bar.box.x, bar.box.y, bar.box.width, bar.box.height);
+    SetColour(cr, GroupColour(bar.group));
+    cairo_fill_preserve(cr);
+    SetColour(cr, kInk);
+    cairo_set_line_width(cr, 0.4);
+    cairo_stroke(cr);
+  }
+  // Every session as a dot of ink with a white rim, seen on any colour.
+  for (const auto& dot : layout.dots) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, dot.x, dot.y, dot.radius, 0, 2 * M_PI);
+  }
+  cairo_set_source_rgba(cr, kInk.r, kInk.g, kInk.b, 0.7);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_set_line_width(cr, 0.3);
+  cairo_stroke(cr);
+  // The standard errors: a whisker with caps over each bar's mean.
+  SetColour(cr, kInk);
+  cairo_set_line_width(cr, 0.8);
+  for (const auto& bar : layout.bars) {
+    if (!bar.sem) continue;
+    const double x = bar.box.x + bar.box.width / 2, cap = bar.box.width * 0.15;
+    const double top = layout.ValueY(bar.mean + *bar.sem), foot = layout.ValueY(bar.mean - *bar.sem);
+    cairo_move_to(cr, x, top);
+    cairo_line_to(cr, x, foot);
+    cairo_move_to(cr, x - cap, top);
+    cairo_line_to(cr, x + cap, top);
+    cairo_move_to(cr, x - cap, foot);
+    cairo_line_to(cr, x + cap, foot);
+  }
+  cairo_stroke(cr);
+
+  // The axes, and the legend's swatches.
+  cairo_set_line_width(cr, 0.8);
+  cairo_move_to(cr, layout.plot.x, layout.plot.y);
+  cairo_line_to(cr, layout.plot.x, layout.plot.Bottom());
+  const double zeroY = layout.ValueY(std::clamp(0.0, layout.low, layout.high));
+  cairo_move_to(cr, layout.plot.x, zeroY);
+  cairo_line_to(cr, layout.plot.Right(), zeroY);
+  cairo_stroke(cr);
+  for (size_t g = 0; g < layout.swatches.size(); ++g) {
+    const Box& s = layout.swatches[g];
+    cairo_rectangle(cr, s.x, s.y, s.width, s.height);
+    SetColour(cr, GroupColour(g));
+    cairo_fill_preserve(cr);
+    SetColour(cr, kInk);
+    cairo_set_line_width(cr, 0.4);
+    cairo_stroke(cr);
+  }
+
+  DrawLabels(cr, layout.labels, kInk);
+  cairo_restore(cr);
+}
+
+void AddGroupPlotPages(PlotPdf& pdf, const GroupPlot& plot, Paper paper) {
+  for (size_t m = 0; m < plot.Measures().size(); ++m) {
+    const GroupPlotLayout layout = LayOutGroupPlot(plot, m, paper);
+    pdf.AddPage(layout.width, layout.height, [&](cairo_t* cr) { DrawGroupPlot(cr, plot, layout); });
+  }
+}
+
+void GroupPlotImage(const GroupPlot& plot, size_t measure, Paper paper, ImageFormat format, const ByteSink& sink,
+                    double scale) {
+  const GroupPlotLayout layout = LayOutGroupPlot(plot, measure, paper);
+  PlotImage(layout.width, layout.height, format, sink, scale,
+            [&](cairo_t* cr, ImageFormat) { DrawGroupPlot(cr, plot, layout); });
+}
+
+std::string GroupPlotImage(const GroupPlot& plot, size_t measure, Paper paper, ImageFormat format, double scale) {
+  std::string bytes;
+  GroupPlotImage(plot, measure, paper, format, [&bytes](const char* data, size_t size) { bytes.append(data, size); },
+                 scale);
+  return bytes;
+}
+
+}  // namespace vigilon::render

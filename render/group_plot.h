@@ -1,0 +1,136 @@
+#pragma once
+// Group plots: the sessions of many files put into groups by one of their
+// fields (condition, subject-menu selection, subject, observer, file or
+// date), and for each measure a page lying down with a cluster per
+// behaviour: a bar per group at its mean, its standard error as a whisker,
+// and every session as a dot beside the others (a jitter that depends only
+// on the session's place in its group). A colour per group, from the
+// Okabe-Ito palette, which readers with any common colour blindness tell
+// apart; the legend gives each group's n. The plot keeps one value per
+// session, behaviour and measure until it is drawn.
+
+#include <cairo.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/session_record.h"
+#include "params/study_parameters.h"
+#include "render/form_pdf.h"
+#include "render/plot_parts.h"
+
+namespace vigilon::render {
+
+enum class GroupKey { Condition, Selection, Subject, Observer, File, Date };
+// The keys' names, as --by takes them.
+inline constexpr const char* kGroupKeyNames[] = {"condition", "selection", "subject", "observer", "file", "date"};
+std::optional<GroupKey> GroupKeyNamed(std::string_view name);
+std::string_view GroupKeyName(GroupKey key);
+
+// A measure a group plot can show: its name (as the tables and --measure
+// give it), the page's title and the value axis's title with its unit.
+struct GroupMeasure {
+  std::string name;
+  std::string title;
+  std::string axisTitle;
+};
+const std::vector<GroupMeasure>& GroupMeasures();
+const GroupMeasure* GroupMeasureNamed(std::string_view name);
+
+// The one place a group plot takes a session's measure: the value of
+// behaviour `behaviour` (from 1), empty where the session has none.
+std::optional<double> SessionMeasure(const GroupMeasure& measure, const SessionRecord& record,
+                                     const DataFileState& file, int behaviour);
+
+// The behaviours of a study as the plot names them ("1= GROOMING"): files
+// are drawn together only when theirs are the same.
+std::vector<std::string> BehaviourNames(const StudyParameters& study);
+
+// One session as a group plot takes it.
+struct GroupedSession {
+  std::string order;  // where its group stands among the others
+  std::string group;  // the group's name in the legend
+  std::vector<std::vector<std::optional<double>>> values;  // [measure][behaviour - 1]
+};
+
+// What a session of file `file` (the `fileIndex`th of the run) is in the
+// groups by `key`. A hidden condition names its group by its number alone.
+GroupedSession GroupSession(GroupKey key, const std::vector<const GroupMeasure*>& measures, const StudyParameters& study,
+                            const SessionRecord& record, const DataFileState& state, bool hideCondition,
+                            const std::string& file, size_t fileIndex);
+
+// The sessions of a group plot, in the order they were added.
+class GroupPlot {
+ public:
+  struct Group {
+    std::string name;
+    size_t sessions = 0;
+    std::vector<std::vector<std::vector<double>>> values;  // [measure][behaviour - 1][a session with a value]
+  };
+
+  // `source` says where the sessions came from (the files' names).
+  GroupPlot(GroupKey key, std::vector<const GroupMeasure*> measures, std::vector<std::string> behaviours,
+            std::string source);
+  void Add(const GroupedSession& session);
+
+  GroupKey Key() const { return key_; }
+  const std::vector<const GroupMeasure*>& Measures() const { return measures_; }
+  const std::vector<std::string>& Behaviours() const { return behaviours_; }
+  const std::string& Source() const { return source_; }
+  void SetSource(std::string source) { source_ = std::move(source); }
+  // The groups in order of their key (condition and selection by number,
+  // dates by the calendar, files as given, the rest by their text).
+  std::vector<const Group*> Groups() const;
+  size_t Sessions() const { return sessions_; }
+
+ private:
+  GroupKey key_;
+  std::vector<const GroupMeasure*> measures_;
+  std::vector<std::string> behaviours_;
+  std::string source_;
+  std::vector<std::pair<std::string, Group>> groups_;  // by order, sorted
+  size_t sessions_ = 0;
+};
+
+// The colour of the group at `index` in the legend: the Okabe-Ito palette,
+// from its start again after its eighth colour.
+Rgb GroupColour(size_t index);
+
+// Where everything of one measure's page goes, in points of the page.
+struct GroupPlotLayout {
+  double width = 0, height = 0;
+  Box plot;                  // the room of the axes
+  double low = 0, high = 1;  // the values at the plot's foot and head
+  struct Bar {
+    size_t group;   // in Groups() order
+    int behaviour;  // from 1
+    Box box;        // from 0 (or the foot) to the mean
+    double mean;
+    std::optional<double> sem;
+    size_t n;       // the sessions of the group with a value
+  };
+  std::vector<Bar> bars;
+  struct Dot {
+    size_t group;
+    double x, y, radius;
+  };
+  std::vector<Dot> dots;
+  std::vector<Box> swatches;  // the legend's colours, by group
+  std::vector<Label> labels;  // every text drawn
+
+  double ValueY(double value) const { return plot.Bottom() - (value - low) / (high - low) * plot.height; }
+};
+
+GroupPlotLayout LayOutGroupPlot(const GroupPlot& plot, size_t measure, Paper paper);
+void DrawGroupPlot(cairo_t* cr, const GroupPlot& plot, const GroupPlotLayout& layout);
+
+// A page of each measure, added to `pdf`.
+void AddGroupPlotPages(PlotPdf& pdf, const GroupPlot& plot, Paper paper);
+// One measure's page as an image; PNG at `scale` pixels to the point.
+void GroupPlotImage(const GroupPlot& plot, size_t measure, Paper paper, ImageFormat format, const ByteSink& sink,
+                    double scale);
+std::string GroupPlotImage(const GroupPlot& plot, size_t measure, Paper paper, ImageFormat format, double scale);
+
+}  // namespace vigilon::render
