@@ -360,8 +360,12 @@ void AddPlotCommand(CLI::App& app, CommandAction& chosen) {
       ->type_name("KEY");
   std::vector<std::string> measureNames;
   for (const render::GroupMeasure& measure : render::GroupMeasures()) measureNames.push_back(measure.name);
-  command->add_option("--measure", o->measures, "with --by: a measure to draw (repeatable; default: total_s)")
-      ->transform(CLI::IsMember(measureNames))
+  command
+      ->add_option("--measure", o->measures,
+                   "with --by: a measure to draw, a page each (repeatable; default: total_s): total_s, frequency, "
+                   "share_of_test, rate_per_min, mean_bout_s, intervals_present, share_of_intervals or latency_s, as "
+                   "the export's totals table has them")
+      ->transform(CLI::IsMember(measureNames).description(""))
       ->each([o](const std::string&) { o->measureGiven = true; })
       ->type_name("MEASURE");
   AddCommonOptions(*command, o->common);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "console/hundredths.h"
+#include "measures/session_measures.h"
 #include "data/session_date.h"
 #include "stats/descriptive.h"
 
@@ -59,8 +60,16 @@ std::optional<GroupKey> GroupKeyNamed(std::string_view name) {
 std::string_view GroupKeyName(GroupKey key) { return kGroupKeyNames[static_cast<size_t>(key)]; }
 
 const std::vector<GroupMeasure>& GroupMeasures() {
+  // The measures of the tables, each with its page title and axis title.
   static const std::vector<GroupMeasure> measures = {
       {"total_s", "TOTAL SECONDS", "SECONDS IN THE SESSION (s)"},
+      {"frequency", "FREQUENCY", "OCCURRENCES IN THE SESSION"},
+      {"share_of_test", "SHARE OF THE TEST", "SHARE OF THE TEST'S TIME (0 TO 1)"},
+      {"rate_per_min", "RATE", "OCCURRENCES PER MINUTE (1/min)"},
+      {"mean_bout_s", "MEAN BOUT", "SECONDS AN OCCURRENCE (s)"},
+      {"intervals_present", "INTERVALS PRESENT", "INTERVALS WITH ANY TIME IN IT"},
+      {"share_of_intervals", "SHARE OF INTERVALS", "SHARE OF THE INTERVALS WITH ANY TIME IN IT (0 TO 1)"},
+      {"latency_s", "LATENCY", "START OF THE FIRST INTERVAL WITH TIME IN IT (s)"},
   };
   return measures;
 }
@@ -71,15 +80,10 @@ const GroupMeasure* GroupMeasureNamed(std::string_view name) {
   return nullptr;
 }
 
-std::optional<double> SessionMeasure(const GroupMeasure& measure, const SessionRecord& record,
-                                     const DataFileState& file, int behaviour) {
-  if (measure.name != "total_s") return std::nullopt;
-  // The exact sum of the stored seconds, as the double nearest to it.
-  const std::string sum = ExactSumOf(record.intervalSeconds[static_cast<size_t>(behaviour)], 1,
-                                     static_cast<size_t>(std::max<Whole>(0, file.intervals)))
-                              .Decimal()
-                              .Text();
-  return std::strtod(sum.c_str(), nullptr);
+std::optional<double> SessionMeasure(const GroupMeasure& measure, const measures::BehaviourMeasures& behaviour) {
+  const std::optional<measures::Measure> which = measures::MeasureNamed(measure.name);
+  if (!which) return std::nullopt;
+  return measures::MeasureValue(behaviour, *which);
 }
 
 std::vector<std::string> BehaviourNames(const StudyParameters& study) {
@@ -122,10 +126,11 @@ GroupedSession GroupSession(GroupKey key, const std::vector<const GroupMeasure*>
       break;
     }
   }
-  const int behaviours = std::max<int>(0, study.behaviourCount);
+  const std::vector<measures::BehaviourMeasures> measured =
+      measures::MeasureSession(r, state, std::max<int>(0, study.behaviourCount));
   for (const GroupMeasure* measure : measures) {
     std::vector<std::optional<double>>& values = session.values.emplace_back();
-    for (int b = 1; b <= behaviours; ++b) values.push_back(SessionMeasure(*measure, r, state, b));
+    for (const measures::BehaviourMeasures& behaviour : measured) values.push_back(SessionMeasure(*measure, behaviour));
   }
   return session;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "data/session_record.h"
+#include "measures/session_measures.h"
 #include "params/study_parameters.h"
 #include "render/form_pdf.h"
 #include "render/plot_parts.h"
@@ -39,10 +40,9 @@ struct GroupMeasure {
 const std::vector<GroupMeasure>& GroupMeasures();
 const GroupMeasure* GroupMeasureNamed(std::string_view name);
 
-// The one place a group plot takes a session's measure: the value of
-// behaviour `behaviour` (from 1), empty where the session has none.
-std::optional<double> SessionMeasure(const GroupMeasure& measure, const SessionRecord& record,
-                                     const DataFileState& file, int behaviour);
+// The one place a group plot takes a session's measure: a behaviour's
+// value of it (measures/), empty where the session has none.
+std::optional<double> SessionMeasure(const GroupMeasure& measure, const measures::BehaviourMeasures& behaviour);
 
 // The behaviours of a study as the plot names them ("1= GROOMING"): files
 // are drawn together only when theirs are the same.

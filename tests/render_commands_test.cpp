@@ -334,6 +334,16 @@ TEST(PlotCommand, GroupsOfEveryFileOnOnePageAMeasureWhateverTheJobs) {
   EXPECT_EQ(images[0], images[1]);
   ASSERT_EQ(RunIn(dir, "plot --by date --format svg -o svg A.DAT").status, 0);
   EXPECT_NE(ReadFileBytes(dir.path + "/svg/by-date-total_s.svg").find("<svg"), std::string::npos);
+  // Any measure of the totals table, a page each, in the order asked.
+  run = RunIn(dir, "plot --by condition --measure frequency --measure latency_s -o M.pdf A.DAT B.DAT");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(PdfInfo(dir.path + "/M.pdf")["Pages"], "2");
+  const std::string measured = Capture("pdftotext -raw '" + dir.path + "/M.pdf' -");
+  const size_t frequency = measured.find("FREQUENCY BY CONDITION"), latency = measured.find("LATENCY BY CONDITION");
+  EXPECT_NE(frequency, std::string::npos) << measured;
+  EXPECT_NE(latency, std::string::npos) << measured;
+  EXPECT_LT(frequency, latency);
+  EXPECT_NE(measured.find("OCCURRENCES IN THE SESSION"), std::string::npos) << measured;
 
   struct Refusal {
     const char* args;

@@ -302,6 +302,9 @@ struct Groups {
     r.testDate = "06-22-87";
     r.conditionNumber = condition;
     r.conditionText = text;
+    r.testLengthMinutes = 2;
+    r.accumulationIntervalSeconds = 60;
+    r.frequencies.assign(4, 1.0f);
     r.intervalSeconds.assign(4, std::vector<float>(3, 0.0f));
     for (int b = 1; b <= 3; ++b) {
       r.intervalSeconds[static_cast<size_t>(b)][1] = seconds[static_cast<size_t>(b - 1)] / 2;
