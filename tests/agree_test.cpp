@@ -74,7 +74,9 @@ TEST(AgreementAccumulators, GiveTheLibrarysStatisticsForTheSameValues) {
     }
     const auto r = moments.Pearson(), expectedR = stats::PearsonCorrelation(s.a, s.b);
     ASSERT_EQ(r.IsComputable(), expectedR.IsComputable());
-    if (r) EXPECT_TRUE(Near(*r, *expectedR));
+    if (r) {
+      EXPECT_TRUE(Near(*r, *expectedR));
+    }
     const auto limits = moments.Limits(), expectedLimits = stats::BlandAltmanLimits(s.a, s.b);
     ASSERT_EQ(limits.IsComputable(), expectedLimits.IsComputable());
     if (limits) {
@@ -235,7 +237,9 @@ TEST(AgreeCommand, NamesUnpairedSessionsAndLeavesOutThoseWhoseIntervalsDiffer) {
     EXPECT_EQ(static_cast<size_t>(std::count(unpaired.begin(), unpaired.end(), '\n')), 1 + c.unpairedRows) << unpaired;
     auto rows = AgreementRows(result.files["out/agreement.csv"]);
     EXPECT_EQ(Number(rows["pearson_r 1"], kN), c.pairedSessions);
-    if (c.pairedSessions < 2) EXPECT_EQ(rows["pearson_r 1"][kReason], "there are fewer than 2 pairs");
+    if (c.pairedSessions < 2) {
+      EXPECT_EQ(rows["pearson_r 1"][kReason], "there are fewer than 2 pairs");
+    }
   }
 }
 
