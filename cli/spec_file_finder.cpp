@@ -1,12 +1,12 @@
 #include "cli/spec_file_finder.h"
 
 #include <dirent.h>
-#include <strings.h>
 
 #include <memory>
 #include <vector>
 
 #include "errors/failure_policy.h"
+#include "host/host_names.h"
 #include "host/path_names.h"
 
 namespace vigilon::cli {
@@ -19,7 +19,7 @@ std::vector<std::string> SpecFilesBeside(const std::string& dataPath) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
   if (!dir) return found;
   while (dirent* entry = readdir(dir.get())) {
-    if (strcasecmp(entry->d_name, "SPEC.DOC") == 0 || strcasecmp(entry->d_name, "SPEC2.DOC") == 0)
+    if (SameNameIgnoringCase(entry->d_name, "SPEC.DOC") || SameNameIgnoringCase(entry->d_name, "SPEC2.DOC"))
       found.push_back(folder + entry->d_name);
   }
   return found;

@@ -20,14 +20,16 @@ environment=""
 start() {
   local width=$1
   shift
-  start_command "$width" "cd '$work' && stty -g > before; ${limit:+ulimit -f $limit;} env $environment '$binary' $* 2>err; echo \$? > status; stty -g > after; [ -x after.sh ] && ./after.sh; sleep 60"
+  # The program's pid is written to pid (the shell that writes it becomes
+  # the program), so that a signal goes to it alone.
+  start_command "$width" "cd '$work' && stty -g > before; ${limit:+ulimit -f $limit;} env $environment sh -c 'echo \$\$ > pid; exec \"\$0\" \"\$@\"' '$binary' $* 2>err; echo \$? > status; stty -g > after; [ -x after.sh ] && ./after.sh; sleep 60"
 }
 
 start_command() {  # width, the command the window runs
   [ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null
   servers=$((servers + 1))
   socket="vigilon-$$-$servers"
-  rm -f "$work"/status "$work"/before "$work"/after "$work"/err
+  rm -f "$work"/status "$work"/before "$work"/after "$work"/err "$work"/pid
   tmux -L "$socket" -f /dev/null new-session -d -x "$1" -y 25 "$2"
   wait_for_text "" 2
   # Keys typed before the program has set up the terminal would be lost.
@@ -110,7 +112,8 @@ check "terminal restored after Ctrl-C" restored
 
 # SIGTERM ends the program in order too.
 start 80
-tmux -L "$socket" run-shell "pkill -TERM -f '^$binary\$'"
+for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.1; done
+kill -TERM "$(cat "$work/pid")"
 check "SIGTERM exits 130" status_is 130
 check "terminal restored after SIGTERM" restored
 
