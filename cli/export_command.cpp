@@ -25,6 +25,7 @@ struct ExportOptions {
   std::string format;
   std::string output;
   bool force = false;
+  bool pooled = false;
   tables::TableOptions tables;
   std::vector<std::string> data;
 };
@@ -55,7 +56,7 @@ int RunExport(const ExportOptions& o) {
   if (path.empty()) path = format == tables::ExportFormat::Xlsx ? "export.xlsx" : ".";
   std::unique_ptr<TableFiles> output;
   try {
-    output = std::make_unique<TableFiles>(format, path, o.force);
+    output = std::make_unique<TableFiles>(format, path, o.force, o.pooled);
   } catch (const Failure& failure) {
     run.Tell(failure);
     return kExitFailed;
@@ -73,6 +74,12 @@ int RunExport(const ExportOptions& o) {
   std::string wideFrom;
   size_t exported = 0;
   tables::AboutItems wideAbout;  // after the files
+  // Each file's transitions summed, and of the files added those summed,
+  // with the behaviour texts of the first.
+  std::vector<tables::PooledSteps> pooledOf(o.data.size());
+  std::vector<std::vector<std::string>> textsOf(o.data.size());
+  tables::PooledSteps pooled;
+  std::vector<std::string> pooledTexts;
   auto progress = run.MakeProgress(o.data);
   auto work = [&](size_t i) {
     auto rows = std::make_unique<tables::FileRows>(format, output->Spills(i));
@@ -112,7 +119,11 @@ int RunExport(const ExportOptions& o) {
     FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
     if (!outcome.failure) {
       pending[i] = std::move(rows);
-      if (builder) notes[i] = builder->TakeNotes();
+      if (builder) {
+        notes[i] = builder->TakeNotes();
+        pooledOf[i] = builder->Pooled();
+        textsOf[i] = builder->Descriptions();
+      }
     }
     return outcome;
   };
@@ -141,6 +152,9 @@ int RunExport(const ExportOptions& o) {
     }
     output->Add(*pending[i]);
     pending[i].reset();
+    for (const auto& [step, count] : pooledOf[i]) pooled[step] += count;
+    pooledOf[i].clear();
+    if (pooledTexts.empty()) pooledTexts = std::move(textsOf[i]);
     for (const std::string& note : notes[i]) run.Note("warning: " + o.data[i] + ": " + note);
     output->Passed(i);
     ++exported;
@@ -153,6 +167,11 @@ int RunExport(const ExportOptions& o) {
     // Tables without a file in them would only hide that every file failed.
     if (exported == 0) return run.Finish(nullptr);
     about.insert(about.end(), wideAbout.begin(), wideAbout.end());
+    if (o.pooled) {
+      tables::FileRows rows(format);
+      tables::WritePooledTransitions(pooled, pooledTexts, rows);
+      output->Add(rows);
+    }
     output->Commit(about);
   } catch (const Interrupted&) {
     return kExitInterrupted;
@@ -204,6 +223,8 @@ void AddExportCommand(CLI::App& app, CommandAction& chosen) {
           },
           "WHOLE in [1 - 59940]"))
       ->type_name("SECONDS");
+  command->add_flag("--pooled", o->pooled,
+                    "also the table transitions_pooled: the transitions of every file, section and subject summed");
   command->add_option("--lag", o->tables.lag,
                       "count a transition between a subject's entries N apart in the sequence (default: 1, the next)")
       ->check(CLI::Range(1, 1000))

@@ -158,7 +158,7 @@ TableFiles::Workbook::~Workbook() {
   }
 }
 
-TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, bool replace)
+TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, bool replace, bool pooled)
     : format_(format), path_(path) {
   const auto mode = replace ? OutputFile::Mode::Replace : OutputFile::Mode::New;
   const std::string refusal = "give --force to replace it";
@@ -182,7 +182,7 @@ TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, boo
     }
     workbook_->path = name;
     try {
-      workbook_->output = tables::XlsxOutput(name);
+      workbook_->output = tables::XlsxOutput(name, pooled);
     } catch (const tables::TableError& error) {
       Fail(path, error);
     }
@@ -197,6 +197,7 @@ TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, boo
   std::array<tables::ByteWriter, tables::kTableCount> writers;
   try {
     for (tables::TableId table : tables::kAllTables) {
+      if (table == tables::TableId::PooledTransitions && !pooled) continue;
       const std::string name = path + "/" + std::string(tables::TableName(table)) + "." +
                                std::string(tables::Extension(text));
       files_.push_back(std::make_unique<OutputFile>(name, mode, refusal));

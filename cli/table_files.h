@@ -21,7 +21,8 @@ class TableFiles {
  public:
   // Throws a Failure when an output exists (unless `replace`) or cannot be
   // made.
-  TableFiles(tables::ExportFormat format, const std::string& path, bool replace);
+  // With `pooled`, the pooled transitions are a table of their own too.
+  TableFiles(tables::ExportFormat format, const std::string& path, bool replace, bool pooled = false);
   ~TableFiles();
   TableFiles(const TableFiles&) = delete;
   TableFiles& operator=(const TableFiles&) = delete;

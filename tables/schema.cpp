@@ -21,6 +21,8 @@ constexpr std::string_view kTotals[] = {"file",         "record",       "subject
                                         "latency_s"};
 constexpr std::string_view kColumns[] = {"column", "behaviour", "behaviour_text", "measure"};
 constexpr std::string_view kSequence[] = {"file", "section", "entry", "subject", "behaviour", "behaviour_text"};
+constexpr std::string_view kPooledTransitions[] = {"from_behaviour", "from_text", "to_behaviour", "to_text",
+                                                   "count",          "probability", "expected",   "adjusted_residual"};
 constexpr std::string_view kTransitions[] = {"file",         "section", "subject", "from_behaviour", "from_text",
                                              "to_behaviour", "to_text", "count",   "probability",    "expected",
                                              "adjusted_residual"};
@@ -36,6 +38,7 @@ std::string_view TableName(TableId table) {
     case TableId::Transitions: return "transitions";
     case TableId::Wide: return "wide";
     case TableId::Columns: return "columns";
+    case TableId::PooledTransitions: return "transitions_pooled";
   }
   return "";
 }
@@ -49,6 +52,7 @@ std::span<const std::string_view> TableColumns(TableId table) {
     case TableId::Transitions: return kTransitions;
     case TableId::Wide: return kSessions;
     case TableId::Columns: return kColumns;
+    case TableId::PooledTransitions: return kPooledTransitions;
   }
   return {};
 }

@@ -14,11 +14,13 @@ namespace vigilon::tables {
 
 // Wide: a row per session, its session columns and then each behaviour's
 // measures; Columns: what each of the wide table's behaviour columns holds.
-enum class TableId { Sessions, Intervals, Totals, Sequence, Transitions, Wide, Columns };
-constexpr int kTableCount = 7;
-constexpr std::array<TableId, kTableCount> kAllTables = {TableId::Sessions, TableId::Intervals, TableId::Totals,
-                                                         TableId::Sequence, TableId::Transitions, TableId::Wide,
-                                                         TableId::Columns};
+// PooledTransitions: the transitions of every file, section and subject
+// summed, written only when asked for (export --pooled).
+enum class TableId { Sessions, Intervals, Totals, Sequence, Transitions, Wide, Columns, PooledTransitions };
+constexpr int kTableCount = 8;
+constexpr std::array<TableId, kTableCount> kAllTables = {TableId::Sessions,    TableId::Intervals, TableId::Totals,
+                                                         TableId::Sequence,    TableId::Transitions, TableId::Wide,
+                                                         TableId::Columns,     TableId::PooledTransitions};
 
 // The table's name: the file name (without extension) and the sheet name.
 std::string_view TableName(TableId table);

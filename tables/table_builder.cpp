@@ -64,6 +64,7 @@ void TableBuilder::BeginFile(std::string file) {
   file_ = std::move(file);
   sections_ = 0;
   entries_ = 0;
+  pooled_.clear();
   notes_.clear();
 }
 
@@ -288,65 +289,113 @@ void TableBuilder::SequenceEntryRow(const Subject& subject, std::optional<double
   std::deque<double>& recent = recentOf_[subject];
   if (recent.size() == static_cast<size_t>(options_.lag)) {
     ++steps_[{subject, recent.front(), key}];
-    ++leaving_[{subject, recent.front()}];
     recent.pop_front();
   }
   recent.push_back(key);
 }
 
+namespace {
+
+// A behaviour key's cells: its slot, or the number itself when it names none;
+// the slot's text.
+Cell BehaviourKeyCell(double key) {
+  const int slot = SequenceBehaviourSlot(key);
+  return slot >= 0 ? Cell::Of(std::int64_t{slot}) : AnyNumber(key);
+}
+Cell BehaviourKeyText(double key, const std::vector<std::string>& descriptions) {
+  const int slot = SequenceBehaviourSlot(key);
+  return slot >= 0 && static_cast<size_t>(slot) < descriptions.size() ? Cell::Of(descriptions[static_cast<size_t>(slot)])
+                                                                       : Cell::None();
+}
+
+// What a table of transitions says of each of its steps: a row for each
+// behaviour left, a column for each one reached; the count's share of the
+// steps away from its behaviour, the count the table's margins expect, and
+// the adjusted residual (empty where it is 0/0).
+struct StepStatistics {
+  ExactDecimal probability;
+  std::optional<double> expected;
+  std::optional<double> residual;
+};
+std::vector<StepStatistics> StatisticsOf(const std::vector<std::pair<std::pair<double, double>, std::int64_t>>& steps) {
+  std::vector<double> froms, tos;
+  std::map<double, std::int64_t> leaving;
+  for (const auto& [step, count] : steps) {
+    froms.push_back(step.first);
+    tos.push_back(step.second);
+    leaving[step.first] += count;
+  }
+  auto indexOf = [](std::vector<double>& keys) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return [&keys](double key) { return static_cast<size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin()); };
+  };
+  const auto row = indexOf(froms);
+  const auto column = indexOf(tos);
+  std::vector<std::vector<double>> counts(froms.size(), std::vector<double>(tos.size(), 0.0));
+  for (const auto& [step, count] : steps) counts[row(step.first)][column(step.second)] = static_cast<double>(count);
+  const stats::Computed<stats::Contingency> table = stats::AnalyseContingency(counts);
+  std::vector<StepStatistics> statistics;
+  for (const auto& [step, count] : steps) {
+    StepStatistics s{ExactDecimal::Quotient(ExactDecimal::OfWhole(count), ExactDecimal::OfWhole(leaving[step.first])),
+                     std::nullopt, std::nullopt};
+    if (table) {
+      s.expected = table->Expected(row(step.first), column(step.second));
+      s.residual = table->AdjustedResidual(row(step.first), column(step.second));
+    }
+    statistics.push_back(std::move(s));
+  }
+  return statistics;
+}
+
+Cell Optional(std::optional<double> value) { return value ? Cell::Of(*value) : Cell::None(); }
+
+}  // namespace
+
 void TableBuilder::TransitionRows() {
-  auto behaviourCell = [](double key) {
-    const int slot = SequenceBehaviourSlot(key);
-    return slot >= 0 ? Cell::Of(std::int64_t{slot}) : AnyNumber(key);
-  };
-  auto textCell = [&](double key) {
-    const int slot = SequenceBehaviourSlot(key);
-    return slot >= 0 ? Cell::Of(descriptions_[static_cast<size_t>(slot)]) : Cell::None();
-  };
-  // Each subject's steps form a table of its own (a row for each behaviour
-  // left, a column for each one reached), whose margins give the counts
-  // expected and the adjusted residuals.
+  // Each subject's steps form a table of its own.
   for (auto first = steps_.begin(); first != steps_.end();) {
     const Subject& subject = std::get<0>(first->first);
     auto last = first;
-    std::vector<double> froms, tos;
-    for (; last != steps_.end() && std::get<0>(last->first) == subject; ++last) {
-      froms.push_back(std::get<1>(last->first));
-      tos.push_back(std::get<2>(last->first));
-    }
-    auto indexOf = [](std::vector<double>& keys) {
-      std::sort(keys.begin(), keys.end());
-      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-      return [&keys](double key) { return static_cast<size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin()); };
-    };
-    const auto row = indexOf(froms);
-    const auto column = indexOf(tos);
-    std::vector<std::vector<double>> counts(froms.size(), std::vector<double>(tos.size(), 0.0));
-    for (auto it = first; it != last; ++it)
-      counts[row(std::get<1>(it->first))][column(std::get<2>(it->first))] = static_cast<double>(it->second);
-    const stats::Computed<stats::Contingency> table = stats::AnalyseContingency(counts);
-    for (auto it = first; it != last; ++it) {
-      const auto& [stepSubject, from, to] = it->first;
-      const std::int64_t count = it->second;
+    std::vector<std::pair<std::pair<double, double>, std::int64_t>> steps;
+    for (; last != steps_.end() && std::get<0>(last->first) == subject; ++last)
+      steps.push_back({{std::get<1>(last->first), std::get<2>(last->first)}, last->second});
+    const std::vector<StepStatistics> statistics = StatisticsOf(steps);
+    for (size_t k = 0; k < steps.size(); ++k) {
+      const auto& [step, count] = steps[k];
       decimalTexts_.clear();
-      const ExactDecimal probability =
-          ExactDecimal::Quotient(ExactDecimal::OfWhole(count), ExactDecimal::OfWhole(leaving_[{stepSubject, from}]));
-      Cell expected = Cell::None(), residual = Cell::None();
-      if (table) {
-        expected = Cell::Of(table->Expected(row(from), column(to)));
-        if (auto z = table->AdjustedResidual(row(from), column(to))) residual = Cell::Of(*z);
-      }
-      const std::array<Cell, 11> cells = {Cell::Of(file_),     Cell::Of(sections_), SubjectCell(stepSubject),
-                                          behaviourCell(from), textCell(from),      behaviourCell(to),
-                                          textCell(to),        Cell::Of(count),     DecimalCell(probability, decimalTexts_),
-                                          expected,            residual};
+      const std::array<Cell, 11> cells = {Cell::Of(file_),
+                                          Cell::Of(sections_),
+                                          SubjectCell(subject),
+                                          BehaviourKeyCell(step.first),
+                                          BehaviourKeyText(step.first, descriptions_),
+                                          BehaviourKeyCell(step.second),
+                                          BehaviourKeyText(step.second, descriptions_),
+                                          Cell::Of(count),
+                                          DecimalCell(statistics[k].probability, decimalTexts_),
+                                          Optional(statistics[k].expected),
+                                          Optional(statistics[k].residual)};
       sink_.WriteRow(TableId::Transitions, cells);
+      pooled_[step] += count;
     }
     first = last;
   }
   recentOf_.clear();
   steps_.clear();
-  leaving_.clear();
+}
+
+void WritePooledTransitions(const PooledSteps& pooled, const std::vector<std::string>& descriptions, RowSink& sink) {
+  const std::vector<std::pair<std::pair<double, double>, std::int64_t>> steps(pooled.begin(), pooled.end());
+  const std::vector<StepStatistics> statistics = StatisticsOf(steps);
+  for (size_t k = 0; k < steps.size(); ++k) {
+    const auto& [step, count] = steps[k];
+    const std::string probability = statistics[k].probability.Text();
+    const std::array<Cell, 8> cells = {BehaviourKeyCell(step.first),  BehaviourKeyText(step.first, descriptions),
+                                       BehaviourKeyCell(step.second), BehaviourKeyText(step.second, descriptions),
+                                       Cell::Of(count),               Cell::DecimalOf(probability),
+                                       Optional(statistics[k].expected), Optional(statistics[k].residual)};
+    sink.WriteRow(TableId::PooledTransitions, cells);
+  }
 }
 
 }  // namespace vigilon::tables

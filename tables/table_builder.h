@@ -39,6 +39,15 @@ struct TableError : std::runtime_error {
 // Writes the rows of one data file after the other to a sink. The records
 // come as the reader gives them (their condition text already masked when
 // the study's condition is to stay hidden; its number is then left empty).
+// Transitions summed over files, sections and subjects: (from, to) keys,
+// each the slot or the number itself when it names none.
+using PooledSteps = std::map<std::pair<double, double>, std::int64_t>;
+
+// The rows of the pooled transitions: each step's count, its share of the
+// steps away from its behaviour, the count the pooled table's margins
+// expect and the adjusted residual.
+void WritePooledTransitions(const PooledSteps& pooled, const std::vector<std::string>& descriptions, RowSink& sink);
+
 class TableBuilder {
  public:
   TableBuilder(const StudyParameters& study, const TableOptions& options, RowSink& sink);
@@ -55,6 +64,10 @@ class TableBuilder {
   // its subject has no behaviour, counts in no transition and is told in
   // Notes.
   void SequenceSection(DataFileReader& reader, const SessionRecord& record);
+  // The file's transitions of every section and subject summed (from, to).
+  const PooledSteps& Pooled() const { return pooled_; }
+  // The behaviour texts of the study, UTF-8, slots 0 to 35.
+  const std::vector<std::string>& Descriptions() const { return descriptions_; }
   // What the file's rows leave out or show differently from the report,
   // to be told (the file is exported all the same); taken once.
   std::vector<std::string> TakeNotes() { return std::exchange(notes_, {}); }
@@ -96,10 +109,10 @@ class TableBuilder {
   // The section's transitions as its entries come: each subject's last
   // `lag` behaviour keys (the slot, or the number itself when it names
   // none), the count of each step from one behaviour to the one `lag`
-  // entries on, and of each step away from a behaviour.
+  // entries on.
   std::map<Subject, std::deque<double>> recentOf_;
   std::map<std::tuple<Subject, double, double>, std::int64_t> steps_;
-  std::map<std::pair<Subject, double>, std::int64_t> leaving_;
+  PooledSteps pooled_;  // of the file, every section and subject
   std::vector<std::string> notes_;
   // The cells of a record's intervals table, kept from record to record.
   std::vector<Cell> leadCells_, fixedCells_, valueCells_;

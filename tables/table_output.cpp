@@ -19,8 +19,10 @@ class TextTableOutput : public TableOutput {
  public:
   TextTableOutput(TextFormat format, std::array<ByteWriter, kTableCount> writers)
       : format_(format), writers_(std::move(writers)) {
+    // A table without a writer is one not asked for (the pooled transitions).
     for (TableId table : kAllTables)
-      if (table != TableId::Wide && table != TableId::Columns) Writer(table)(TextTables::Header(table, format));
+      if (table != TableId::Wide && table != TableId::Columns && Writer(table))
+        Writer(table)(TextTables::Header(table, format));
   }
   void SetWideColumns(const WideColumns& columns) override {
     if (wideSet_) return;
@@ -32,7 +34,8 @@ class TextTableOutput : public TableOutput {
     Writer(TableId::Columns)(text.Text(TableId::Columns));
   }
   void Add(FileRows& rows) override {
-    for (TableId table : kAllTables) rows.WriteLines(table, Writer(table));
+    for (TableId table : kAllTables)
+      if (Writer(table)) rows.WriteLines(table, Writer(table));
   }
   void Finish(const AboutItems&) override { SetWideColumns({}); }
 
@@ -45,7 +48,7 @@ class TextTableOutput : public TableOutput {
 
 class XlsxTableOutput : public TableOutput {
  public:
-  explicit XlsxTableOutput(const std::string& path) : workbook_(path) {}
+  XlsxTableOutput(const std::string& path, bool pooled) : workbook_(path, pooled) {}
   void SetWideColumns(const WideColumns& columns) override {
     if (workbook_.HasWideColumns()) return;
     workbook_.SetWideColumns(WideHeader(columns));
@@ -68,6 +71,8 @@ std::unique_ptr<TableOutput> TextOutput(TextFormat format, std::array<ByteWriter
   return std::make_unique<TextTableOutput>(format, std::move(writers));
 }
 
-std::unique_ptr<TableOutput> XlsxOutput(const std::string& path) { return std::make_unique<XlsxTableOutput>(path); }
+std::unique_ptr<TableOutput> XlsxOutput(const std::string& path, bool pooled) {
+  return std::make_unique<XlsxTableOutput>(path, pooled);
+}
 
 }  // namespace vigilon::tables

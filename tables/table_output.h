@@ -34,6 +34,7 @@ class TableOutput {
 // columns table's with the wide columns).
 std::unique_ptr<TableOutput> TextOutput(TextFormat format, std::array<ByteWriter, kTableCount> writers);
 // A workbook that Finish writes to `path`.
-std::unique_ptr<TableOutput> XlsxOutput(const std::string& path);
+// With `pooled`, the workbook has the sheet of the pooled transitions.
+std::unique_ptr<TableOutput> XlsxOutput(const std::string& path, bool pooled = false);
 
 }  // namespace vigilon::tables

@@ -38,10 +38,11 @@ std::string SheetOverflow(TableId table) {
          std::to_string(kSheetRowLimit) + "): choose --format csv, or --bin for fewer intervals";
 }
 
-XlsxWorkbook::XlsxWorkbook(const std::string& path) {
+XlsxWorkbook::XlsxWorkbook(const std::string& path, bool pooled) {
   Start(path);
   for (TableId table : kAllTables) {
     if (table == TableId::Wide || table == TableId::Columns) continue;  // their columns come with the study
+    if (table == TableId::PooledTransitions && !pooled) continue;    // only when asked for
     sheets_[static_cast<size_t>(TableIndex(table))] =
         AddSheet(std::string(TableName(table)).c_str(), TableColumns(table));
   }

@@ -25,7 +25,7 @@ class XlsxWorkbook : public RowSink {
  public:
   // Starts the workbook that Close writes to `path`. TableError when it
   // cannot be started.
-  explicit XlsxWorkbook(const std::string& path);
+  explicit XlsxWorkbook(const std::string& path, bool pooled = false);
   // A workbook of sheets of its own (none of the export's): each sheet's
   // name and column names, written to by WriteSheetRow.
   XlsxWorkbook(const std::string& path, const std::vector<std::pair<std::string, std::vector<std::string>>>& sheets);

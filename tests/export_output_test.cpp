@@ -109,8 +109,10 @@ TEST(TableFiles, LinesWrittenStraightIntoTheOutputAreCutOffWhenTheirFileFails) {
   ASSERT_EQ(written.size(), want.size());  // (the texts are too long to be shown when they differ)
   EXPECT_TRUE(written == want);
   std::uintmax_t sizes = 0;
+  // Every table but the pooled transitions, which are not asked for.
   for (tables::TableId table : tables::kAllTables)
-    sizes += std::filesystem::file_size(dir.path + "/out/" + std::string(tables::TableName(table)) + ".csv");
+    if (table != tables::TableId::PooledTransitions)
+      sizes += std::filesystem::file_size(dir.path + "/out/" + std::string(tables::TableName(table)) + ".csv");
   EXPECT_EQ(files.BytesWritten(), sizes);
 }
 

@@ -355,6 +355,21 @@ try:
     check(sheet.freeze_panes == "A2" and sheet["A1"].font.b, "xlsx header row not bold and frozen")
     check(sheet.column_dimensions["E"].width > len("behaviour_text"), "xlsx column not sized to its contents")
 
+    # The pooled transitions: every file's, section's and subject's summed,
+    # with statsmodels' expected counts and residuals of that summed table.
+    run("export", "--spec", "SPEC.DOC", "--pooled", "-o", "pooled", "A.DAT", "B.DAT")
+    per_subject = pd.read_csv("pooled/transitions.csv")
+    pooled = pd.read_csv("pooled/transitions_pooled.csv")
+    summed = per_subject.groupby(["from_behaviour", "to_behaviour"])["count"].sum()
+    check({k: int(v) for k, v in summed.items()} ==
+          {(int(r.from_behaviour), int(r.to_behaviour)): int(r["count"]) for _, r in pooled.iterrows()},
+          f"pooled counts {list(pooled['count'])}, summed {dict(summed)}")
+    pooled.insert(0, "file", "all")
+    pooled.insert(1, "section", 1)
+    pooled.insert(2, "subject", 0)
+    check_transition_statistics(pooled, "pooled")
+    check(not os.path.exists("csv/transitions_pooled.csv"), "transitions_pooled written without --pooled")
+
     round_trip(seed=12)
     exact_sums()
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <sstream>
 #include <set>
 
 #include "console/charset.h"
@@ -382,6 +383,13 @@ TEST(TableBuilder, TheIntervalTheTestEndsInEndsWithTheTest) {
   EXPECT_NE(intervals[8].find(",9,56,60,"), std::string::npos) << intervals[8];
 }
 
+// A double as the tables write one: the shortest text that reads back as it.
+std::string Shortest(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
 TEST(TableBuilder, SequenceAndTransitionsCountedByHand) {
   // Subject 1 shows behaviours 1 2 1 2 3, subject 2 shows 2 2 1, and one
   // entry names no behaviour of the study.
@@ -398,11 +406,7 @@ TEST(TableBuilder, SequenceAndTransitionsCountedByHand) {
   // its residual (2 - 1) / sqrt(1 x 1/2 x 1/2) = 2; the others expect 1/2,
   // (1 - 1/2) / sqrt(1/2 x 1/2 x 3/4) = 2 / sqrt(3). Subject 2 leaves one
   // behaviour only: each step expects 1, and no residual can be had.
-  const std::string z = [] {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", 2 / std::sqrt(3.0));
-    return std::string(text);
-  }();
+  const std::string z = Shortest(2 / std::sqrt(3.0));
   EXPECT_EQ(e.Lines(TableId::Transitions),
             (std::vector<std::string>{
                 "B:\\RATS.DAT,1,1,1,GROOMING,2,\"EATING, SLOW\",2,1,1,2\r",
@@ -433,6 +437,31 @@ TEST(TableBuilder, TransitionsOfALagCountStepsThatManyEntriesApart) {
     steps.push_back(cells[2] + ":" + cells[3] + ">" + cells[5] + " " + cells[7]);
   }
   EXPECT_EQ(steps, (std::vector<std::string>{"1:1>1 1", "1:1>3 1", "1:2>2 1", "2:2>1 1"}));
+}
+
+// The transitions of both subjects summed: 1 to 2 twice, 2 to 1 twice, 2 to
+// 2 and 2 to 3 once (rows of 2 and 4, columns of 2, 3 and 1, N = 6). 1 to 2
+// expects 2 x 3 / 6 = 1, its residual (2 - 1) / sqrt(1 x 4/6 x 3/6) = sqrt(3).
+TEST(TableBuilder, PooledTransitionsSumEverySubjectsSteps) {
+  const std::string sequence = "1 1\r\n2 2\r\n1 2\r\n1 1\r\n2 2\r\n1 2\r\n2 1\r\n1 3\r\n";
+  TextTables pooled(TextFormat::Csv);
+  {
+    TextTables tables(TextFormat::Csv);
+    const StudyParameters study = StudyOf(kSpec3);
+    tables::TableBuilder builder(study, {}, tables);
+    Feed(builder, study, "B:\\RATS.DAT", kShortRecord + sequence);
+    tables::WritePooledTransitions(builder.Pooled(), builder.Descriptions(), pooled);
+  }
+  std::vector<std::string> rows;
+  std::istringstream text{std::string(pooled.Text(TableId::PooledTransitions))};
+  for (std::string line; std::getline(text, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 4u);
+  const std::string first = "1,GROOMING,2,\"EATING, SLOW\",2,1,1,";
+  ASSERT_EQ(rows[0].substr(0, first.size()), first);
+  EXPECT_NEAR(std::stod(rows[0].substr(first.size())), std::sqrt(3.0), 1e-12) << rows[0];
+  EXPECT_EQ(rows[1].substr(0, rows[1].find(",0.5,") + 5), "2,\"EATING, SLOW\",1,GROOMING,2,0.5,");
+  EXPECT_NE(rows[2].find(",1,0.25,"), std::string::npos) << rows[2];
+  EXPECT_NE(rows[3].find(",1,0.25,"), std::string::npos) << rows[3];
 }
 
 TEST(TableOutput, HeaderRowsThenTheRowsOfEachFileAddedInTurn) {
