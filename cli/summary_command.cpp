@@ -4,10 +4,11 @@
 // the groups: Kruskal-Wallis, and for two groups the rank sum test and
 // Welch's t test.
 //
-// Memory: each group keeps one double per session for every behaviour and
-// measure asked for (the medians, quartiles and rank tests need them all);
-// nothing else of a session is kept. Time is linear in the data, and the
-// statistics sort each group's values once.
+// Memory: the medians, quartiles and rank tests need every session's value,
+// so each session's values (a double for every behaviour and measure asked
+// for) wait in a temporary file, and memory keeps 4 bytes a session (its
+// group); the statistics read the values back a few columns at a time, as
+// many as 2 MB of memory holds. Time is linear in the data.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
@@ -28,6 +30,7 @@
 #include "host/errno_codes.h"
 #include "data/session_date.h"
 #include "host/posix_file_system.h"
+#include "host/spill_file.h"
 #include "measures/session_measures.h"
 #include "stats/descriptive.h"
 #include "stats/group_tests.h"
@@ -74,17 +77,71 @@ std::string KeyOf(const std::string& key, const SessionRecord& r, const std::str
   return iso.empty() ? PcTextToUtf8(r.testDate) : iso;
 }
 
-// One file's sessions: each one's group and its values (NaN where a measure
-// has none), behaviour after behaviour, measure after measure.
+// Sessions' values, kept on the disk as they come: a row of doubles a
+// session (NaN where a measure has none), behaviour after behaviour,
+// measure after measure, with the session's group. Memory holds 4 bytes a
+// session; the values are read back a few columns at a time.
+class SessionValues {
+ public:
+  // A failure of the temporary file is the file's (or the run's) Failure.
+  void Add(std::uint32_t group, const std::vector<double>& row) {
+    try {
+      if (!store_) store_ = std::make_unique<SpillFile>();  // no descriptor until there are values
+      store_->Append(std::string_view(reinterpret_cast<const char*>(row.data()), row.size() * sizeof(double)));
+    } catch (const BasicError& error) {
+      FailToKeep(error);
+    }
+    groups_.push_back(group);
+  }
+  size_t Sessions() const { return groups_.size(); }
+  std::uint32_t GroupOf(size_t session) const { return groups_[session]; }
+  // Each session's row in turn, `width` doubles, read in pieces.
+  template <typename Each>
+  void ForEachRow(size_t width, Each&& each) const {
+    constexpr size_t kRowsAPiece = 4096;
+    std::vector<double> piece(kRowsAPiece * width);
+    for (size_t first = 0; first < groups_.size(); first += kRowsAPiece) {
+      const size_t rows = std::min(kRowsAPiece, groups_.size() - first);
+      char* to = reinterpret_cast<char*>(piece.data());
+      const size_t wanted = rows * width * sizeof(double);
+      for (size_t got = 0; got < wanted;) {
+        size_t read = 0;
+        try {
+          read = store_->ReadAt(first * width * sizeof(double) + got, to + got, wanted - got);
+        } catch (const BasicError& error) {
+          FailToKeep(error);
+        }
+        if (read == 0) FailToKeep(BasicError{ErrorCode::InputPastEnd});
+        got += read;
+      }
+      for (size_t r = 0; r < rows; ++r) each(first + r, std::span<const double>(piece.data() + r * width, width));
+    }
+  }
+
+ private:
+  [[noreturn]] static void FailToKeep(const BasicError& error) {
+    Failure cause;
+    cause.error = error;
+    Failure failure;
+    failure.reason = "the sessions' values cannot wait in the temporary folder: " + FailureReason(cause);
+    throw failure;
+  }
+  std::vector<std::uint32_t> groups_;
+  std::unique_ptr<SpillFile> store_;
+};
+
+// One file's sessions: its groups (each one's keys, in the order first
+// met) and each session's values.
 struct FileSessions {
   std::vector<std::string> behaviours;  // the study's texts, UTF-8
-  std::vector<std::vector<std::string>> keys;
-  std::vector<double> values;
+  std::vector<std::vector<std::string>> groupKeys;
+  std::map<std::vector<std::string>, std::uint32_t> groupOf;
+  std::unique_ptr<SessionValues> values = std::make_unique<SessionValues>();
 };
 
 struct Group {
   std::vector<std::string> key;
-  std::vector<std::vector<double>> values;  // [behaviour x measures + measure]
+  std::vector<size_t> n;  // values of each column
 };
 
 // The rows of a table of the summary's own, with its column names, as texts
@@ -309,12 +366,14 @@ int RunSummaryCommand(const SummaryOptions& o) {
   std::optional<std::vector<std::string>> behaviours;  // of the first file read
   std::string behavioursFrom;
   std::vector<Group> groups;
+  SessionValues all;  // every session's values, with its group
   std::map<std::vector<std::string>, size_t> groupOf;
   tables::AboutItems about = {{"program", "vigilon-support summary"}, {"version", kVersion}};
 
   auto progress = run.MakeProgress(o.data);
   auto work = [&](size_t i) {
     FileSessions& sessions = pending[i];
+    std::vector<double> row;
     SessionWalk walk;
     walk.onSession = [&](EngineRig& rig, DataFileReader&) {
       const StudyParameters& study = rig.program().study;
@@ -324,10 +383,13 @@ int RunSummaryCommand(const SummaryOptions& o) {
       const SessionRecord& r = rig.program().record;
       std::vector<std::string> key;
       for (const std::string& k : by) key.push_back(KeyOf(k, r, o.data[i]));
-      sessions.keys.push_back(std::move(key));
+      auto [at, added] = sessions.groupOf.try_emplace(key, static_cast<std::uint32_t>(sessions.groupKeys.size()));
+      if (added) sessions.groupKeys.push_back(std::move(key));
+      row.clear();
       for (const measures::BehaviourMeasures& m :
            measures::MeasureSession(r, rig.program().dataFile, study.behaviourCount))
-        for (Measure measure : chosen) sessions.values.push_back(measures::MeasureValue(m, measure).value_or(NAN));
+        for (Measure measure : chosen) row.push_back(measures::MeasureValue(m, measure).value_or(NAN));
+      sessions.values->Add(at->second, row);
     };
     FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
     if (outcome.failure) pending[i] = {};
@@ -336,7 +398,7 @@ int RunSummaryCommand(const SummaryOptions& o) {
   auto deliver = [&](size_t i, FileOutcome& outcome) {
     FileSessions sessions = std::move(pending[i]);
     // Sessions of other behaviours than the first file's cannot share its rows.
-    if (!outcome.failure && !sessions.keys.empty() && behaviours && sessions.behaviours != *behaviours) {
+    if (!outcome.failure && sessions.values->Sessions() > 0 && behaviours && sessions.behaviours != *behaviours) {
       Failure failure;
       failure.file = o.data[i];
       failure.reason = "its study's behaviours differ from those of " + behavioursFrom +
@@ -348,19 +410,29 @@ int RunSummaryCommand(const SummaryOptions& o) {
     if (outcome.failure) return;
     about.emplace_back("data_file", o.data[i]);
     about.emplace_back("spec_file", FindSpecFile(o.data[i], o.study.spec));
-    if (sessions.keys.empty()) return;
+    if (sessions.values->Sessions() == 0) return;
     if (!behaviours) {
       behaviours = sessions.behaviours;
       behavioursFrom = o.data[i];
     }
     const size_t width = behaviours->size() * perBehaviour;
-    for (size_t s = 0; s < sessions.keys.size(); ++s) {
-      auto [at, added] = groupOf.try_emplace(sessions.keys[s], groups.size());
-      if (added) groups.push_back(Group{sessions.keys[s], std::vector<std::vector<double>>(width)});
-      Group& group = groups[at->second];
-      for (size_t v = 0; v < width; ++v)
-        if (const double value = sessions.values[s * width + v]; !std::isnan(value)) group.values[v].push_back(value);
-    }
+    // The file's groups become the run's, in the order their first
+    // sessions come; its values join the run's.
+    std::vector<std::uint32_t> globalOf(sessions.groupKeys.size(), UINT32_MAX);
+    std::vector<double> copy;
+    sessions.values->ForEachRow(width, [&](size_t s, std::span<const double> values) {
+      std::uint32_t& global = globalOf[sessions.values->GroupOf(s)];
+      if (global == UINT32_MAX) {
+        const std::vector<std::string>& key = sessions.groupKeys[sessions.values->GroupOf(s)];
+        auto [at, added] = groupOf.try_emplace(key, groups.size());
+        if (added) groups.push_back(Group{key, std::vector<size_t>(width, 0)});
+        global = static_cast<std::uint32_t>(at->second);
+      }
+      Group& group = groups[global];
+      for (size_t v = 0; v < width; ++v) group.n[v] += !std::isnan(values[v]);
+      copy.assign(values.begin(), values.end());
+      all.Add(global, copy);
+    });
   };
   if (auto status = run.RunFiles(o.data.size(), work, deliver, *progress)) return *status;
 
@@ -374,6 +446,30 @@ int RunSummaryCommand(const SummaryOptions& o) {
   using Value = OwnTable::Value;
   auto number = [](std::optional<double> value) { return value ? Value{"", value} : Value{}; };
   const size_t behaviourCount = behaviours ? behaviours->size() : 0;
+  // The values of a few columns at a time, every group's: as many columns
+  // as a bounded memory holds of all the sessions, read back in column
+  // order (the rows below go behaviour after behaviour, measure after
+  // measure).
+  constexpr size_t kColumnBytes = 2 << 20;
+  const size_t width = behaviourCount * perBehaviour;
+  const size_t perPass = std::max<size_t>(1, kColumnBytes / std::max<size_t>(1, all.Sessions() * sizeof(double)));
+  std::vector<std::vector<std::vector<double>>> batch;  // [group][column - batchFirst]
+  size_t batchFirst = 0, batchEnd = 0;
+  auto valuesOf = [&](size_t g, size_t v) -> const std::vector<double>& {
+    if (v < batchFirst || v >= batchEnd) {
+      batchFirst = v;
+      batchEnd = std::min(width, v + perPass);
+      batch.assign(groups.size(), std::vector<std::vector<double>>(batchEnd - batchFirst));
+      for (size_t k = 0; k < groups.size(); ++k)
+        for (size_t c = batchFirst; c < batchEnd; ++c) batch[k][c - batchFirst].reserve(groups[k].n[c]);
+      all.ForEachRow(width, [&](size_t s, std::span<const double> row) {
+        std::vector<std::vector<double>>& mine = batch[all.GroupOf(s)];
+        for (size_t c = batchFirst; c < batchEnd; ++c)
+          if (!std::isnan(row[c])) mine[c - batchFirst].push_back(row[c]);
+      });
+    }
+    return batch[g][v - batchFirst];
+  };
   for (size_t b = 0; b < behaviourCount; ++b)
     for (size_t m = 0; m < perBehaviour; ++m) {
       const size_t v = b * perBehaviour + m;
@@ -381,12 +477,13 @@ int RunSummaryCommand(const SummaryOptions& o) {
       auto lead = [&] {
         return std::vector<Value>{number(static_cast<double>(b + 1)), Value{(*behaviours)[b], {}}, Value{measure, {}}};
       };
-      for (const Group& group : groups) {
+      for (size_t g = 0; g < groups.size(); ++g) {
         std::vector<Value> row;
-        for (const std::string& key : group.key) row.push_back(Value{key, {}});
+        for (const std::string& key : groups[g].key) row.push_back(Value{key, {}});
         for (Value& value : lead()) row.push_back(std::move(value));
-        const stats::Computed<stats::Description> d = stats::Describe(group.values[v]);
-        row.push_back(number(static_cast<double>(group.values[v].size())));
+        const std::vector<double>& values = valuesOf(g, v);
+        const stats::Computed<stats::Description> d = stats::Describe(values);
+        row.push_back(number(static_cast<double>(values.size())));
         if (d) {
           for (const std::optional<double>& x : {d->mean, d->sd, d->sem, d->median, d->q1, d->q3, d->min, d->max})
             row.push_back(number(x));
@@ -398,9 +495,9 @@ int RunSummaryCommand(const SummaryOptions& o) {
       if (groups.size() < 2) continue;
       size_t n = 0;
       std::vector<std::vector<double>> samples;
-      for (const Group& group : groups) {
-        samples.push_back(group.values[v]);
-        n += group.values[v].size();
+      for (size_t g = 0; g < groups.size(); ++g) {
+        samples.push_back(valuesOf(g, v));
+        n += samples.back().size();
       }
       auto testRow = [&](std::string_view method, size_t groupCount, const auto& result, std::optional<double> df) {
         std::vector<Value> row = lead();

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
+#include "tests/binary_run.h"
 #include "tests/command_run.h"
 #include "tests/study_files.h"
 
@@ -160,6 +162,25 @@ TEST(SummaryCommand, AFailingFileIsToldAndAnExistingOutputRefused) {
   const CommandResult forced = RunCommand("summary --quiet --force -o out A.DAT", setup);
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(forced.files.at("out/groups.csv").substr(0, 10), "behaviour,");
+}
+
+// The sessions' values wait on the disk, not in memory: where they cannot
+// (the temporary folder full), the run fails, said as such, with no output
+// and nothing left in the folder.
+TEST(SummaryCommand, ValuesThatCannotWaitOnTheDiskFailTheRun) {
+  SmallDisk disk(64 << 10);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs";
+  std::string big;
+  for (int i = 0; i < 400; ++i) big += Record(Header("BIG" + std::to_string(100 + i)), 2, 30, i % 7 + 1);
+  const CommandResult run = RunCommand("summary --spec SPEC.DOC -o OUT BIG.DAT",
+                                       {.files = {{"SPEC.DOC", kSpec2}, {"BIG.DAT", big}},
+                                        .before = "export TMPDIR='" + disk.Path() + "'"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("summary: the sessions' values cannot wait in the temporary folder: No space left on device\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.files.count("OUT/groups.csv"), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(disk.Path()));
 }
 
 }  // namespace
