@@ -36,6 +36,7 @@ ObserverAgreement::ObserverAgreement(PairBy by, int behaviours, const ByteStoreM
       behaviours_(behaviours),
       values_spill_(makeStore()),
       entries_spill_(makeStore()),
+      keys_spill_(makeStore()),
       intervals_(static_cast<size_t>(behaviours)),
       totals_(static_cast<size_t>(behaviours)),
       occurrence_(static_cast<size_t>(behaviours)) {}
@@ -48,12 +49,63 @@ std::string ObserverAgreement::KeyOf(const SessionId& session) const {
   return session.subject + '\0' + session.date + '\0' + session.time;
 }
 
+namespace {
+
+std::uint64_t HashOf(std::string_view key) {
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+}  // namespace
+
 void ObserverAgreement::First(const SessionId& session, const SessionRecord& record, int intervals) {
-  Indexed indexed{session, intervals, values_spill_->Size(), false};
+  const std::string key = KeyOf(session);
+  // The key, then the name's fields, each after its length (a byte: the
+  // fields of a header are short).
+  std::string stored;
+  for (const std::string* field : {&key, &session.subject, &session.date, &session.time}) {
+    stored += static_cast<char>(std::min<size_t>(field->size(), 255));
+    stored.append(*field, 0, std::min<size_t>(field->size(), 255));
+  }
+  Indexed indexed;
+  indexed.record = session.record;
+  indexed.offset = values_spill_->Size();
+  indexed.keyOffset = keys_spill_->Size();
+  indexed.keyLength = static_cast<std::uint16_t>(stored.size());
+  indexed.intervals = intervals;
+  keys_spill_->Append(stored);
   StoredValues(record, behaviours_, intervals, values_);
   values_spill_->Append(std::string_view(reinterpret_cast<const char*>(values_.data()), values_.size() * sizeof(float)));
-  byKey_[KeyOf(session)].push_back(sessions_.size());
-  sessions_.push_back(std::move(indexed));
+  const auto index = static_cast<std::uint32_t>(sessions_.size());
+  sessions_.push_back(indexed);
+  Chain& chain = byKey_[HashOf(key)];
+  if (chain.last != 0) sessions_[chain.last - 1].nextOfKey = index + 1;
+  if (chain.first == 0) chain.first = index + 1;
+  chain.last = index + 1;
+}
+
+std::string ObserverAgreement::StoredKey(const Indexed& session) const {
+  std::string stored(session.keyLength, '\0');
+  size_t got = 0;
+  while (got < stored.size()) {
+    const size_t read = keys_spill_->ReadAt(session.keyOffset + got, stored.data() + got, stored.size() - got);
+    if (read == 0) throw BasicError{57, "the keys kept on the disk end early"};
+    got += read;
+  }
+  return stored;
+}
+
+SessionId ObserverAgreement::StoredId(const Indexed& session) const {
+  const std::string stored = StoredKey(session);
+  std::string fields[4];
+  size_t at = 0;
+  for (std::string& field : fields) {
+    const size_t length = static_cast<unsigned char>(stored[at]);
+    field = stored.substr(at + 1, length);
+    at += 1 + length;
+  }
+  return SessionId{session.record, fields[1], fields[2], fields[3]};
 }
 
 void ObserverAgreement::FirstEntry(std::optional<int> slot) {
@@ -77,12 +129,25 @@ void ObserverAgreement::ReadBack(std::uint64_t offset, size_t count) {
 
 Pairing ObserverAgreement::Second(const SessionId& session, const SessionRecord& record, int intervals) {
   const std::string key = KeyOf(session);
-  const auto found = byKey_.find(key);
-  size_t& next = nextOfKey_[key];
-  if (found == byKey_.end() || next >= found->second.size()) return {};
-  Indexed& first = sessions_[found->second[next++]];
+  const auto found = byKey_.find(HashOf(key));
+  if (found == byKey_.end()) return {};
+  // The earliest session of this key not yet paired: of the hash's chain,
+  // the first whose stored key is this one (another key of the same hash
+  // is passed over).
+  std::uint32_t* link = &found->second.first;
+  while (*link != 0) {
+    Indexed& candidate = sessions_[*link - 1];
+    const std::string stored = StoredKey(candidate);
+    if (stored.size() > 0 && static_cast<unsigned char>(stored[0]) == std::min<size_t>(key.size(), 255) &&
+        stored.compare(1, key.size(), key) == 0)
+      break;
+    link = &candidate.nextOfKey;
+  }
+  if (*link == 0) return {};
+  Indexed& first = sessions_[*link - 1];
+  *link = first.nextOfKey;  // out of the chain: paired
   first.paired = true;
-  if (first.intervals != intervals) return {Pairing::Kind::IntervalsDiffer, first.id.record, first.intervals};
+  if (first.intervals != intervals) return {Pairing::Kind::IntervalsDiffer, first.record, first.intervals};
   const auto b = static_cast<size_t>(behaviours_);
   const auto n = static_cast<size_t>(intervals);
   ReadBack(first.offset, b * n);
@@ -99,7 +164,7 @@ Pairing ObserverAgreement::Second(const SessionId& session, const SessionRecord&
     totals_[k].Add(DoubleOf(ExactSumOf(std::span<const float>(stored, n), 0, n - 1)),
                    DoubleOf(ExactSumOf(seconds, 1, n)));
   }
-  return {Pairing::Kind::Paired, first.id.record, first.intervals};
+  return {Pairing::Kind::Paired, first.record, first.intervals};
 }
 
 void ObserverAgreement::SecondEntry(std::optional<int> slot) {
@@ -118,7 +183,7 @@ void ObserverAgreement::SecondEntry(std::optional<int> slot) {
 std::vector<std::pair<SessionId, int>> ObserverAgreement::UnpairedFirst() const {
   std::vector<std::pair<SessionId, int>> out;
   for (const Indexed& session : sessions_)
-    if (!session.paired) out.emplace_back(session.id, session.intervals);
+    if (!session.paired) out.emplace_back(StoredId(session), session.intervals);
   return out;
 }
 

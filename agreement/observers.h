@@ -99,13 +99,21 @@ class ObserverAgreement {
   AgreementResults Results() const;
 
  private:
+  // A session of the first file, in 40 bytes: its key and name wait on the
+  // disk as its values do.
   struct Indexed {
-    SessionId id;
-    int intervals = 0;
-    std::uint64_t offset = 0;  // of its values in the spill
+    long record = 0;
+    std::uint64_t offset = 0;     // of its values in the spill
+    std::uint64_t keyOffset = 0;  // of its key, then its subject, date and time, in the keys' spill
+    std::uint32_t nextOfKey = 0;  // the next session of the same key's hash, + 1 (0: none)
+    std::int32_t intervals = 0;
+    std::uint16_t keyLength = 0;  // of the key and name stored
     bool paired = false;
   };
   std::string KeyOf(const SessionId& session) const;
+  // The first file's session's key and name, read back.
+  std::string StoredKey(const Indexed& session) const;
+  SessionId StoredId(const Indexed& session) const;
   // `count` stored values from the spill at `offset` into values_.
   void ReadBack(std::uint64_t offset, size_t count);
 
@@ -113,9 +121,14 @@ class ObserverAgreement {
   int behaviours_;
   std::unique_ptr<ByteStore> values_spill_;
   std::unique_ptr<ByteStore> entries_spill_;
+  std::unique_ptr<ByteStore> keys_spill_;
   std::vector<Indexed> sessions_;
-  std::unordered_map<std::string, std::vector<size_t>> byKey_;  // each key's sessions in file order
-  std::unordered_map<std::string, size_t> nextOfKey_;           // the first of them not yet paired
+  // For each key's hash, the first session of it not yet paired and the
+  // last one, + 1; sessions of one hash are chained in file order.
+  struct Chain {
+    std::uint32_t first = 0, last = 0;
+  };
+  std::unordered_map<std::uint64_t, Chain> byKey_;
   std::vector<float> values_;                                    // one session's stored values
   std::string entryBuffer_;                                      // entries read back ahead
   std::uint64_t entryBufferAt_ = 0;
