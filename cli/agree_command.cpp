@@ -3,11 +3,6 @@
 // occurrence per interval, and over the sessions' totals Pearson's r and
 // Bland and Altman's limits; Cohen's kappa of the behaviour sequences.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -16,6 +11,7 @@
 #include "agreement/observers.h"
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
+#include "cli/table_set.h"
 #include "console/charset.h"
 #include "console/shown_text.h"
 #include "host/errno_codes.h"
@@ -53,113 +49,27 @@ Form FormOf(const AgreeOptions& o) {
   return workbook ? Form::Xlsx : Form::Csv;
 }
 
-[[noreturn]] void Fail(const std::string& path, int osError) {
-  Failure failure;
-  failure.error = BasicError{FileErrorCode(osError), {}, osError};
-  failure.file = path;
-  throw failure;
-}
-
-// The outputs of -o: for CSV and TSV a folder with agreement.EXT and
-// unpaired.EXT, for XLSX one workbook; each written beside its name and put
-// into place only when all are complete. A folder made here goes again when
-// the run does not commit.
-class AgreeOutputs {
- public:
-  AgreeOutputs(Form form, const std::string& path, bool force) : form_(form), path_(path) {
-    const auto mode = force ? OutputFile::Mode::Replace : OutputFile::Mode::New;
-    const std::string refusal = "give --force to replace it";
-    if (form == Form::Xlsx) {
-      files_.push_back(std::make_unique<OutputFile>(path, mode, refusal));
-      return;
-    }
-    if (mkdir(path.c_str(), 0777) == 0) {
-      madeFolder_ = true;
-    } else if (errno != EEXIST) {
-      Fail(path, errno);
-    }
-    const std::string extension = form == Form::Csv ? ".csv" : ".tsv";
-    try {
-      for (const char* name : {"agreement", "unpaired"})
-        files_.push_back(std::make_unique<OutputFile>(path + "/" + name + extension, mode, refusal));
-    } catch (...) {
-      files_.clear();
-      if (madeFolder_) rmdir(path.c_str());
-      throw;
-    }
-  }
-  ~AgreeOutputs() {
-    if (committed_) return;
-    files_.clear();  // each abandoned: nothing of it is left
-    if (madeFolder_) rmdir(path_.c_str());
-  }
-  AgreeOutputs(const AgreeOutputs&) = delete;
-  AgreeOutputs& operator=(const AgreeOutputs&) = delete;
-
-  void Write(const agreement::Table& agreement, const agreement::Table& unpaired,
-             const std::vector<std::pair<std::string, std::string>>& about) {
-    if (form_ == Form::Xlsx) {
-      WriteWorkbook(agreement, unpaired, about);
-    } else {
-      const auto text = form_ == Form::Csv ? agreement::TextForm::Csv : agreement::TextForm::Tsv;
-      files_[0]->Write(agreement::TableText(agreement, text));
-      files_[1]->Write(agreement::TableText(unpaired, text));
-    }
-    // Every file on the disk before any is put into place.
-    for (auto& file : files_) file->Seal();
-    for (auto& file : files_) file->Commit();
-    committed_ = true;
-  }
-
-  std::uint64_t BytesWritten() const {
-    std::uint64_t bytes = 0;
-    for (const auto& file : files_) bytes += file->BytesWritten();
-    return bytes;
-  }
-  std::string Where() const {
-    if (form_ == Form::Xlsx) return path_ + " (new)";
-    return path_ + " (" + std::to_string(files_.size()) + " files, new)";
-  }
-
- private:
-  // The library writes the workbook to a file of its own: an unnamed one in
-  // the temporary folder (reached through its /proc name), copied into the
-  // output.
-  void WriteWorkbook(const agreement::Table& agreement, const agreement::Table& unpaired,
-                     const std::vector<std::pair<std::string, std::string>>& about) {
-    const char* tmpdir = std::getenv("TMPDIR");
-    const std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
-    struct Descriptor {
-      int fd;
-      ~Descriptor() {
-        if (fd >= 0) close(fd);
+// The tables into the outputs of -o: for CSV and TSV agreement.EXT and
+// unpaired.EXT, for XLSX the sheets of one workbook; all put into place
+// together.
+void WriteAgreementTables(TableSet& set, Form form, const std::string& path, const agreement::Table& agreed,
+                          const agreement::Table& unpaired, const std::vector<std::pair<std::string, std::string>>& about) {
+  if (form == Form::Xlsx) {
+    set.WriteWorkbook([&](const std::string& name) {
+      if (std::string problem = agreement::WriteWorkbook(name, {&agreed, &unpaired}, about); !problem.empty()) {
+        Failure failure;
+        failure.file = path;
+        failure.reason = "cannot write the workbook: " + problem;
+        throw failure;
       }
-    } unnamed{open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)};
-    if (unnamed.fd < 0) Fail(folder, errno);
-    const std::string name = "/proc/self/fd/" + std::to_string(unnamed.fd);
-    if (std::string problem = agreement::WriteWorkbook(name, {&agreement, &unpaired}, about); !problem.empty()) {
-      Failure failure;
-      failure.file = path_;
-      failure.reason = "cannot write the workbook: " + problem;
-      throw failure;
-    }
-    std::string chunk(1 << 20, '\0');
-    for (std::uint64_t offset = 0;;) {
-      const ssize_t got = pread(unnamed.fd, chunk.data(), chunk.size(), static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) Fail(folder, errno);
-      if (got == 0) break;
-      files_[0]->Write(std::string_view(chunk.data(), static_cast<size_t>(got)));
-      offset += static_cast<std::uint64_t>(got);
-    }
+    });
+  } else {
+    const auto text = form == Form::Csv ? agreement::TextForm::Csv : agreement::TextForm::Tsv;
+    set.File(0).Write(agreement::TableText(agreed, text));
+    set.File(1).Write(agreement::TableText(unpaired, text));
   }
-
-  Form form_;
-  std::string path_;
-  bool madeFolder_ = false;
-  bool committed_ = false;
-  std::vector<std::unique_ptr<OutputFile>> files_;
-};
+  set.Commit();
+}
 
 std::string Now() {
   char text[32];
@@ -215,10 +125,13 @@ int RunAgree(const AgreeOptions& o) {
   }
   const std::string& firstPath = o.data[0];
   const std::string& secondPath = o.data[1];
-  std::unique_ptr<AgreeOutputs> outputs;
+  std::unique_ptr<TableSet> outputs;
   if (!o.output.empty()) {
     try {
-      outputs = std::make_unique<AgreeOutputs>(form, o.output, o.force);
+      const std::string extension = form == Form::Tsv ? ".tsv" : ".csv";
+      outputs = std::make_unique<TableSet>(o.output, form == Form::Xlsx,
+                                           std::vector<std::string>{"agreement" + extension, "unpaired" + extension},
+                                           o.force);
     } catch (const Failure& failure) {
       run.Tell(failure);
       return kExitFailed;
@@ -334,7 +247,7 @@ int RunAgree(const AgreeOptions& o) {
     const agreement::AgreementResults results = agreement->Results();
     const agreement::Table table = agreement::AgreementTable(results, names);
     if (outputs) {
-      outputs->Write(table, unpaired,
+      WriteAgreementTables(*outputs, form, o.output, table, unpaired,
                      {{"program", "vigilon-support agree"},
                       {"version", kVersion},
                       {"computed", Now()},

@@ -10,11 +10,7 @@
 // group); the statistics read the values back a few columns at a time, as
 // many as 2 MB of memory holds. Time is linear in the data.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
@@ -25,11 +21,10 @@
 
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
+#include "cli/table_set.h"
 #include "console/charset.h"
 #include "console/shown_text.h"
-#include "host/errno_codes.h"
 #include "data/session_date.h"
-#include "host/posix_file_system.h"
 #include "host/spill_file.h"
 #include "measures/session_measures.h"
 #include "stats/descriptive.h"
@@ -163,136 +158,38 @@ std::vector<Cell> CellsOf(const std::vector<OwnTable::Value>& row) {
   return cells;
 }
 
-[[noreturn]] void FailOn(const std::string& path, int osError) {
-  Failure failure;
-  failure.error = BasicError{FileErrorCode(osError), {}, osError};
-  failure.file = path;
-  throw failure;
+// The tables into the outputs of -o: CSV or TSV, a file each, or the sheets
+// of one workbook; all put into place together.
+void WriteOwnTables(TableSet& set, tables::ExportFormat format, const std::string& path,
+                    const std::vector<OwnTable>& own, const tables::AboutItems& about) {
+  if (format != tables::ExportFormat::Xlsx) {
+    const auto text = format == tables::ExportFormat::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv;
+    for (size_t t = 0; t < own.size(); ++t) {
+      const std::vector<std::string_view> names(own[t].columns.begin(), own[t].columns.end());
+      std::string bytes = tables::TextTables::Header(names, text);
+      for (const auto& row : own[t].rows) bytes += tables::TextTables::Line(CellsOf(row), text);
+      set.File(t).Write(bytes);
+    }
+  } else {
+    set.WriteWorkbook([&](const std::string& name) {
+      try {
+        std::vector<std::pair<std::string, std::vector<std::string>>> sheets;
+        for (const OwnTable& table : own) sheets.emplace_back(table.name, table.columns);
+        tables::XlsxWorkbook workbook(name, sheets);
+        for (size_t t = 0; t < own.size(); ++t)
+          for (const auto& row : own[t].rows) workbook.WriteSheetRow(t, CellsOf(row));
+        workbook.SetAbout(about);
+        workbook.Close();
+      } catch (const tables::TableError& error) {
+        Failure failure;
+        failure.file = path;
+        failure.reason = error.what();
+        throw failure;
+      }
+    });
+  }
+  set.Commit();
 }
-
-// A named temporary file, removed with its owner.
-struct TemporaryFile {
-  std::string path;
-  ~TemporaryFile() {
-    if (!path.empty()) unlink(path.c_str());
-  }
-};
-
-// The tables as export writes its outputs: beside their final names, put
-// into place together once all are on the disk; an existing one refused
-// unless `force`; nothing left when the command fails.
-class SummaryFiles {
- public:
-  SummaryFiles(tables::ExportFormat format, std::string path, bool force) : format_(format), path_(std::move(path)) {
-    const auto mode = force ? OutputFile::Mode::Replace : OutputFile::Mode::New;
-    const std::string refusal = "give --force to replace it";
-    if (format_ == tables::ExportFormat::Xlsx) {
-      files_.push_back(std::make_unique<OutputFile>(path_, mode, refusal));
-      return;
-    }
-    if (mkdir(path_.c_str(), 0777) == 0) {
-      madeFolder_ = true;
-    } else if (errno != EEXIST) {
-      FailOn(path_, errno);
-    }
-    const std::string extension(tables::Extension(TextFormat()));
-    try {
-      for (const char* name : {"groups", "tests"})
-        files_.push_back(std::make_unique<OutputFile>(path_ + "/" + name + "." + extension, mode, refusal));
-    } catch (...) {
-      files_.clear();
-      if (madeFolder_) rmdir(path_.c_str());
-      throw;
-    }
-  }
-  ~SummaryFiles() {
-    if (committed_) return;
-    files_.clear();
-    if (madeFolder_) rmdir(path_.c_str());
-  }
-  SummaryFiles(const SummaryFiles&) = delete;
-  SummaryFiles& operator=(const SummaryFiles&) = delete;
-
-  void Write(const std::vector<OwnTable>& own, const tables::AboutItems& about) {
-    if (format_ != tables::ExportFormat::Xlsx) {
-      for (size_t t = 0; t < own.size(); ++t) {
-        const std::vector<std::string_view> names(own[t].columns.begin(), own[t].columns.end());
-        std::string text = tables::TextTables::Header(names, TextFormat());
-        for (const auto& row : own[t].rows) text += tables::TextTables::Line(CellsOf(row), TextFormat());
-        files_[t]->Write(text);
-      }
-    } else {
-      WriteWorkbook(own, about);
-    }
-    for (auto& file : files_) file->Seal();
-    for (auto& file : files_) file->Commit();
-    committed_ = true;
-  }
-  std::uint64_t BytesWritten() const {
-    std::uint64_t bytes = 0;
-    for (const auto& file : files_) bytes += file->BytesWritten();
-    return bytes;
-  }
-  std::string Where() const {
-    if (format_ == tables::ExportFormat::Xlsx) return path_ + " (new)";
-    return path_ + " (" + std::to_string(files_.size()) + " files, new)";
-  }
-
- private:
-  tables::TextFormat TextFormat() const {
-    return format_ == tables::ExportFormat::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv;
-  }
-  // The library writes the workbook to a file of its own name in the
-  // temporary folder; its bytes are then copied into the output.
-  void WriteWorkbook(const std::vector<OwnTable>& own, const tables::AboutItems& about) {
-    const char* tmpdir = std::getenv("TMPDIR");
-    TemporaryFile made;
-    std::string name = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/vigilon-summary-XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) FailOn(name, errno);
-    close(fd);
-    made.path = name;
-    try {
-      std::vector<std::pair<std::string, std::vector<std::string>>> sheets;
-      for (const OwnTable& table : own) sheets.emplace_back(table.name, table.columns);
-      tables::XlsxWorkbook workbook(name, sheets);
-      for (size_t t = 0; t < own.size(); ++t)
-        for (const auto& row : own[t].rows) workbook.WriteSheetRow(t, CellsOf(row));
-      workbook.SetAbout(about);
-      workbook.Close();
-    } catch (const tables::TableError& error) {
-      Failure failure;
-      failure.file = path_;
-      failure.reason = error.what();
-      throw failure;
-    }
-    struct Opened {
-      FileHandle fd;
-      ~Opened() { HostFiles().Close(fd); }
-    };
-    try {
-      const Opened in{HostFiles().OpenForReading(name)};
-      std::string chunk(1 << 20, '\0');
-      for (std::uint64_t at = 0;;) {
-        const size_t got = HostFiles().ReadAt(in.fd, at, chunk.data(), chunk.size());
-        if (got == 0) break;
-        files_.front()->Write(std::string_view(chunk.data(), got));
-        at += got;
-      }
-    } catch (const BasicError& error) {
-      Failure failure;
-      failure.error = error;
-      failure.file = name;
-      throw failure;
-    }
-  }
-
-  tables::ExportFormat format_;
-  std::string path_;
-  bool madeFolder_ = false;
-  bool committed_ = false;
-  std::vector<std::unique_ptr<OutputFile>> files_;
-};
 
 // The group table as aligned text: texts to the left, numbers to the right.
 std::string Aligned(const OwnTable& table) {
@@ -352,10 +249,16 @@ int RunSummaryCommand(const SummaryOptions& o) {
     format = tables::ExportFormat::Xlsx;
   else if (o.format == "tsv")
     format = tables::ExportFormat::Tsv;
-  std::unique_ptr<SummaryFiles> files;
+  std::unique_ptr<TableSet> files;
   std::unique_ptr<Output> standard;
   try {
-    if (!o.output.empty()) files = std::make_unique<SummaryFiles>(format, o.output, o.force);
+    if (!o.output.empty()) {
+      const std::string extension(tables::Extension(format == tables::ExportFormat::Tsv ? tables::TextFormat::Tsv
+                                                                                       : tables::TextFormat::Csv));
+      files = std::make_unique<TableSet>(o.output, format == tables::ExportFormat::Xlsx,
+                                         std::vector<std::string>{"groups." + extension, "tests." + extension},
+                                         o.force);
+    }
   } catch (const Failure& failure) {
     run.Tell(failure);
     return kExitFailed;
@@ -526,7 +429,7 @@ int RunSummaryCommand(const SummaryOptions& o) {
 
   try {
     if (files) {
-      files->Write({groupTable, testTable}, about);
+      WriteOwnTables(*files, format, o.output, {groupTable, testTable}, about);
       run.summary().bytesWritten = files->BytesWritten();
       run.summary().where = files->Where();
     } else {

@@ -37,34 +37,6 @@ namespace {
   throw failure;
 }
 
-// A descriptor closed with its owner.
-struct Descriptor {
-  int fd = -1;
-  Descriptor() = default;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-// Every byte of an open file, from its start, to a writer.
-void CopyOut(FileHandle fd, const std::string& path, const tables::ByteWriter& writer) {
-  std::string chunk(1 << 20, '\0');
-  std::uint64_t offset = 0;
-  for (;;) {
-    size_t got;
-    try {
-      got = HostFiles().ReadAt(fd, offset, chunk.data(), chunk.size());
-    } catch (const BasicError& error) {
-      Fail(path, error);
-    }
-    if (got == 0) return;
-    writer(std::string_view(chunk.data(), got));
-    offset += got;
-  }
-}
-
 // A failure of the data file being exported, which the command names: its
 // tables could not be kept in `where`.
 [[noreturn]] void FailToKeep(const std::string& where, const BasicError& error) {
@@ -149,15 +121,6 @@ class TableFiles::DirectSpill : public tables::Spill {
   bool kept_ = false;
 };
 
-TableFiles::Workbook::~Workbook() {
-  output.reset();
-  if (unnamed >= 0) {
-    close(unnamed);
-  } else if (!path.empty()) {
-    unlink(path.c_str());
-  }
-}
-
 TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, bool replace, bool pooled)
     : format_(format), path_(path) {
   const auto mode = replace ? OutputFile::Mode::Replace : OutputFile::Mode::New;
@@ -165,24 +128,8 @@ TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, boo
   if (format == tables::ExportFormat::Xlsx) {
     files_.push_back(std::make_unique<OutputFile>(path, mode, refusal));
     workbook_ = std::make_unique<Workbook>();
-    // An unnamed file in the temporary folder, reached by the library through
-    // its /proc name, disappears however the command ends; a named one where
-    // the folder takes no unnamed file.
-    const char* tmpdir = std::getenv("TMPDIR");
-    const std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
-    std::string name;
-    workbook_->unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (workbook_->unnamed >= 0) {
-      name = "/proc/self/fd/" + std::to_string(workbook_->unnamed);
-    } else {
-      name = folder + "/vigilon-workbook-XXXXXX";
-      const int fd = mkstemp(name.data());
-      if (fd < 0) Fail(folder, errno);
-      close(fd);
-    }
-    workbook_->path = name;
     try {
-      workbook_->output = tables::XlsxOutput(name, pooled);
+      workbook_->output = tables::XlsxOutput(workbook_->scratch.Name(), pooled);
     } catch (const tables::TableError& error) {
       Fail(path, error);
     }
@@ -253,13 +200,7 @@ void TableFiles::Commit(const tables::AboutItems& about) {
     } catch (const tables::TableError& error) {
       Fail(path_, error);
     }
-    Descriptor workbook;
-    try {
-      workbook.fd = HostFiles().OpenForReading(workbook_->path);
-    } catch (const BasicError& error) {
-      Fail(workbook_->path, error);
-    }
-    CopyOut(workbook.fd, workbook_->path, [&](std::string_view bytes) { files_.front()->Write(bytes); });
+    workbook_->scratch.CopyInto([&](std::string_view bytes) { files_.front()->Write(bytes); });
   }
   // Every table on the disk before any is put into place: a disk that fails
   // them leaves none.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/output_file.h"
+#include "cli/table_set.h"
 #include "errors/failure_policy.h"
 #include "tables/table_output.h"
 
@@ -51,10 +52,9 @@ class TableFiles {
   // A workbook is made by its library in a file of its own name, then
   // copied into the output beside its final name.
   struct Workbook {
-    std::string path;
-    int unnamed = -1;  // the file's descriptor when it has no name of its own
+    WorkbookScratch scratch;
     std::unique_ptr<tables::TableOutput> output;
-    ~Workbook();
+    ~Workbook() { output.reset(); }  // the library's file closed before the scratch goes
   };
 
   class DirectSpill;

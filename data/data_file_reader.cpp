@@ -209,12 +209,8 @@ void DataFileReader::ThrowSectionMisfit(const std::string& otherwise) {
 
 DataFileJudgement JudgeDataFile(TextFiles& files, ErrorTrap& trap, const StudyParameters& study,
                                 const std::string& path, int channel) {
-  trap.Arm(TrapForm::RetryOrQuit);
-  trap.Run([&] { files.OpenForReading(path, channel); });
-  ClosingChannel closing{files, channel};
-  SessionRecord record;
-  DataFileState state;
-  DataFileReader reader(files, trap, study, record, state, channel);
+  RereadDataFile file(files, trap, study, path, channel);
+  DataFileReader& reader = file.reader;
   reader.JudgeFit();
   DataFileJudgement judgement;
   try {

@@ -169,6 +169,23 @@ class DataFileReader {
   std::optional<CutEntry> cutEntry_;
 };
 
+// A data file read once more on a channel of its own, beside a run that
+// keeps its own record: opened under the retry-or-quit form (a failure goes
+// to the trap's policy), with a record and reading state of its own, and
+// closed on every way out.
+struct RereadDataFile {
+  RereadDataFile(TextFiles& files, ErrorTrap& trap, const StudyParameters& study, const std::string& path,
+                 int channel)
+      : closing(files, channel), reader(files, trap, study, record, state, channel) {
+    trap.Arm(TrapForm::RetryOrQuit);
+    trap.Run([&] { files.OpenForReading(path, channel); });
+  }
+  ClosingChannel closing;
+  SessionRecord record;
+  DataFileState state;
+  DataFileReader reader;
+};
+
 // What reading a whole data file against the rule of what it may hold
 // found (JudgeDataFile): its misfit if it has one, the session records read
 // before it, how many of them come after the first sequence section (a

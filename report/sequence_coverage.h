@@ -30,12 +30,8 @@ struct SequenceCoverage {
 inline std::optional<SequenceCoverage> PrintedSequence(TextFiles& files, ErrorTrap& trap,
                                                        const StudyParameters& study, const std::string& path,
                                                        int channel) {
-  trap.Arm(TrapForm::RetryOrQuit);
-  trap.Run([&] { files.OpenForReading(path, channel); });
-  ClosingChannel closing{files, channel};
-  SessionRecord record;
-  DataFileState state;
-  DataFileReader reader(files, trap, study, record, state, channel);
+  RereadDataFile file(files, trap, study, path, channel);
+  DataFileReader& reader = file.reader;
   DataFileReader::Item item;
   while ((item = reader.Next()) == DataFileReader::Item::Session) {
   }
