@@ -11,6 +11,7 @@
 #include "console/counted.h"
 #include "console/shown_text.h"
 #include "host/signals.h"
+#include "host/standard_input.h"
 
 namespace vigilon::cli {
 
@@ -88,7 +89,41 @@ void AddDataFiles(CLI::App& command, std::vector<std::string>& paths, const char
   command.add_option(name, paths, "data files")->required();
 }
 
-void NoteRunInputs(const CLI::App& command) {
+namespace {
+
+// Standard input as the run's input "-": read once, whole, before anything
+// is written, so that every reader of it (and a second pass) reads it all.
+std::optional<int> TakeStandardInputFor(const CLI::App& command, size_t times) {
+  if (times == 0) return std::nullopt;
+  CommandRun run(command.get_name(), CommonOptions{});
+  if (times > 1) {
+    run.Tell("standard input (-) is given " + std::to_string(times) + " times: it can be read once");
+    return kExitBadUse;
+  }
+  if (StandardInputIsTerminal()) {
+    run.Tell("- reads a data file from standard input, which is a terminal: pipe one in, or name it");
+    return kExitBadUse;
+  }
+  try {
+    TakeStandardInput();
+  } catch (const BasicError& error) {
+    Failure failure;
+    failure.error = error;
+    failure.file = kStandardInputName;
+    run.Tell(failure);
+    return kExitFailed;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> NoteRunInputs(const CLI::App& command) {
+  size_t standardInput = 0;
+  for (const CLI::Option* option : command.get_options())
+    if (option->get_positional())
+      for (const std::string& path : option->results()) standardInput += path == kStandardInputName;
+  if (std::optional<int> status = TakeStandardInputFor(command, standardInput)) return status;
   std::optional<std::string> spec;
   if (const CLI::Option* named = command.get_option_no_throw("--spec"); named && named->count() > 0) {
     spec = named->as<std::string>();
@@ -107,19 +142,20 @@ void NoteRunInputs(const CLI::App& command) {
       }
     }
   }
+  return std::nullopt;
 }
 
 CommandRun::CommandRun(std::string name, const CommonOptions& options) : name_(std::move(name)), options_(options) {
   InstallSignalHandlers();
 }
 
-std::unique_ptr<Output> CommandRun::OpenOutput(const std::string& path, bool append) {
+std::unique_ptr<Output> CommandRun::OpenOutput(const std::string& path, bool append, bool replace) {
   if (path.empty()) {
     toStandardOutput_ = true;
     return std::make_unique<StandardOutput>();
   }
   try {
-    return std::make_unique<OutputFile>(path, append ? OutputFile::Mode::Append : OutputFile::Mode::New);
+    return std::make_unique<OutputFile>(path, OutputModeOf(append, replace), kExistingOutputAdvice);
   } catch (const Failure& failure) {
     Tell(failure);
     return nullptr;
@@ -142,7 +178,12 @@ void CommandRun::Note(const std::string& line) {
   }
 }
 
-void CommandRun::Tell(const Failure& failure) { Tell(DescribeFailure(failure)); }
+void CommandRun::Tell(const Failure& failure) {
+  if (failure.file != kStandardInputName) return Tell(DescribeFailure(failure));
+  Failure named = failure;
+  named.file = "standard input";
+  Tell(DescribeFailure(named));
+}
 
 std::unique_ptr<Progress> CommandRun::MakeProgress(const std::vector<std::string>& paths, Progress::Labels labels) {
   std::uint64_t total = 0;

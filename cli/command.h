@@ -81,10 +81,10 @@ class CommandRun {
  public:
   CommandRun(std::string name, const CommonOptions& options);
 
-  // The output for -o FILE (with --append or not), or standard output when
-  // `path` is empty; nullptr (told) when the file cannot be opened or exists
-  // without --append.
-  std::unique_ptr<Output> OpenOutput(const std::string& path, bool append);
+  // The output for -o FILE (added to with --append, replaced with --force),
+  // or standard output when `path` is empty; nullptr (told) when the file
+  // cannot be opened, or exists and neither says what to do with it.
+  std::unique_ptr<Output> OpenOutput(const std::string& path, bool append, bool replace = false);
   // One line on standard error; the run's status becomes 1.
   void Tell(const Failure& failure);
   void Tell(const std::string& line);
@@ -150,8 +150,11 @@ FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, con
 
 // Notes the files a parsed command reads (its positional arguments, --spec
 // and the spec files beside its data files) as the run's inputs, so that no
-// output can be one of them.
-void NoteRunInputs(const CLI::App& command);
+// output can be one of them; an input "-" is standard input, taken whole
+// now (host/standard_input.h). The exit status when the run cannot start:
+// "-" given twice or standard input a terminal (2), or standard input that
+// cannot be taken (1), told.
+std::optional<int> NoteRunInputs(const CLI::App& command);
 
 // The commands.
 void AddReportCommand(CLI::App& app, CommandAction& chosen);

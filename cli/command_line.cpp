@@ -239,7 +239,7 @@ int RunCommandLine(int argc, char** argv, char** environment, const InteractiveP
     return kExitBadUse;
   }
   if (chosen) {
-    NoteRunInputs(*app.get_subcommands().front());
+    if (std::optional<int> status = NoteRunInputs(*app.get_subcommands().front())) return *status;
     try {
       return chosen();
     } catch (const Interrupted&) {

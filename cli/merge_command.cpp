@@ -13,6 +13,7 @@ struct MergeOptions {
   CommonOptions common;
   std::string output;
   bool append = false;
+  bool force = false;
   std::vector<std::string> sources;
 };
 
@@ -22,7 +23,7 @@ int RunMerge(const MergeOptions& o) {
   CommonOptions common = o.common;
   common.jobs = 1;
   CommandRun run("merge", common);
-  std::unique_ptr<Output> output = run.OpenOutput(o.output, o.append);
+  std::unique_ptr<Output> output = run.OpenOutput(o.output, o.append, o.force);
   if (!output) return kExitFailed;
   OrderedOutput ordered(o.sources.size(), output.get());
   auto progress = run.MakeProgress(o.sources);
@@ -88,7 +89,8 @@ void AddMergeCommand(CLI::App& app, CommandAction& chosen) {
   auto o = std::make_shared<MergeOptions>();
   CLI::App* command = app.add_subcommand("merge", "Merge data files as MERGE FILES does, in the order given.");
   command->add_option("-o,--output", o->output, "the new file")->required()->type_name("NEW");
-  command->add_flag("--append", o->append, "add to an existing file (as the menu's job 2 does)");
+  CLI::Option* append = command->add_flag("--append", o->append, "add to an existing file (as the menu's job 2 does)");
+  command->add_flag("--force", o->force, "replace the file when it exists")->excludes(append);
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->sources, "SOURCE");
   command->callback([o, &chosen] { chosen = [o] { return RunMerge(*o); }; });

@@ -64,6 +64,10 @@ class StandardOutput : public Output {
   std::string Where() const override { return "standard output"; }
 };
 
+// What a refused existing output file advises for a command with --append
+// and --force.
+inline constexpr const char* kExistingOutputAdvice = "give --append to add to it or --force to replace it";
+
 class OutputFile : public Output {
  public:
   using Mode = PublishedFile::Mode;
@@ -88,6 +92,12 @@ class OutputFile : public Output {
   std::string refusal_;
   std::unique_ptr<PublishedFile> file_;
 };
+
+// The mode of --append (added to) and --force (replaced); a new file when
+// neither is given.
+inline PublishedFile::Mode OutputModeOf(bool append, bool replace) {
+  return append ? PublishedFile::Mode::Append : replace ? PublishedFile::Mode::Replace : PublishedFile::Mode::New;
+}
 
 // The files a command run reads (data files, spec files, reports), noted
 // before any output is opened: an output that is one of them is refused.

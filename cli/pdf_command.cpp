@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "cli/command.h"
+#include "cli/output_names.h"
 #include "cli/paper_options.h"
 #include "cli/render_support.h"
 #include "render/form_pdf.h"
@@ -19,12 +20,13 @@ namespace {
 struct PdfOptions {
   CommonOptions common;
   std::string output;
+  bool force = false;
   PaperOptions page;
   std::vector<std::string> reports;
 };
 
-// The PDF beside a report: its name with ".pdf" for its extension.
-std::string PdfBeside(const std::string& path) { return WithExtension(path, ".pdf"); }
+// The PDF beside a report: its whole name, then ".pdf".
+std::string PdfBeside(const std::string& path) { return NamedBeside(path, ".pdf"); }
 
 // What reading a report file found beyond its text.
 struct ReportRead {
@@ -72,13 +74,18 @@ int RunPdf(const PdfOptions& o) {
     run.Tell(bad.what() + std::string(kPaperHint));
     return kExitBadUse;
   }
-  if (!CheckFont(run)) return kExitFailed;
   const bool oneDocument = !o.output.empty();
+  if (!oneDocument)
+    if (std::optional<std::string> clash = OutputNameClash(o.reports, PdfBeside, "give -o FILE for one PDF of them")) {
+      run.Tell(*clash);
+      return kExitBadUse;
+    }
+  if (!CheckFont(run)) return kExitFailed;
   std::unique_ptr<OutputFile> output;
   std::unique_ptr<render::FormPdf> document;
   if (oneDocument) {
     try {
-      output = NewOutputFile(o.output);
+      output = NewOutputFile(o.output, o.force);
       document = std::make_unique<render::FormPdf>(paper, DocumentTitle(o.reports), SinkTo(*output));
     } catch (const Failure& failure) {
       run.Tell(failure);
@@ -98,15 +105,11 @@ int RunPdf(const PdfOptions& o) {
     std::vector<FinishedOutput> outputs;
   };
   std::vector<FileRead> reads(o.reports.size());
-  const auto sameName = EarlierOfSameName(o.reports, PdfBeside);
   auto work = [&](size_t i) {
     FileOutcome outcome;
     const std::string& path = o.reports[i];
     FileRead& kept = reads[i];
     try {
-      if (!oneDocument && sameName[i])
-        throw DrawingFailure(path, "its PDF " + PdfBeside(path) + " would also be the PDF of " + o.reports[*sameName[i]] +
-                                       ": not drawn");
       if (oneDocument) {
         // A first pass only: the drawing, in the delivery, is what counts.
         kept.read = ReadReport(path, [](std::string_view) {}, nullptr);
@@ -118,7 +121,7 @@ int RunPdf(const PdfOptions& o) {
             path,
             [&](std::string_view text) {
               if (!own) {
-                file = NewOutputFile(PdfBeside(path));
+                file = NewOutputFile(PdfBeside(path), o.force);
                 own = std::make_unique<render::FormPdf>(paper, NameOf(path), SinkTo(*file));
               }
               own->Add(text);
@@ -195,8 +198,9 @@ void AddPdfCommand(CLI::App& app, CommandAction& chosen) {
   CLI::App* command = app.add_subcommand(
       "pdf", "Turn printer-formatted files into a PDF: one page a 66-line form, 10 characters and 6 lines to the inch.");
   command->add_option("-o,--output", o->output,
-                      "one PDF of every REPORT (default: a PDF beside each, its name ending in .pdf)")
+                      "one PDF of every REPORT (default: a PDF beside each, REPORT.pdf)")
       ->type_name("FILE");
+  command->add_flag("--force", o->force, "replace PDF files that exist");
   AddPaperOptions(*command, o->page, "the pages");
   AddCommonOptions(*command, o->common);
   command->add_option("REPORT", o->reports, "printer-formatted files")->required();

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cli/command.h"
+#include "cli/output_names.h"
 #include "cli/paper_options.h"
 #include "cli/render_support.h"
 #include "render/group_plot.h"
@@ -23,6 +24,7 @@ struct PlotOptions {
   StudyOptions study;
   RecordFilter filter;
   std::string output;
+  bool force = false;
   std::string format = "pdf";
   std::string paper;  // empty: the host's default
   int dpi = 150;
@@ -39,11 +41,17 @@ struct FilePlots {
   std::vector<FinishedOutput> outputs;
 };
 
-std::string ImageName(const std::string& dataPath, long position, const std::string& format) {
+// A session's image in the folder: DATA-NNNN.FORMAT, NNNN the record's
+// position in its file.
+std::string ImageName(const std::string& folder, const std::string& dataPath, long position,
+                      const std::string& format) {
   char number[16];
-  std::snprintf(number, sizeof number, "%04ld", position);
-  return NameOf(dataPath) + "-" + number + "." + format;
+  std::snprintf(number, sizeof number, "-%04ld.", position);
+  return NamedInFolder(folder, dataPath, number + format);
 }
+
+// The PDF beside a data file: its whole name, then ".pdf".
+std::string PdfBeside(const std::string& path) { return NamedBeside(path, ".pdf"); }
 
 // plot --by: the sessions of every file in groups, one page (or image) a
 // measure. Each worker takes its file's values; the delivery adds them to
@@ -61,7 +69,7 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Mad
   std::unique_ptr<OutputFile> output;
   if (pdf) {
     try {
-      output = NewOutputFile(o.output);
+      output = NewOutputFile(o.output, o.force);
     } catch (const Failure& failure) {
       run.Tell(failure);
       return kExitFailed;
@@ -129,7 +137,7 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Mad
     std::vector<FinishedOutput> images;
     for (size_t m = 0; m < measures.size(); ++m) {
       CheckInterrupt();
-      auto file = NewOutputFile(o.output + "/by-" + o.by + "-" + measures[m]->name + "." + o.format);
+      auto file = NewOutputFile(o.output + "/by-" + o.by + "-" + measures[m]->name + "." + o.format, o.force);
       render::GroupPlotImage(*plot, m, paper, format, SinkTo(*file), render::PixelsPerPoint(o.dpi));
       file->Seal();
       images.push_back(FinishedOutput{std::move(file), 1});
@@ -172,26 +180,30 @@ int RunPlot(const PlotOptions& o) {
     run.Tell("--by needs -o, the PDF of the groups");
     return kExitBadUse;
   }
+  const bool oneDocument = pdf && !o.output.empty();
+  if (o.by.empty() && !oneDocument) {
+    std::optional<std::string> clash =
+        pdf ? OutputNameClash(o.data, PdfBeside, "give -o FILE for one PDF of them")
+            : OutputNameClash(
+                  o.data, [&](const std::string& path) { return NamedInFolder(o.output, path, "-NNNN." + o.format); },
+                  "give data files of different names", "name the data file");
+    if (clash) {
+      run.Tell(*clash);
+      return kExitBadUse;
+    }
+  }
   if (!CheckFont(run)) return kExitFailed;
   // The images' folder is made when it is not there yet, and removed again
   // when the run keeps nothing in it.
   std::unique_ptr<MadeFolder> folder;
-  if (!pdf) {
-    try {
-      folder = std::make_unique<MadeFolder>(o.output);
-    } catch (const Failure& failure) {
-      run.Tell(failure);
-      return kExitFailed;
-    }
-  }
+  if (!pdf && !(folder = MakeOutputFolder(run, o.output))) return kExitFailed;
   if (!o.by.empty()) return RunGroupPlot(o, run, paper, folder.get());
-  const bool oneDocument = pdf && !o.output.empty();
   const render::ImageFormat format = o.format == "svg" ? render::ImageFormat::Svg : render::ImageFormat::Png;
   std::unique_ptr<OutputFile> output;
   std::unique_ptr<render::SessionPlotPdf> document;
   if (oneDocument) {
     try {
-      output = NewOutputFile(o.output);
+      output = NewOutputFile(o.output, o.force);
       document = std::make_unique<render::SessionPlotPdf>(DocumentTitle(o.data), SinkTo(*output));
     } catch (const Failure& failure) {
       run.Tell(failure);
@@ -215,7 +227,6 @@ int RunPlot(const PlotOptions& o) {
   // PDF beside each file, or images, the worker draws each session into
   // its output as it reads, and closes the output once it is complete.
   std::vector<FilePlots> plots(o.data.size());
-  const auto sameName = EarlierOfSameName(o.data, [&](const std::string& path) { return pdf ? path : NameOf(path); });
   auto progress = run.MakeProgress(o.data);
   // For one document the drawing is the work: the delivery's pass counts
   // on the progress line, session by session, and the worker's first pass
@@ -224,13 +235,6 @@ int RunPlot(const PlotOptions& o) {
   auto work = [&](size_t i) {
     FilePlots& kept = plots[i];
     const std::string& path = o.data[i];
-    if (!oneDocument && sameName[i]) {
-      FileOutcome refused;
-      refused.failure = DrawingFailure(path, std::string(pdf ? "its PDF" : "its images") + " would have the name" +
-                                                 (pdf ? " of the PDF of " : "s of the images of ") +
-                                                 o.data[*sameName[i]] + ": not drawn");
-      return refused;
-    }
     std::unique_ptr<OutputFile> ownFile;
     std::unique_ptr<render::SessionPlotPdf> own;
     SessionWalk walk;
@@ -242,12 +246,12 @@ int RunPlot(const PlotOptions& o) {
         drawing(path, [&] {
           if (pdf) {
             if (!own) {
-              ownFile = NewOutputFile(path + ".pdf");
+              ownFile = NewOutputFile(PdfBeside(path), o.force);
               own = std::make_unique<render::SessionPlotPdf>(NameOf(path), SinkTo(*ownFile));
             }
             own->Add(input);
           } else {
-            auto file = NewOutputFile(o.output + "/" + ImageName(path, reader.RecordPosition(), o.format));
+            auto file = NewOutputFile(ImageName(o.output, path, reader.RecordPosition(), o.format), o.force);
             render::SessionPlotImage(input, format, SinkTo(*file), render::PixelsPerPoint(o.dpi));
             file->Seal();
             kept.outputs.push_back(FinishedOutput{std::move(file), 1});
@@ -327,8 +331,10 @@ void AddPlotCommand(CLI::App& app, CommandAction& chosen) {
   AddFilterOptions(*command, o->filter);
   command->add_option("-o,--output", o->output,
                       "PDF: one file of every session (default: DATA.pdf beside each data file); "
-                      "png, svg: the folder for the images (DATA-NNNN.png, NNNN the record's position)")
+                      "png, svg: the folder for the images (DATA-NNNN.png, NNNN the record's position), made with "
+                      "the folders above it when missing")
       ->type_name("PATH");
+  command->add_flag("--force", o->force, "replace outputs that exist");
   command->add_option("--format", o->format, "pdf (default), png or svg")
       ->transform(CLI::IsMember({"pdf", "png", "svg"}, CLI::ignore_case))
       ->type_name("FORMAT");

@@ -98,8 +98,9 @@ Failure DrawingFailure(const std::string& file, const std::string& reason) {
   return failure;
 }
 
-std::unique_ptr<OutputFile> NewOutputFile(const std::string& path) {
-  return std::make_unique<OutputFile>(path, OutputFile::Mode::New, "remove it or name another");
+std::unique_ptr<OutputFile> NewOutputFile(const std::string& path, bool replace) {
+  return std::make_unique<OutputFile>(path, replace ? OutputFile::Mode::Replace : OutputFile::Mode::New,
+                                      "give --force to replace it");
 }
 
 render::ByteSink SinkTo(OutputFile& file) {
@@ -107,17 +108,6 @@ render::ByteSink SinkTo(OutputFile& file) {
     CheckInterrupt();
     file.Write(std::string_view(data, size));
   };
-}
-
-std::vector<std::optional<size_t>> EarlierOfSameName(const std::vector<std::string>& inputs,
-                                                     const std::function<std::string(const std::string&)>& nameOf) {
-  std::vector<std::optional<size_t>> earlier(inputs.size());
-  std::map<std::string, size_t> first;
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    auto [at, added] = first.emplace(nameOf(inputs[i]), i);
-    if (!added) earlier[i] = at->second;
-  }
-  return earlier;
 }
 
 void OutputSet::CommitAll(CommandRun& run) {
@@ -152,22 +142,6 @@ void OutputSet::CommitAll(CommandRun& run) {
     for (const std::string& path : done) unlink(path.c_str());
     throw;
   }
-}
-
-MadeFolder::MadeFolder(const std::string& path) : path_(path) {
-  if (mkdir(path.c_str(), 0777) == 0) {
-    made_ = true;
-    return;
-  }
-  int error = errno;
-  struct stat info;
-  if (error == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
-  if (error == EEXIST) error = ENOTDIR;
-  throw FileFailure(BasicError{FileErrorCode(error), {}, error}, path);
-}
-
-MadeFolder::~MadeFolder() {
-  if (made_) rmdir(path_.c_str());  // only when empty: what the run kept in it stays
 }
 
 void TellNote(const std::string& command, Progress& progress, const std::string& text) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/output_folder.h"
 #include "host/path_names.h"
 #include "render/sink_surface.h"
 
@@ -52,9 +53,9 @@ class PieceReader {
 // A drawing that failed (RenderError), as a failure of `file`.
 Failure DrawingFailure(const std::string& file, const std::string& reason);
 
-// A new output file; one that exists is refused (a drawing is never added
-// to). Throws a Failure.
-std::unique_ptr<OutputFile> NewOutputFile(const std::string& path);
+// A new output file; one that exists is refused unless `replace` (--force)
+// says to replace it (a drawing is never added to). Throws a Failure.
+std::unique_ptr<OutputFile> NewOutputFile(const std::string& path, bool replace);
 
 // Where a document's bytes go as they are made: to the output, asking for
 // an interrupt at every write.
@@ -90,27 +91,6 @@ class OutputSet {
   std::uint64_t pages_ = 0;
 };
 
-// For each input, the first earlier one whose outputs get the same names
-// (`nameOf` gives what they are named after), known before any is drawn,
-// so that the later one is refused whatever order the workers finish in.
-std::vector<std::optional<size_t>> EarlierOfSameName(const std::vector<std::string>& inputs,
-                                                     const std::function<std::string(const std::string&)>& nameOf);
-
-// The folder a run makes for its outputs when it is not there yet; removed
-// at the end when nothing was kept in it.
-class MadeFolder {
- public:
-  // Throws a Failure when the folder can be neither found nor made.
-  explicit MadeFolder(const std::string& path);
-  ~MadeFolder();
-  MadeFolder(const MadeFolder&) = delete;
-  MadeFolder& operator=(const MadeFolder&) = delete;
-  void Keep() { made_ = false; }
-
- private:
-  std::string path_;
-  bool made_ = false;
-};
 
 // Counts a document's pages into the progress line's tally as they are
 // drawn, so that it moves within a long file: `Update` with the pages the

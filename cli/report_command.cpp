@@ -1,9 +1,9 @@
 // report: the session reports of job 3, every record answered Y.
 
-#include <set>
-
 #include "cli/command.h"
 #include "cli/ordered_output.h"
+#include "cli/output_names.h"
+#include "cli/output_folder.h"
 #include "console/counted.h"
 #include "console/memory_outputs.h"
 #include "report/report.h"
@@ -20,13 +20,27 @@ struct ReportOptions {
   std::string output;
   std::string outputDir;
   bool append = false;
+  bool force = false;
   std::vector<std::string> data;
 };
 
 int RunReport(const ReportOptions& o) {
   CommandRun run("report", o.common);
+  // --output-dir: DIR/<data file name>.PRN for each; two data files of one
+  // name are refused before anything is written, and the folder is made
+  // (with those above it) when missing.
+  auto ownReport = [&](const std::string& path) { return NamedInFolder(o.outputDir, path, ".PRN"); };
+  std::unique_ptr<MadeFolder> folder;
+  if (!o.outputDir.empty()) {
+    if (std::optional<std::string> clash =
+            OutputNameClash(o.data, ownReport, "give data files of different names, or -o FILE for one report of them")) {
+      run.Tell(*clash);
+      return kExitBadUse;
+    }
+    if (!(folder = MakeOutputFolder(run, o.outputDir))) return kExitFailed;
+  }
   std::unique_ptr<Output> output;
-  if (o.outputDir.empty() && !(output = run.OpenOutput(o.output, o.append))) return kExitFailed;
+  if (o.outputDir.empty() && !(output = run.OpenOutput(o.output, o.append, o.force))) return kExitFailed;
   OrderedOutput ordered(o.data.size(), output.get());
   auto progress = run.MakeProgress(o.data);
   auto work = [&](size_t i) {
@@ -44,19 +58,12 @@ int RunReport(const ReportOptions& o) {
   // --output-dir: one file per data file, each sealed when complete and all
   // put into place at the end.
   std::vector<std::unique_ptr<OutputFile>> perFile;
-  std::set<std::string> names;
   auto deliverOwn = [&](size_t i, FileOutcome& outcome) {
     std::unique_ptr<OutputFile> file;
     if (!outcome.failure) {
-      const std::string name = o.outputDir + "/" + NameOf(o.data[i]) + ".PRN";
       try {
-        if (!names.insert(name).second) {
-          Failure collision;
-          collision.file = name;
-          collision.reason = "the report of an earlier data file of the same name goes there: refused";
-          throw collision;
-        }
-        file = std::make_unique<OutputFile>(name, o.append ? OutputFile::Mode::Append : OutputFile::Mode::New);
+        file = std::make_unique<OutputFile>(ownReport(o.data[i]), OutputModeOf(o.append, o.force),
+                                            kExistingOutputAdvice);
         ordered.DeliverTo(i, outcome, [&](std::string_view bytes) { file->Write(bytes); });
         file->Seal();  // complete: its descriptor is not kept until the end
       } catch (Failure& failure) {
@@ -89,6 +96,7 @@ int RunReport(const ReportOptions& o) {
         run.Tell(failure);
       }
     }
+    if (committed > 0) folder->Keep();
     run.summary().bytesWritten = bytes;
     run.summary().where = o.outputDir + " (" + Counted(static_cast<long long>(committed), "file", "files") +
                           (appended == 0 ? ", new" : appended == committed ? ", appended" : ", " +
@@ -107,10 +115,14 @@ void AddReportCommand(CLI::App& app, CommandAction& chosen) {
   AddFilterOptions(*command, o->filter);
   CLI::Option* out = command->add_option("-o,--output", o->output, "the report file (default: standard output)")
                          ->type_name("FILE");
-  command->add_option("--output-dir", o->outputDir, "one report per data file: DIR/<data file name>.PRN")
+  command
+      ->add_option("--output-dir", o->outputDir,
+                   "one report per data file, DIR/DATA.PRN; DIR is made, with the folders above it, when missing")
       ->type_name("DIR")
       ->excludes(out);
-  command->add_flag("--append", o->append, "add to an existing report file (as the menu's job 3 does)");
+  CLI::Option* append =
+      command->add_flag("--append", o->append, "add to an existing report file (as the menu's job 3 does)");
+  command->add_flag("--force", o->force, "replace report files that exist")->excludes(append);
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->data);
   command->callback([o, &chosen] { chosen = [o] { return RunReport(*o); }; });

@@ -10,6 +10,7 @@
 #include "console/basic_error.h"
 #include "host/errno_codes.h"
 #include "host/path_names.h"
+#include "host/standard_input.h"
 
 namespace vigilon {
 
@@ -30,7 +31,8 @@ namespace {
 FileHandle PosixFileSystem::Open(const std::string& path, int flags) {
   if (path.empty()) throw BasicError{ErrorCode::BadFileName};
   if (path.find('\0') != std::string::npos) throw BasicError{ErrorCode::BadFileName};
-  const std::string hostPath = drives_ ? drives_->Resolve(path) : path;
+  // A host path "-" is standard input's copy, once a command has taken it.
+  const std::string hostPath = drives_ ? drives_->Resolve(path) : OpenableName(path);
   // Non-blocking, so that a FIFO without a writer cannot hang the opening.
   int fd = open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) Fail(errno, hostPath);

@@ -56,6 +56,8 @@ size_t SpillFile::ReadAt(std::uint64_t offset, char* data, size_t size) const {
   }
 }
 
+std::string SpillFile::ReopenName() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
 void SpillFile::Clear() {
   if (ftruncate(fd_, 0) != 0) Fail(errno);
   size_ = 0;

@@ -26,6 +26,9 @@ class SpillFile : public ByteStore {
   std::uint64_t Size() const override { return size_; }
   // Empty again (its disk space given back).
   void Clear();
+  // A name that opens the file again, with an offset of its own, for as
+  // long as this object lives.
+  std::string ReopenName() const;
 
  private:
   std::string folder_;

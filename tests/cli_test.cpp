@@ -87,7 +87,8 @@ TEST(Commands, ReportAppendsAsJob3DoesAndRefusesAnExistingFileWithoutAppend) {
   CommandResult refused = RunCommand("report -o R.TXT DATA.DAT", {files});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.files["R.TXT"], "OLD\r\n\x1a");
-  EXPECT_EQ(refused.err, "vigilon-support report: R.TXT: the file exists (give --append to add to it)\n");
+  EXPECT_EQ(refused.err,
+            "vigilon-support report: R.TXT: the file exists (give --append to add to it or --force to replace it)\n");
 
   // Nothing to add (the only data file is missing): the mark stays, as job 3
   // leaves a file it never wrote to.

@@ -2,6 +2,7 @@
 
 #include "tests/binary_run.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace vigilon::testing {
@@ -33,11 +35,23 @@ CommandResult RunCommand(const std::string& args, const CommandSetup& setup) {
       mkdir(path.substr(0, slash).c_str(), 0755);
     WriteFileBytes(path, content);
   }
+  const std::string input = setup.terminalIn ? "" : setup.pipedIn.empty() ? " </dev/null" : "";
   std::string command = "cd '" + work + "' && " + (setup.before.empty() ? "" : setup.before + " && ") +
-                        "exec " VIGILON_BINARY " " + args + " >../out 2>../err </dev/null";
+                        (setup.pipedIn.empty() ? "exec " : "cat '" + setup.pipedIn + "' | ") + VIGILON_BINARY " " +
+                        args + " >../out 2>../err" + input;
+  int terminal = -1;
+  if (setup.terminalIn) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(terminal);
+    unlockpt(terminal);
+  }
   CommandResult result;
   pid_t child = fork();
   if (child == 0) {
+    if (terminal >= 0) {
+      const int far = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+      dup2(far, 0);
+    }
     if (setup.fileSizeLimit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
       rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit)};
@@ -48,10 +62,13 @@ CommandResult RunCommand(const std::string& args, const CommandSetup& setup) {
   }
   int raw = 0;
   waitpid(child, &raw, 0);
+  if (terminal >= 0) close(terminal);
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   result.out = ReadFileBytes(dir.path + "/out");
   result.err = ReadFileBytes(dir.path + "/err");
   result.files = CollectFiles(work);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(work))
+    if (entry.is_directory()) result.folders.insert(entry.path().lexically_relative(work).string());
   return result;
 }
 

@@ -156,13 +156,11 @@ TEST(CommandSafety, ARunLeavesNothingOfWhatFailed) {
 TEST(CommandSafety, TheSummaryOfReportsToAFolderSaysWhatIsThere) {
   const std::map<std::string, std::string> files = {{"a/SPEC.DOC", kSpec2}, {"a/R.DAT", Sessions(2)},
                                                     {"b/SPEC.DOC", kSpec2}, {"b/R.DAT", Sessions(3)}, {"out/x", ""}};
-  CommandResult run = RunCommand("report --verbose --output-dir out a/R.DAT b/R.DAT", {files});
+  CommandResult run = RunCommand("report --verbose --output-dir out a/R.DAT b/MISSING.DAT", {files});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("out/R.DAT.PRN: the report of an earlier data file of the same name goes there: refused"),
-            std::string::npos)
-      << run.err;
+  EXPECT_NE(run.err.find("b/MISSING.DAT: No such file or directory"), std::string::npos) << run.err;
   const std::string& kept = run.files["out/R.DAT.PRN"];
-  EXPECT_NE(run.err.find("2 files (1 failed), 5 sessions read, 2 reported, " + std::to_string(kept.size()) +
+  EXPECT_NE(run.err.find("2 files (1 failed), 2 sessions read, 2 reported, " + std::to_string(kept.size()) +
                          " bytes written to out (1 file, new)"),
             std::string::npos)
       << run.err;

@@ -81,10 +81,10 @@ TEST(PdfCommand, WithoutAnOutputEachReportGetsAPdfBesideIt) {
   CommandResult run = RunIn(dir, "pdf --jobs 3 A.PRN notes EMPTY.PRN");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("EMPTY.PRN: the file holds no printed lines"), std::string::npos) << run.err;
-  EXPECT_EQ(PdfInfo(dir.path + "/A.pdf")["Pages"], "3");
-  EXPECT_EQ(PdfInfo(dir.path + "/A.pdf")["Title"], "A.PRN");
+  EXPECT_EQ(PdfInfo(dir.path + "/A.PRN.pdf")["Pages"], "3");
+  EXPECT_EQ(PdfInfo(dir.path + "/A.PRN.pdf")["Title"], "A.PRN");
   EXPECT_EQ(PdfInfo(dir.path + "/notes.pdf")["Pages"], "1");
-  EXPECT_FALSE(Exists(dir.path + "/EMPTY.pdf"));
+  EXPECT_FALSE(Exists(dir.path + "/EMPTY.PRN.pdf"));
 }
 
 TEST(PdfCommand, AMissingFontIsToldAndNothingIsWritten) {

@@ -153,7 +153,7 @@ TEST(DrawingLimits, EveryOutputIsClosedOnceCompleteSoThousandsFitInSixtyFourDesc
     EXPECT_EQ(names.size(), c.outputs) << c.what;  // the inputs, the outputs, nothing hidden
     EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find("/.") != n.npos || n[0] == '.'; }), 0);
   }
-  EXPECT_EQ(PdfInfo(disk.Path() + "/R4999.pdf")["Pages"], "1");
+  EXPECT_EQ(PdfInfo(disk.Path() + "/R4999.PRN.pdf")["Pages"], "1");
   EXPECT_EQ(ReadFileBytes(disk.Path() + "/IMG/D.DAT-0300.svg").rfind("<?xml", 0), 0u);
 }
 
@@ -234,21 +234,23 @@ TEST(DrawingMessages, SummariesSayOnlyWhatHappened) {
   dir.Write("D.DAT", Sessions(2, 2, 2));
   dir.Write("A.PRN", Forms(3));
   dir.Write("A.TXT", Forms(1));
-  // Two reports whose PDFs would have one name: the second is refused.
-  ChildResult run = RunChild(dir.path, {{"pdf", "--verbose", "A.PRN", "A.TXT"}});
+  // A PDF beside each report, and one report that failed.
+  ChildResult run = RunChild(dir.path, {{"pdf", "--verbose", "A.PRN", "MISSING.PRN", "A.TXT"}});
   EXPECT_EQ(run.status, 1);
-  const std::string pdf = ReadFileBytes(dir.path + "/A.pdf");
-  EXPECT_EQ(PdfInfo(dir.path + "/A.pdf")["Pages"], "3");
-  EXPECT_EQ(run.err, "vigilon-support pdf: A.TXT: its PDF A.pdf would also be the PDF of A.PRN: not drawn\n"
-                     "vigilon-support pdf: 2 files (1 failed), 0 sessions read, 0 reported, " +
-                         std::to_string(pdf.size()) + " bytes written to 1 PDF file beside the reports (new), 3 pages\n");
-  // An existing output is refused without advice the command cannot take.
+  const std::string pdf = ReadFileBytes(dir.path + "/A.PRN.pdf");
+  const std::string other = ReadFileBytes(dir.path + "/A.TXT.pdf");
+  EXPECT_EQ(PdfInfo(dir.path + "/A.PRN.pdf")["Pages"], "3");
+  EXPECT_EQ(run.err, "vigilon-support pdf: MISSING.PRN: No such file or directory\n"
+                     "vigilon-support pdf: 3 files (1 failed), 0 sessions read, 0 reported, " +
+                         std::to_string(pdf.size() + other.size()) +
+                         " bytes written to 2 PDF files beside the reports (new), 4 pages\n");
+  // An existing output is refused with the advice the command takes.
   dir.Write("OUT.pdf", "MINE");
   for (const std::vector<std::string>& args : {std::vector<std::string>{"pdf", "-o", "OUT.pdf", "A.PRN"},
                                                std::vector<std::string>{"plot", "-o", "OUT.pdf", "D.DAT"}}) {
     run = RunChild(dir.path, {args});
     EXPECT_EQ(run.status, 1) << args[0];
-    EXPECT_EQ(run.err, "vigilon-support " + args[0] + ": OUT.pdf: the file exists (remove it or name another)\n");
+    EXPECT_EQ(run.err, "vigilon-support " + args[0] + ": OUT.pdf: the file exists (give --force to replace it)\n");
     EXPECT_EQ(ReadFileBytes(dir.path + "/OUT.pdf"), "MINE");
   }
 }
@@ -294,7 +296,7 @@ TEST(DrawingReports, AMarkBeforeTheEndIsToldAndSkippedAndTheReportReadToItsEnd) 
         EXPECT_EQ(run.err.find("mark"), std::string::npos) << run.err;
       }
     }
-    for (const char* pdf : {"/OUT.pdf", "/R.pdf"})
+    for (const char* pdf : {"/OUT.pdf", "/R.PRN.pdf"})
       EXPECT_EQ(FormsIn(dir.path + pdf, render::Paper::Letter), ReportForms(forms)) << pdf;
   }
 }

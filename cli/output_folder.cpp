@@ -1,0 +1,17 @@
+#include "cli/output_folder.h"
+
+namespace vigilon::cli {
+
+std::unique_ptr<MadeFolder> MakeOutputFolder(CommandRun& run, const std::string& path) {
+  try {
+    return std::make_unique<MadeFolder>(path);
+  } catch (const BasicError& error) {
+    Failure failure;
+    failure.error = error;
+    failure.file = path;
+    run.Tell(failure);
+    return nullptr;
+  }
+}
+
+}  // namespace vigilon::cli

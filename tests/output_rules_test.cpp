@@ -1,0 +1,176 @@
+// The rules every command keeps for its outputs: names made from the
+// input's whole name, collisions refused before anything is written,
+// --force, folders made with their parents, and "-" as standard input.
+
+#include <gtest/gtest.h>
+
+#include "tests/command_run.h"
+#include "tests/study_files.h"
+
+namespace vigilon::testing {
+namespace {
+
+const std::string kData = Record(Header("RAT01"), 2, 30) + Record(Header("RAT02"), 2, 30, 2);
+const std::string kPrinted = "A PRINTED LINE\r\nANOTHER\r\n";
+
+std::map<std::string, std::string> Study() {
+  return {{"SPEC.DOC", kSpec2}, {"D.DAT", kData}, {"R.PRN", kPrinted},
+          {"a/SPEC.DOC", kSpec2}, {"a/D.DAT", kData}, {"b/SPEC.DOC", kSpec2}, {"b/D.DAT", kData}};
+}
+
+TEST(OutputNames, AnOutputMadeForAnInputTakesItsWholeNameAndItsOwnExtension) {
+  struct Case {
+    std::string args, output;
+  } cases[] = {
+      {"report --output-dir OUT D.DAT", "OUT/D.DAT.PRN"},
+      {"pdf R.PRN", "R.PRN.pdf"},
+      {"plot D.DAT", "D.DAT.pdf"},
+      {"plot a/D.DAT", "a/D.DAT.pdf"},
+      {"plot --format svg -o IMG a/D.DAT", "IMG/D.DAT-0002.svg"},
+  };
+  for (const Case& c : cases) {
+    CommandResult run = RunCommand(c.args, {Study()});
+    EXPECT_EQ(run.status, 0) << c.args << "\n" << run.err;
+    EXPECT_FALSE(run.files[c.output].empty()) << c.args;
+    EXPECT_EQ(run.files.size(), Study().size() + (c.output.starts_with("IMG/") ? 2 : 1)) << c.args;
+  }
+}
+
+TEST(OutputNames, InputsWhoseOutputsWouldShareANameAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    std::string args, says;
+  } cases[] = {
+      {"report --output-dir OUT/new a/D.DAT b/D.DAT", "a/D.DAT and b/D.DAT would both write OUT/new/D.DAT.PRN: nothing written"},
+      {"pdf R.PRN ./R.PRN", "R.PRN and ./R.PRN would both write ./R.PRN.pdf: nothing written"},
+      {"plot a/D.DAT D.DAT b/../a/D.DAT", "a/D.DAT and b/../a/D.DAT would both write b/../a/D.DAT.pdf"},
+      {"plot --format png -o IMG D.DAT a/D.DAT", "D.DAT and a/D.DAT would both write IMG/D.DAT-NNNN.png"},
+      // Standard input has no name of its own to give.
+      {"report --output-dir OUT -", "standard input (-) has no name to name its outputs after"},
+      {"pdf -", "standard input (-) has no name to name its outputs after: give -o FILE"},
+  };
+  for (const Case& c : cases) {
+    CommandResult run = RunCommand(c.args, {Study()});
+    EXPECT_EQ(run.status, 2) << c.args;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args << "\n" << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_EQ(run.files, Study()) << c.args;
+    EXPECT_EQ(run.folders, (std::set<std::string>{"a", "b"})) << c.args;
+  }
+}
+
+TEST(OutputForce, AnExistingOutputIsRefusedAsItWasAndReplacedWithForce) {
+  struct Case {
+    std::string args, output;
+  } cases[] = {
+      {"report -o T D.DAT", "T"},
+      {"report --output-dir OUT D.DAT", "OUT/D.DAT.PRN"},
+      {"merge -o T D.DAT", "T"},
+      {"pdf -o T R.PRN", "T"},
+      {"pdf R.PRN", "R.PRN.pdf"},
+      {"plot -o T D.DAT", "T"},
+      {"plot D.DAT", "D.DAT.pdf"},
+      {"plot --format png -o IMG D.DAT", "IMG/D.DAT-0001.png"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> files = Study();
+    files[c.output] = "MINE";
+    CommandResult refused = RunCommand(c.args, {files});
+    EXPECT_EQ(refused.status, 1) << c.args;
+    EXPECT_NE(refused.err.find(c.output + ": the file exists ("), std::string::npos) << c.args << "\n" << refused.err;
+    EXPECT_NE(refused.err.find("--force to replace it)"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.files[c.output], "MINE") << c.args;
+    CommandResult replaced = RunCommand(c.args + " --force", {files});
+    EXPECT_EQ(replaced.status, 0) << c.args << "\n" << replaced.err;
+    EXPECT_NE(replaced.files[c.output], "MINE") << c.args;
+    EXPECT_GT(replaced.files[c.output].size(), 4u) << c.args;
+  }
+  for (const char* both : {"report --force --append -o T D.DAT", "merge --append --force -o T D.DAT"}) {
+    CommandResult run = RunCommand(both, {Study()});
+    EXPECT_EQ(run.status, 2) << both;
+    EXPECT_NE(run.err.find("excludes"), std::string::npos) << run.err;
+  }
+}
+
+TEST(OutputFolders, AFolderForOutputsIsMadeWithTheFoldersAboveItAndGoesWhenNothingIsKept) {
+  struct Case {
+    std::string args, output;
+  } cases[] = {
+      {"report --output-dir new/deep/OUT D.DAT", "new/deep/OUT/D.DAT.PRN"},
+      {"plot --format svg -o new/deep/OUT D.DAT", "new/deep/OUT/D.DAT-0001.svg"},
+  };
+  for (const Case& c : cases) {
+    CommandResult made = RunCommand(c.args, {Study()});
+    EXPECT_EQ(made.status, 0) << c.args << "\n" << made.err;
+    EXPECT_FALSE(made.files[c.output].empty()) << c.args;
+    // Nothing kept: the folders made go again, and one that was there stays.
+    CommandResult failed = RunCommand(c.args.substr(0, c.args.size() - 5) + "MISSING.DAT", {Study(), -1, "mkdir new"});
+    EXPECT_EQ(failed.status, 1) << c.args;
+    EXPECT_EQ(failed.folders, (std::set<std::string>{"a", "b", "new"})) << c.args;
+  }
+  // A file where a folder is due.
+  std::map<std::string, std::string> files = Study();
+  files["new"] = "A FILE";
+  CommandResult run = RunCommand("report --output-dir new/OUT D.DAT", {files});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vigilon-support report: new/OUT: Not a directory\n");
+  EXPECT_EQ(run.files, files);
+}
+
+TEST(StandardInput, ADashReadsStandardInputAsTheFileItHolds) {
+  // Piped, standard input is read as the file would be, by every command,
+  // and by those that read a file twice (one PDF of every session).
+  struct Case {
+    std::string args, sameAs;
+  } cases[] = {
+      {"report -", "report D.DAT"},
+      {"check -", "check D.DAT"},
+      {"export --format tsv -o T -", "export --format tsv -o T D.DAT"},
+      {"merge -o M -", "merge -o M D.DAT"},
+  };
+  for (const Case& c : cases) {
+    CommandResult piped = RunCommand(c.args, {Study(), -1, "", "D.DAT"});
+    CommandResult named = RunCommand(c.sameAs, {Study()});
+    EXPECT_EQ(piped.status, 0) << c.args << "\n" << piped.err;
+    EXPECT_EQ(named.status, 0) << c.sameAs;
+    EXPECT_FALSE(named.out.empty() && named.files == Study()) << c.sameAs << " gave something";
+    // What names the file differs: the table's file column, check's line.
+    auto named_ = [](std::string text, const std::string& from, const std::string& to) {
+      for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+      return text;
+    };
+    EXPECT_EQ(piped.out, named_(named.out, "D.DAT:", "-:")) << c.args;
+    for (const auto& [name, bytes] : named.files) EXPECT_EQ(named_(piped.files[name], "\n-\t", "\nD.DAT\t"), bytes) << c.args << " " << name;
+  }
+  CommandResult plot = RunCommand("plot --verbose -o P.pdf -", {Study(), -1, "", "D.DAT"});
+  EXPECT_EQ(plot.status, 0) << plot.err;
+  EXPECT_NE(plot.err.find("1 file, 2 sessions read, 2 reported"), std::string::npos) << plot.err;
+  CommandResult pdf = RunCommand("pdf --verbose -o P.pdf -", {Study(), -1, "", "R.PRN"});
+  EXPECT_EQ(pdf.status, 0) << pdf.err;
+  EXPECT_NE(pdf.err.find("to P.pdf (new), 1 page"), std::string::npos) << pdf.err;
+}
+
+TEST(StandardInput, ADashTwiceATerminalOrABadFileIsToldInOneLine) {
+  struct Case {
+    std::string args;
+    CommandSetup setup;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"report - -", {Study(), -1, "", "D.DAT"}, 2,
+       "vigilon-support report: standard input (-) is given 2 times: it can be read once\n"},
+      {"report -", {Study(), -1, "", "", true}, 2,
+       "vigilon-support report: - reads a data file from standard input, which is a terminal: pipe one in, or name "
+       "it\n"},
+      {"report -", {Study(), -1, "", "R.PRN"}, 1, "vigilon-support report: standard input: "},
+  };
+  for (const Case& c : cases) {
+    CommandResult run = RunCommand(c.args, c.setup);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace vigilon::testing
