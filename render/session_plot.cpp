@@ -107,20 +107,26 @@ void SetColourScale(const SessionPlotInput& in, PlotLayout& layout) {
   layout.scaleTopText = ExactValue::Of(top).Decimal().Text();
 }
 
-// The session laid out on a page `pageWidth` wide, as tall as it takes.
-PlotLayout LayOutAt(const SessionPlotInput& in, double pageWidth) {
-  PlotLayout layout;
-  Builder build{TextMeasure{}, layout.labels};
-  const SessionRecord& r = in.record;
-  const int behaviours = std::max<int>(0, in.study.behaviourCount);
-  const int intervals = std::max<int>(0, in.file.intervals);
-  layout.behaviours = behaviours;
-  layout.intervals = intervals;
-  layout.width = pageWidth;
-  const double textWidth = pageWidth - 2 * kMargin;
+// The columns that the parts of a page line up on, in points of the page
+// being laid out.
+struct PageGeometry {
+  double width = 0;        // the page
+  double textWidth = 0;    // between the margins
+  double mapLeft = 0;      // the heat map's and the budget bars' left edge; row labels end 6 before it
+  double mapRight = 0;     // the heat map's right edge; the colour key stands beyond it
+  double labelHeight = 0;  // a line of labels
+};
 
-  // The heading: the fields of the report's page header.
-  double y = kMargin;
+// The behaviours' row labels, the same beside the heat map and the budget.
+struct RowLabels {
+  std::vector<std::string> texts;  // by behaviour, from 0
+  double column = 0;               // the widest of them
+};
+
+// The heading from `y` down: the fields of the report's page header. Gives
+// the top of what follows.
+double LayOutHeading(const SessionPlotInput& in, Builder& build, double textWidth, double y) {
+  const SessionRecord& r = in.record;
   std::string head = "SUBJECT NAME: " + Shown(r.subjectName) + "   MONITORING DATE: " + Shown(r.testDate) +
                      "   MONITORING BEGUN: " + Shown(r.testTime);
   build.Place(build.measure.Fit(head, kHeadSize, textWidth), kHeadSize, kMargin, y, LabelKind::Heading);
@@ -136,39 +142,48 @@ PlotLayout LayOutAt(const SessionPlotInput& in, double pageWidth) {
                     "   LENGTH OF TEST: " + Trimmed(NumberToText(r.testLengthMinutes)) +
                     " MIN   ACCUMULATION INTERVAL: " + Trimmed(NumberToText(r.accumulationIntervalSeconds)) + " SEC";
   build.Place(build.measure.Fit(sub, kSubSize, textWidth), kSubSize, kMargin, y, LabelKind::Heading);
-  y += build.measure.Height(kSubSize) + 18;
+  return y + (build.measure.Height(kSubSize) + 18);
+}
 
-  // Row labels: the behaviour's code and description, as in the report's key.
-  std::vector<std::string> rowTexts;
-  double labelColumn = 0;
-  const double labelLimit = build.measure.Width(std::string(static_cast<size_t>(kLabelColumnMax), 'M'), kLabelSize);
+// Row labels: the behaviour's code and description, as in the report's key,
+// cut to at most a column of kLabelColumnMax wide letters.
+RowLabels MakeRowLabels(const SessionPlotInput& in, TextMeasure& measure, int behaviours) {
+  RowLabels rows;
+  const double labelLimit = measure.Width(std::string(static_cast<size_t>(kLabelColumnMax), 'M'), kLabelSize);
   for (int b = 1; b <= behaviours; ++b) {
     std::string text = std::string(1, BehaviourCode(b)) + "= " +
                        Shown(in.study.behaviourDescriptions[static_cast<size_t>(b)]);
-    text = build.measure.Fit(text, kLabelSize, labelLimit);
-    labelColumn = std::max(labelColumn, build.measure.Width(text, kLabelSize));
-    rowTexts.push_back(std::move(text));
+    text = measure.Fit(text, kLabelSize, labelLimit);
+    rows.column = std::max(rows.column, measure.Width(text, kLabelSize));
+    rows.texts.push_back(std::move(text));
   }
-  const double mapLeft = kMargin + labelColumn + 6;
-  const double mapRight = pageWidth - kMargin - kScaleRoom;
+  return rows;
+}
 
-  // The heat map.
+// The heat map from `y` down: its title, the room of its cells and a row
+// label beside each row.
+void LayOutHeatMap(PlotLayout& layout, Builder& build, const PageGeometry& page, const RowLabels& rows, double y) {
+  const int behaviours = layout.behaviours, intervals = layout.intervals;
   build.Place("SECONDS IN EACH INTERVAL", kTitleSize, kMargin, y, LabelKind::Title);
   y += build.measure.Height(kTitleSize) + 6;
   layout.rowHeight = behaviours > 0 ? std::clamp(120.0 / behaviours, 12.0, 24.0) : 12.0;
-  layout.heatMap = Box{mapLeft, y, mapRight - mapLeft, behaviours * layout.rowHeight};
+  layout.heatMap = Box{page.mapLeft, y, page.mapRight - page.mapLeft, behaviours * layout.rowHeight};
   layout.cellWidth = intervals > 0 ? layout.heatMap.width / intervals : 0;
-  const double labelHeight = build.measure.Height(kLabelSize);
   for (int b = 1; b <= behaviours; ++b) {
-    double top = y + (b - 1) * layout.rowHeight + (layout.rowHeight - labelHeight) / 2;
-    build.Place(rowTexts[static_cast<size_t>(b - 1)], kLabelSize, mapLeft - 6, top, LabelKind::RowLabel, Builder::Right);
+    double top = y + (b - 1) * layout.rowHeight + (layout.rowHeight - page.labelHeight) / 2;
+    build.Place(rows.texts[static_cast<size_t>(b - 1)], kLabelSize, page.mapLeft - 6, top, LabelKind::RowLabel,
+                Builder::Right);
   }
-  SetColourScale(in, layout);
+}
 
-  // Interval start times under the map, as many as fit side by side.
+// Interval start times under the map, as many as fit side by side, and the
+// axis's title. Gives the top of what follows.
+double LayOutIntervalStarts(const SessionRecord& r, const PlotLayout& layout, Builder& build,
+                            const PageGeometry& page) {
+  const int intervals = layout.intervals;
   const double interval = r.accumulationIntervalSeconds;
   const bool tenths = std::fabs(interval - std::round(interval)) > 1e-6;
-  y = layout.heatMap.Bottom() + 4;
+  double y = layout.heatMap.Bottom() + 4;
   if (intervals > 0) {
     double widest = build.measure.Width(StartTime(interval * (intervals - 1), tenths), kLabelSize) + 6;
     int step = 1;
@@ -177,39 +192,59 @@ PlotLayout LayOutAt(const SessionPlotInput& in, double pageWidth) {
       if (candidate * layout.cellWidth >= widest) break;
     }
     for (int i = 1; i <= intervals; i += step)
-      build.Place(StartTime(interval * (i - 1), tenths), kLabelSize, mapLeft + (i - 1) * layout.cellWidth, y,
+      build.Place(StartTime(interval * (i - 1), tenths), kLabelSize, page.mapLeft + (i - 1) * layout.cellWidth, y,
                   LabelKind::IntervalTick, Builder::Centre);
-    y += labelHeight + 3;
-    build.Place("INTERVAL START (MIN:SEC)", kLabelSize, mapLeft + layout.heatMap.width / 2, y, LabelKind::Title,
+    y += page.labelHeight + 3;
+    build.Place("INTERVAL START (MIN:SEC)", kLabelSize, page.mapLeft + layout.heatMap.width / 2, y, LabelKind::Title,
                 Builder::Centre);
-    y += labelHeight;
+    y += page.labelHeight;
   }
+  return y;
+}
 
-  // The colour bar beside the map: its top value, and as many round values
-  // below it as fit.
-  layout.colourBar = Box{mapRight + 14, layout.heatMap.y, 12, layout.heatMap.height};
-  if (behaviours > 0) {
-    build.Place("SECONDS", kLabelSize, layout.colourBar.x, layout.heatMap.y - labelHeight - 8, LabelKind::Title);
-    const double room = labelHeight + 2;  // between the centres of two ticks
-    int ticks = static_cast<int>(layout.colourBar.height / room);
-    double step = NiceStep(layout.scaleTop / std::max(1, std::min(ticks, 6) - 1));
-    auto tickY = [&](double v) { return layout.colourBar.Bottom() - v / layout.scaleTop * layout.colourBar.height; };
-    for (int k = 0; k <= 12; ++k) {
-      const double v = k * step;
-      if (tickY(v) < layout.colourBar.y + room) break;  // the top's label stands there
-      build.Place(TickText(v, step), kLabelSize, layout.colourBar.Right() + 4, tickY(v) - labelHeight / 2,
-                  LabelKind::ScaleTick);
-    }
-    build.Place(layout.scaleTopText, kLabelSize, layout.colourBar.Right() + 4, layout.colourBar.y - labelHeight / 2,
+// The colour bar beside the map: its top value, and as many round values
+// below it as fit.
+void LayOutColourKey(PlotLayout& layout, Builder& build, const PageGeometry& page) {
+  layout.colourBar = Box{page.mapRight + 14, layout.heatMap.y, 12, layout.heatMap.height};
+  if (layout.behaviours == 0) return;
+  const double labelHeight = page.labelHeight;
+  build.Place("SECONDS", kLabelSize, layout.colourBar.x, layout.heatMap.y - labelHeight - 8, LabelKind::Title);
+  const double room = labelHeight + 2;  // between the centres of two ticks
+  int ticks = static_cast<int>(layout.colourBar.height / room);
+  double step = NiceStep(layout.scaleTop / std::max(1, std::min(ticks, 6) - 1));
+  auto tickY = [&](double v) { return layout.colourBar.Bottom() - v / layout.scaleTop * layout.colourBar.height; };
+  for (int k = 0; k <= 12; ++k) {
+    const double v = k * step;
+    if (tickY(v) < layout.colourBar.y + room) break;  // the top's label stands there
+    build.Place(TickText(v, step), kLabelSize, layout.colourBar.Right() + 4, tickY(v) - labelHeight / 2,
                 LabelKind::ScaleTick);
   }
+  build.Place(layout.scaleTopText, kLabelSize, layout.colourBar.Right() + 4, layout.colourBar.y - labelHeight / 2,
+              LabelKind::ScaleTick);
+}
 
-  // The time budget.
+// The texts beside behaviour `b`'s bar: its total seconds, its share of the
+// test and its frequency.
+std::string BudgetValues(const SessionRecord& r, int b, int intervals, float total, double testSeconds) {
+  char share[32] = "-";
+  if (testSeconds > 0) std::snprintf(share, sizeof share, "%.1f%%", total / testSeconds * 100);
+  // The seconds are the exact sum of the intervals as the file stored them.
+  const std::string seconds =
+      ExactSumOf(r.intervalSeconds[static_cast<size_t>(b)], 1, static_cast<size_t>(intervals)).Decimal().Fixed(2);
+  return seconds + " s   " + share + "   FREQ " + Trimmed(NumberToText(r.frequencies[static_cast<size_t>(b)]));
+}
+
+// The time budget from `y` down, after a gap: its title, a bar and a row of
+// values for each behaviour. Gives the bottom of the budget.
+double LayOutTimeBudget(const SessionRecord& r, PlotLayout& layout, Builder& build, const PageGeometry& page,
+                        const RowLabels& rows, double y) {
+  const int behaviours = layout.behaviours, intervals = layout.intervals;
+  const double mapLeft = page.mapLeft, labelHeight = page.labelHeight;
   y += 22;
   const double testSeconds = static_cast<double>(r.testLengthMinutes) * 60;
   build.Place("TIME BUDGET: TOTAL SECONDS, SHARE OF THE TEST, FREQUENCY", kTitleSize, kMargin, y, LabelKind::Title);
   y += build.measure.Height(kTitleSize) + 6;
-  const double barRoom = pageWidth - kMargin - kValueRoom - mapLeft;
+  const double barRoom = page.width - kMargin - kValueRoom - mapLeft;
   layout.budget = Box{mapLeft, y, barRoom, behaviours * kBudgetRow};
   float longest = 0;
   for (int b = 1; b <= behaviours; ++b) {
@@ -228,20 +263,39 @@ PlotLayout LayOutAt(const SessionPlotInput& in, double pageWidth) {
     const double length = part > 0 ? std::min(part, 1.0) * barRoom : 0;
     layout.bars.push_back(Box{mapLeft, top + 2, length, kBudgetRow - 4});
     double textTop = top + (kBudgetRow - labelHeight) / 2;
-    build.Place(rowTexts[static_cast<size_t>(b - 1)], kLabelSize, mapLeft - 6, textTop, LabelKind::RowLabel,
+    build.Place(rows.texts[static_cast<size_t>(b - 1)], kLabelSize, mapLeft - 6, textTop, LabelKind::RowLabel,
                 Builder::Right);
-    char share[32] = "-";
-    if (testSeconds > 0) std::snprintf(share, sizeof share, "%.1f%%", total / testSeconds * 100);
-    // The seconds are the exact sum of the intervals as the file stored them.
-    const std::string seconds =
-        ExactSumOf(r.intervalSeconds[static_cast<size_t>(b)], 1, static_cast<size_t>(intervals)).Decimal().Fixed(2);
-    std::string value = seconds + " s   " + share + "   FREQ " +
-                        Trimmed(NumberToText(r.frequencies[static_cast<size_t>(b)]));
+    const std::string value = BudgetValues(r, b, intervals, total, testSeconds);
     build.Place(build.measure.Fit(value, kLabelSize, kValueRoom - 8), kLabelSize, mapLeft + barRoom + 8, textTop,
                 LabelKind::BudgetValue);
   }
-  y += behaviours * kBudgetRow;
-  layout.height = std::ceil(y + kMargin);
+  return y + behaviours * kBudgetRow;
+}
+
+// The session laid out on a page `pageWidth` wide, as tall as it takes: the
+// parts from the top down, their labels in the order they are drawn.
+PlotLayout LayOutAt(const SessionPlotInput& in, double pageWidth) {
+  PlotLayout layout;
+  Builder build{TextMeasure{}, layout.labels};
+  layout.behaviours = std::max<int>(0, in.study.behaviourCount);
+  layout.intervals = std::max<int>(0, in.file.intervals);
+  layout.width = pageWidth;
+
+  PageGeometry page;
+  page.width = pageWidth;
+  page.textWidth = pageWidth - 2 * kMargin;
+  page.labelHeight = build.measure.Height(kLabelSize);
+  const double mapTop = LayOutHeading(in, build, page.textWidth, kMargin);
+  const RowLabels rows = MakeRowLabels(in, build.measure, layout.behaviours);
+  page.mapLeft = kMargin + rows.column + 6;
+  page.mapRight = pageWidth - kMargin - kScaleRoom;
+
+  LayOutHeatMap(layout, build, page, rows, mapTop);
+  SetColourScale(in, layout);
+  const double startsBottom = LayOutIntervalStarts(in.record, layout, build, page);
+  LayOutColourKey(layout, build, page);
+  const double budgetBottom = LayOutTimeBudget(in.record, layout, build, page, rows, startsBottom);
+  layout.height = std::ceil(budgetBottom + kMargin);
   return layout;
 }
 
