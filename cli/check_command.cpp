@@ -2,8 +2,6 @@
 // without a specification file (or with --infer), which behaviour counts
 // read the whole file cleanly.
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +11,8 @@
 #include "console/counted.h"
 #include "console/shown_text.h"
 #include "data/data_fit.h"
+#include "host/descriptor.h"
+#include "host/file_facts.h"
 #include "host/posix_file_system.h"
 #include "params/parameters_dialogue.h"
 
@@ -134,15 +134,14 @@ Reading ReadWith(const std::string& path, const StudyParameters& study, bool stu
 // end-of-file mark with or without bytes after it.
 std::string Ending(const std::string& path, const Reading& reading) {
   std::string ending = reading.sequence ? "the sequence section" : "the end of the file";
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return ending;
-  const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+  const std::optional<PathFacts> facts = FactsOf(path);
+  if (!facts) return ending;
+  const std::uint64_t size = facts->size;
   if (reading.endOffset >= size) return ending;
   try {
-    FileHandle file = HostFiles().OpenForReading(path);
+    const Descriptor file(HostFiles().OpenForReading(path));
     std::string window(static_cast<size_t>(std::min<std::uint64_t>(size - reading.endOffset, 4096)), '\0');
-    size_t got = HostFiles().ReadAt(file, reading.endOffset, window.data(), window.size());
-    HostFiles().Close(file);
+    size_t got = HostFiles().ReadAt(file.Get(), reading.endOffset, window.data(), window.size());
     size_t mark = window.substr(0, got).find('\x1a');
     if (mark == std::string::npos) return ending;
     ending += ", then an end-of-file mark";

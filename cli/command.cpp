@@ -1,8 +1,5 @@
 #include "cli/command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <set>
 #include <iostream>
@@ -10,8 +7,10 @@
 #include "cli/spec_file_finder.h"
 #include "console/counted.h"
 #include "console/shown_text.h"
+#include "host/file_facts.h"
 #include "host/signals.h"
 #include "host/standard_input.h"
+#include "host/terminal.h"
 
 namespace vigilon::cli {
 
@@ -172,7 +171,7 @@ void CommandRun::Note(const std::string& line) {
   // Names and texts from files are shown escaped: one line, no terminal sequence.
   std::string text = "vigilon-support " + name_ + ": " + ShownText(line) + "\n";
   try {
-    WriteAll(STDERR_FILENO, text);
+    WriteAll(kStandardError, text);
   } catch (const BasicError&) {
     // Standard error is gone: the exit status still tells.
   }
@@ -188,12 +187,11 @@ void CommandRun::Tell(const Failure& failure) {
 std::unique_ptr<Progress> CommandRun::MakeProgress(const std::vector<std::string>& paths, Progress::Labels labels) {
   std::uint64_t total = 0;
   for (const auto& path : paths) {
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) total += static_cast<std::uint64_t>(info.st_size);
+    if (std::optional<PathFacts> facts = FactsOf(path); facts && facts->regular) total += facts->size;
   }
   // Output on the same terminal would be broken up by the progress line.
-  const bool shown = !options_.quiet && !(toStandardOutput_ && isatty(STDOUT_FILENO));
-  auto progress = std::make_unique<Progress>(STDERR_FILENO, shown, paths.size(), total, std::move(labels));
+  const bool shown = !options_.quiet && !(toStandardOutput_ && IsTerminal(kStandardOutput));
+  auto progress = std::make_unique<Progress>(kStandardError, shown, paths.size(), total, std::move(labels));
   progress_ = progress.get();
   return progress;
 }
@@ -253,7 +251,7 @@ int CommandRun::Finish(Output* output) {
   }
   if (Summarising()) {
     try {
-      WriteAll(STDERR_FILENO, "vigilon-support " + name_ + ": " + ShownText(SummaryLine(summary_)) + "\n");
+      WriteAll(kStandardError, "vigilon-support " + name_ + ": " + ShownText(SummaryLine(summary_)) + "\n");
     } catch (const BasicError&) {
     }
   }
@@ -261,7 +259,7 @@ int CommandRun::Finish(Output* output) {
 }
 
 bool CommandRun::Summarising() const {
-  return !options_.quiet && (options_.verbose || isatty(STDERR_FILENO));
+  return !options_.quiet && (options_.verbose || IsTerminal(kStandardError));
 }
 
 FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, const RecordFilter& filter,

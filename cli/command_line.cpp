@@ -1,8 +1,5 @@
 #include "cli/command_line.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -15,6 +12,7 @@
 #include "cli/help_text.h"
 #include "cli/interactive_options.h"
 #include "console/shown_text.h"
+#include "host/signals.h"
 #include "version.h"
 
 namespace vigilon::cli {
@@ -77,7 +75,7 @@ void TellBadUse(const CLI::App& app, const CLI::Error& error) {
   // The arguments echoed in the reason may hold anything: one line, no controls.
   std::string line = ShownText(where + ": " + reason + " (try " + where + " --help)") + "\n";
   try {
-    WriteAll(STDERR_FILENO, line);
+    WriteAll(kStandardError, line);
   } catch (const BasicError&) {
     // Standard error is gone: the exit status still tells.
   }
@@ -89,13 +87,13 @@ int ShowText(const CLI::App& app, const CLI::ParseError& request) {
   std::ostringstream out, err;
   const int status = app.exit(request, out, err);
   try {
-    WriteAll(STDOUT_FILENO, out.str());
+    WriteAll(kStandardOutput, out.str());
   } catch (const BasicError& error) {
     Failure failure;
     failure.file = "standard output";
     failure.error = error;
     try {
-      WriteAll(STDERR_FILENO, Teller(app) + ": " + DescribeFailure(failure) + "\n");
+      WriteAll(kStandardError, Teller(app) + ": " + DescribeFailure(failure) + "\n");
     } catch (const BasicError&) {
       // Standard error is gone too: the exit status still tells.
     }
@@ -109,7 +107,7 @@ void TellFailure(const CLI::App& app, const std::string& reason) {
   std::string line = "vigilon-support";
   for (const CLI::App* command : app.get_subcommands()) line += " " + command->get_name();
   try {
-    WriteAll(STDERR_FILENO, line + ": " + reason + "\n");
+    WriteAll(kStandardError, line + ": " + reason + "\n");
   } catch (const BasicError&) {
   }
 }
@@ -248,8 +246,7 @@ int RunCommandLine(int argc, char** argv, char** environment, const InteractiveP
     } catch (const OutputClosed&) {
       // The reader of standard output has gone: nothing to say, and the
       // status a closed pipe gives, once every output has been abandoned.
-      signal(SIGPIPE, SIG_DFL);
-      raise(SIGPIPE);
+      EndByClosedPipe();
       return kExitFailed;
     } catch (const std::bad_alloc&) {
       TellFailure(app, "out of memory");

@@ -2,9 +2,8 @@
 // files as tidy tables, and a wide table of a row per session, in CSV, TSV
 // or XLSX.
 
-#include <unistd.h>
-
-#include <ctime>
+#include <chrono>
+#include <cstdio>
 
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
@@ -41,11 +40,16 @@ tables::ExportFormat FormatOf(const ExportOptions& o) {
 }
 
 std::string Now() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date(day);
+  const hh_mm_ss time(now - day);
   char text[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<long long>(time.hours().count()), static_cast<long long>(time.minutes().count()),
+                static_cast<long long>(time.seconds().count()));
   return text;
 }
 

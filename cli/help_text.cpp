@@ -1,15 +1,16 @@
 #include "cli/help_text.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <vector>
+
+#include "host/descriptor.h"
+#include "host/terminal.h"
 
 namespace vigilon::cli {
 
@@ -133,9 +134,9 @@ size_t HelpWidth() {
     const long given = std::strtol(columns, &end, 10);
     if (*end == '\0' && given > 0) width = static_cast<size_t>(given);
   }
-  struct winsize size {};
-  if (width == 0 && isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-    width = size.ws_col;
+  if (width == 0 && IsTerminal(kStandardOutput))
+    if (const std::optional<TerminalSize> size = TerminalSizeOf(kStandardOutput); size && size->columns > 0)
+      width = size->columns;
   if (width == 0) width = 80;
   return std::max(width, kNarrowest);
 }

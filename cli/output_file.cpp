@@ -1,14 +1,10 @@
 #include "cli/output_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-
 #include <mutex>
 #include <utility>
 #include <vector>
 
-#include "console/output_buffer.h"
 #include "errors/failure_policy.h"
 #include "host/posix_file_system.h"
 
@@ -67,11 +63,6 @@ std::optional<std::string> RunInputs::SameAs(const std::string& path) {
   return std::nullopt;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  size_t taken = 0;
-  WriteEvery(bytes, [fd](const char* data, size_t size) { return HostFiles().Write(fd, data, size); }, taken);
-}
-
 void Output::CutBack(std::uint64_t) {
   Failure failure;
   failure.file = Where();
@@ -81,7 +72,7 @@ void Output::CutBack(std::uint64_t) {
 
 void StandardOutput::Write(std::string_view bytes) {
   try {
-    WriteAll(STDOUT_FILENO, bytes);
+    WriteAll(kStandardOutput, bytes);
   } catch (const BasicError& error) {
     if (error.osError == EPIPE) throw OutputClosed{};
     throw OutputFailure(error, "standard output");

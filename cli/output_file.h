@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/descriptor.h"
 #include "host/published_file.h"
 
 namespace vigilon {
@@ -28,9 +29,8 @@ namespace vigilon::cli {
 // of the command line that open files themselves.
 PosixFileSystem& HostFiles();
 
-// Writes every byte to a descriptor (EINTR and short writes taken care of
-// by the host's file layer); throws BasicError.
-void WriteAll(int fd, std::string_view bytes);
+// Writes every byte to a descriptor (host/descriptor.h); throws BasicError.
+using vigilon::WriteAll;
 
 class Output {
  public:

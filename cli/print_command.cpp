@@ -2,8 +2,6 @@
 // Each session's report is one print job, and the sequence section one of
 // its own, as the menu sends them.
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "cli/command.h"
@@ -20,8 +18,6 @@
 #include "report/report.h"
 #include "report/report_sink.h"
 #include "report/sequence_coverage.h"
-
-extern char** environ;
 
 namespace vigilon::cli {
 
@@ -51,9 +47,10 @@ struct PrinterStopped {};
 
 int RunPrint(const PrintOptions& o) {
   CommandRun run("print", o.common);
-  const std::string target = o.printer.empty() ? DefaultPrinterTarget(environ) : o.printer;
+  char** const environment = ProcessEnvironment();
+  const std::string target = o.printer.empty() ? DefaultPrinterTarget(environment) : o.printer;
   int timeoutMs = PosixPrinterPort::kDefaultTimeoutMs;
-  const std::string badTimeout = PrinterTimeout(environ, timeoutMs);
+  const std::string badTimeout = PrinterTimeout(environment, timeoutMs);
   if (!badTimeout.empty()) {
     run.Tell(badTimeout);
     return kExitBadUse;
@@ -76,7 +73,7 @@ int RunPrint(const PrintOptions& o) {
   std::unique_ptr<render::PdfPrinterPort> pdfPort;  // a target ending in .pdf
   try {
     // Written beside its name and renamed over it once whole.
-    pdfPort = render::PdfPrinterFor(target, target, ChosenPaper(o.page, environ), o.page.marginInches, [&target] {
+    pdfPort = render::PdfPrinterFor(target, target, ChosenPaper(o.page, environment), o.page.marginInches, [&target] {
       return std::make_unique<render::FileDestination<PublishedFile>>(target);
     });
   } catch (const render::BadPaper& bad) {

@@ -1,12 +1,10 @@
 #include "cli/progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "cli/output_file.h"
 #include "console/basic_error.h"
+#include "host/terminal.h"
 
 namespace vigilon::cli {
 
@@ -37,7 +35,7 @@ std::string TimeText(std::uint64_t seconds) {
 Progress::Progress(int fd, bool enabled, std::uint64_t totalItems, std::uint64_t totalBytes, Labels labels,
                    TimeSource now)
     : fd_(fd),
-      shown_(enabled && isatty(fd)),
+      shown_(enabled && IsTerminal(fd)),
       totalItems_(totalItems),
       totalBytes_(totalBytes),
       labels_(std::move(labels)),
@@ -85,9 +83,9 @@ void Progress::Draw() {
   if (bytesDoneAt_) counts.sinceBytesDone = now - *bytesDoneAt_;
   std::string line = Line(labels_, counts);
   // Never wider than the terminal: a wrapped line could not be redrawn.
-  winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && line.size() >= size.ws_col)
-    line.resize(size.ws_col - 1u);
+  if (const std::optional<TerminalSize> size = TerminalSizeOf(fd_);
+      size && size->columns > 1 && line.size() >= size->columns)
+    line.resize(size->columns - 1u);
   try {
     WriteAll(fd_, "\r" + line + "\x1b[K");
     drawn_ = true;

@@ -1,11 +1,9 @@
 #include "cli/spec_file_finder.h"
 
-#include <dirent.h>
-
-#include <memory>
 #include <vector>
 
 #include "errors/failure_policy.h"
+#include "host/folders.h"
 #include "host/host_names.h"
 #include "host/path_names.h"
 
@@ -16,12 +14,9 @@ namespace {
 std::vector<std::string> SpecFilesBeside(const std::string& dataPath) {
   std::string folder = FolderPrefixOf(dataPath);
   std::vector<std::string> found;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
-  if (!dir) return found;
-  while (dirent* entry = readdir(dir.get())) {
-    if (SameNameIgnoringCase(entry->d_name, "SPEC.DOC") || SameNameIgnoringCase(entry->d_name, "SPEC2.DOC"))
-      found.push_back(folder + entry->d_name);
-  }
+  for (const std::string& name : NamesInFolder(folder.empty() ? "." : folder))
+    if (SameNameIgnoringCase(name, "SPEC.DOC") || SameNameIgnoringCase(name, "SPEC2.DOC"))
+      found.push_back(folder + name);
   return found;
 }
 

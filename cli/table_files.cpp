@@ -1,17 +1,9 @@
 #include "cli/table_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <utility>
 
 #include "errors/failure_policy.h"
-#include "host/drive_map.h"
-#include "host/errno_codes.h"
-#include "host/posix_file_system.h"
+#include "host/folders.h"
 #include "host/spill_file.h"
 #include "tables/table_builder.h"
 
@@ -24,10 +16,6 @@ namespace {
   failure.error = error;
   failure.file = path;
   throw failure;
-}
-
-[[noreturn]] void Fail(const std::string& path, int osError) {
-  Fail(path, BasicError{FileErrorCode(osError), {}, osError});
 }
 
 [[noreturn]] void Fail(const std::string& path, const tables::TableError& error) {
@@ -135,37 +123,29 @@ TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, boo
     }
     return;
   }
-  if (mkdir(path.c_str(), 0777) == 0) {
-    madeFolder_ = true;
-  } else if (errno != EEXIST) {
-    Fail(path, errno);
+  try {
+    folder_.emplace(path, OutputFolder::Existing::AsItIs);
+  } catch (const BasicError& error) {
+    Fail(path, error);
   }
   const auto text = format == tables::ExportFormat::Csv ? tables::TextFormat::Csv : tables::TextFormat::Tsv;
+  // A file that cannot be begun: those begun are abandoned before the folder goes.
   std::array<tables::ByteWriter, tables::kTableCount> writers;
-  try {
-    for (tables::TableId table : tables::kAllTables) {
-      if (table == tables::TableId::PooledTransitions && !pooled) continue;
-      const std::string name = path + "/" + std::string(tables::TableName(table)) + "." +
-                               std::string(tables::Extension(text));
-      files_.push_back(std::make_unique<OutputFile>(name, mode, refusal));
-      writers[static_cast<size_t>(tables::TableIndex(table))] = [file = files_.back().get()](std::string_view bytes) {
-        file->Write(bytes);
-      };
-    }
-    text_ = tables::TextOutput(text, std::move(writers));
-  } catch (...) {
-    files_.clear();
-    if (madeFolder_) rmdir(path.c_str());
-    throw;
+  for (tables::TableId table : tables::kAllTables) {
+    if (table == tables::TableId::PooledTransitions && !pooled) continue;
+    const std::string name = path + "/" + std::string(tables::TableName(table)) + "." +
+                             std::string(tables::Extension(text));
+    files_.push_back(std::make_unique<OutputFile>(name, mode, refusal));
+    writers[static_cast<size_t>(tables::TableIndex(table))] = [file = files_.back().get()](std::string_view bytes) {
+      file->Write(bytes);
+    };
   }
+  text_ = tables::TextOutput(text, std::move(writers));
 }
 
-TableFiles::~TableFiles() {
-  if (committed_) return;
-  files_.clear();  // each file abandoned: nothing of it is left
-  workbook_.reset();
-  if (madeFolder_) rmdir(path_.c_str());
-}
+// The members go in their order: the tables' writers and the workbook,
+// the files (abandoned unless committed), then the folder.
+TableFiles::~TableFiles() = default;
 
 void TableFiles::SetWideColumns(const tables::WideColumns& columns) {
   ThrowIfBroken();
@@ -206,7 +186,7 @@ void TableFiles::Commit(const tables::AboutItems& about) {
   // them leaves none.
   for (auto& file : files_) file->Seal();
   for (auto& file : files_) file->Commit();
-  committed_ = true;
+  if (folder_) folder_->Keep();
 }
 
 std::uint64_t TableFiles::BytesWritten() const {

@@ -68,8 +68,9 @@ class TableFiles {
   size_t next_ = 0;
   std::optional<Failure> broken_;
   std::string path_;
-  bool madeFolder_ = false;
-  bool committed_ = false;
+  // Removed again, when this made it, unless committed: after the files,
+  // which go first (abandoned unless committed).
+  std::optional<OutputFolder> folder_;
   std::vector<std::unique_ptr<OutputFile>> files_;
   std::unique_ptr<tables::TableOutput> text_;
   std::unique_ptr<Workbook> workbook_;

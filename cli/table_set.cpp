@@ -1,14 +1,6 @@
 #include "cli/table_set.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-
 #include "errors/failure_policy.h"
-#include "host/errno_codes.h"
 #include "host/posix_file_system.h"
 
 namespace vigilon::cli {
@@ -22,53 +14,30 @@ namespace {
   throw failure;
 }
 
-[[noreturn]] void Fail(const std::string& path, int osError) {
-  Fail(path, BasicError{FileErrorCode(osError), {}, osError});
-}
-
 }  // namespace
 
 WorkbookScratch::WorkbookScratch() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  const std::string folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
-  unnamed_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (unnamed_ >= 0) {
-    name_ = "/proc/self/fd/" + std::to_string(unnamed_);
-    return;
-  }
-  std::string name = folder + "/vigilon-workbook-XXXXXX";
-  const int fd = mkstemp(name.data());
-  if (fd < 0) Fail(folder, errno);
-  close(fd);
-  name_ = name;
-}
-
-WorkbookScratch::~WorkbookScratch() {
-  if (unnamed_ >= 0) {
-    close(unnamed_);
-  } else if (!name_.empty()) {
-    unlink(name_.c_str());
+  try {
+    file_ = std::make_unique<NamedScratchFile>();
+  } catch (const BasicError& error) {
+    Fail(TemporaryFolder(), error);
   }
 }
 
 void WorkbookScratch::CopyInto(const std::function<void(std::string_view)>& write) const {
-  FileHandle in = -1;
+  Descriptor in;
   try {
-    in = HostFiles().OpenForReading(name_);
+    in = Descriptor(HostFiles().OpenForReading(Name()));
   } catch (const BasicError& error) {
-    Fail(name_, error);
+    Fail(Name(), error);
   }
-  struct Closing {
-    FileHandle fd;
-    ~Closing() { HostFiles().Close(fd); }
-  } closing{in};
   std::string chunk(1 << 20, '\0');
   for (std::uint64_t offset = 0;;) {
     size_t got;
     try {
-      got = HostFiles().ReadAt(in, offset, chunk.data(), chunk.size());
+      got = HostFiles().ReadAt(in.Get(), offset, chunk.data(), chunk.size());
     } catch (const BasicError& error) {
-      Fail(name_, error);
+      Fail(Name(), error);
     }
     if (got == 0) return;
     write(std::string_view(chunk.data(), got));
@@ -84,26 +53,17 @@ TableSet::TableSet(std::string path, bool workbook, const std::vector<std::strin
     files_.push_back(std::make_unique<OutputFile>(path_, mode, refusal));
     return;
   }
-  if (mkdir(path_.c_str(), 0777) == 0) {
-    madeFolder_ = true;
-  } else if (errno != EEXIST) {
-    Fail(path_, errno);
-  }
   try {
-    for (const std::string& name : fileNames)
-      files_.push_back(std::make_unique<OutputFile>(path_ + "/" + name, mode, refusal));
-  } catch (...) {
-    files_.clear();
-    if (madeFolder_) rmdir(path_.c_str());
-    throw;
+    folder_.emplace(path_, OutputFolder::Existing::AsItIs);
+  } catch (const BasicError& error) {
+    Fail(path_, error);
   }
+  // A file that cannot be begun: those begun are abandoned before the folder goes.
+  for (const std::string& name : fileNames)
+    files_.push_back(std::make_unique<OutputFile>(path_ + "/" + name, mode, refusal));
 }
 
-TableSet::~TableSet() {
-  if (committed_) return;
-  files_.clear();  // each abandoned: nothing of it is left
-  if (madeFolder_) rmdir(path_.c_str());
-}
+TableSet::~TableSet() = default;
 
 void TableSet::WriteWorkbook(const std::function<void(const std::string& name)>& write) {
   const WorkbookScratch scratch;
@@ -114,7 +74,7 @@ void TableSet::WriteWorkbook(const std::function<void(const std::string& name)>&
 void TableSet::Commit() {
   for (auto& file : files_) file->Seal();
   for (auto& file : files_) file->Commit();
-  committed_ = true;
+  if (folder_) folder_->Keep();
 }
 
 std::uint64_t TableSet::BytesWritten() const {

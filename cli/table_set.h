@@ -8,32 +8,32 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/output_file.h"
+#include "host/folders.h"
+#include "host/scratch_file.h"
 
 namespace vigilon::cli {
 
 // A file of the temporary folder (TMPDIR, else /tmp) that the workbook
-// library writes by its name: unnamed where the folder takes such a file
-// (reached through /proc/self/fd), else named and removed with this; gone
-// however the command ends. Throws a Failure naming the folder.
+// library writes by its name (host/scratch_file.h). Throws a Failure
+// naming the folder.
 class WorkbookScratch {
  public:
   WorkbookScratch();
-  ~WorkbookScratch();
   WorkbookScratch(const WorkbookScratch&) = delete;
   WorkbookScratch& operator=(const WorkbookScratch&) = delete;
 
-  const std::string& Name() const { return name_; }
+  const std::string& Name() const { return file_->Name(); }
   // Every byte the library wrote, from the start, to `write`. Throws a Failure.
   void CopyInto(const std::function<void(std::string_view)>& write) const;
 
  private:
-  int unnamed_ = -1;
-  std::string name_;
+  std::unique_ptr<NamedScratchFile> file_;
 };
 
 class TableSet {
@@ -60,8 +60,9 @@ class TableSet {
  private:
   std::string path_;
   bool workbook_;
-  bool madeFolder_ = false;
-  bool committed_ = false;
+  // Removed again, when this made it, unless committed: after the files,
+  // which go first (abandoned unless committed).
+  std::optional<OutputFolder> folder_;
   std::vector<std::unique_ptr<OutputFile>> files_;
 };
 

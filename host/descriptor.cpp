@@ -5,6 +5,9 @@
 
 #include <cerrno>
 
+#include "console/output_buffer.h"
+#include "host/posix_file_system.h"
+
 namespace vigilon {
 
 Descriptor::~Descriptor() {
@@ -27,6 +30,10 @@ Descriptor Descriptor::OpenForReading(const std::string& path) {
   return Descriptor(fd);
 }
 
-bool IsTerminal(int fd) { return isatty(fd) == 1; }
+void WriteAll(int fd, std::string_view bytes) {
+  static PosixFileSystem files = PosixFileSystem::ForHostPaths();
+  size_t taken = 0;
+  WriteEvery(bytes, [fd](const char* data, size_t size) { return files.Write(fd, data, size); }, taken);
+}
 
 }  // namespace vigilon

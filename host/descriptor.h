@@ -3,6 +3,9 @@
 // standard streams, which nobody owns.
 
 #include <string>
+#include <string_view>
+
+#include "host/terminal.h"  // IsTerminal, for the standard streams
 
 namespace vigilon {
 
@@ -36,7 +39,8 @@ class Descriptor {
   int fd_ = -1;
 };
 
-// Whether the descriptor is a terminal.
-bool IsTerminal(int fd);
+// Writes every byte to a descriptor (EINTR and short writes taken care of
+// by the host's file layer); throws BasicError.
+void WriteAll(int fd, std::string_view bytes);
 
 }  // namespace vigilon

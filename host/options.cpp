@@ -1,11 +1,15 @@
 #include "host/options.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 namespace vigilon {
+
+char** ProcessEnvironment() { return environ; }
 
 const char* EnvironmentVariable(char** environment, const char* name) {
   const size_t length = std::strlen(name);

@@ -34,6 +34,10 @@ bool ParseDrive(const std::string& text, std::pair<char, std::string>& drive);
 // printer is a PDF). A bad value gives a one-line message, else "".
 std::string ApplyEnvironment(Options& options, char** environment);
 
+// The process's own environment (environ), for the commands that look at
+// it after the command line is read.
+char** ProcessEnvironment();
+
 // The value of an environment variable, or null.
 const char* EnvironmentVariable(char** environment, const char* name);
 

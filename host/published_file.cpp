@@ -48,12 +48,6 @@ int SyncFile(int fd) { return fsync(fd) == 0 || errno == EINVAL ? 0 : errno; }
 
 }  // namespace
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-  struct stat info;
-  if (path.empty() || stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
 void PublishedFile::Fail(int osError) const {
   throw BasicError{FileErrorCode(osError), {}, osError};
 }

@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "console/file_system.h"
+#include "host/file_facts.h"  // IdentityOf, which outputs are checked with
 #include "host/path_names.h"
 
 namespace vigilon {
@@ -32,10 +33,6 @@ namespace vigilon {
 struct ExistingFile {
   std::string path;
 };
-
-// The file a path names (links followed), or none when there is none.
-std::optional<FileIdentity> IdentityOf(const std::string& path);
-
 
 class PublishedFile {
  public:

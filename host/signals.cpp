@@ -60,6 +60,11 @@ void StopHere() {
 
 }  // namespace
 
+void EndByClosedPipe() {
+  signal(SIGPIPE, SIG_DFL);
+  raise(SIGPIPE);
+}
+
 void InstallSignalHandlers() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Handle(signal, OnInterrupt);
   Handle(SIGWINCH, OnResize);

@@ -11,6 +11,9 @@
 namespace vigilon {
 
 void InstallSignalHandlers();
+// Ends the process as a write to a closed pipe does by default: by SIGPIPE,
+// whatever was made of that signal before. Returns only if it is blocked.
+void EndByClosedPipe();
 // SIGINT, SIGTERM, SIGHUP or SIGQUIT arrived.
 bool InterruptRequested();
 // SIGWINCH arrived since the last call.

@@ -8,17 +8,13 @@
 
 #include "console/basic_error.h"
 #include "host/errno_codes.h"
+#include "host/scratch_file.h"
 
 namespace vigilon {
 
 namespace {
 
 [[noreturn]] void Fail(int error) { throw BasicError{FileErrorCode(error), {}, error}; }
-
-std::string TemporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder && *folder ? folder : "/tmp";
-}
 
 }  // namespace
 

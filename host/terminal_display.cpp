@@ -1,7 +1,6 @@
 #include "host/terminal_display.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 
 #include "console/charset.h"
 #include "host/signals.h"
+#include "host/terminal.h"
 
 namespace vigilon {
 
@@ -81,10 +81,10 @@ bool TerminalDisplay::UseControllingTerminal() {
 }
 
 std::optional<std::string> TerminalDisplay::CheckSize(int outputFd) {
-  winsize size{};
-  if (ioctl(outputFd, TIOCGWINSZ, &size) != 0) return std::nullopt;  // size unknown: trust it
-  if (size.ws_col < kMinColumns || size.ws_row < kMinRows) {
-    return "the terminal is " + std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) +
+  const std::optional<TerminalSize> size = TerminalSizeOf(outputFd);
+  if (!size) return std::nullopt;  // size unknown: trust it
+  if (size->columns < static_cast<unsigned>(kMinColumns) || size->rows < static_cast<unsigned>(kMinRows)) {
+    return "the terminal is " + std::to_string(size->columns) + "x" + std::to_string(size->rows) +
            "; vigilon-support needs at least " + std::to_string(kMinColumns) + "x" +
            std::to_string(kMinRows);
   }
@@ -182,8 +182,8 @@ void TerminalDisplay::Send(const std::string& frame) {
 void TerminalDisplay::Present(const Screen& screen, bool showCursor) {
   if (tooSmall_) return;  // the message stays until the terminal fits again
   if (!frontValid_) {
-    winsize size{};
-    if (ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) terminalRows_ = size.ws_row;
+    if (const std::optional<TerminalSize> size = TerminalSizeOf(outputFd_); size && size->rows > 0)
+      terminalRows_ = static_cast<int>(size->rows);
   }
   std::string frame = "\x1b[?25l";
   if (!frontValid_) frame += "\x1b[0m\x1b[H\x1b[2J";

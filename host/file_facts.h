@@ -1,0 +1,29 @@
+#pragma once
+// What the file system says of a path, links followed, in one look: the
+// file it names (device and inode, so that another name of the same file,
+// a hard link or a symbolic link, is the same file), whether it is a
+// regular file or a folder, and its size.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/file_system.h"
+
+namespace vigilon {
+
+struct PathFacts {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  bool regular = false;
+  bool folder = false;
+};
+
+// None when the path names nothing (a dangling link included) or cannot be
+// looked at.
+std::optional<PathFacts> FactsOf(const std::string& path);
+
+// The file a path names (links followed), or none when there is none.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+}  // namespace vigilon

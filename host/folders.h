@@ -1,0 +1,38 @@
+#pragma once
+// Folders: the names a folder holds, and a folder made for a command's
+// files.
+
+#include <string>
+#include <vector>
+
+namespace vigilon {
+
+// The names of the entries of `folder` ("." and ".." not among them), as
+// the file system spells them; none when it cannot be read.
+std::vector<std::string> NamesInFolder(const std::string& folder);
+
+// A folder a command puts its files in: made when it is missing, and when
+// this goes (unless kept) removed again, only if it is empty, so that
+// nothing put in it is lost. A name that already exists is used as it is:
+// with Existing::MustBeFolder only a folder (anything else fails as
+// ENOTDIR), with Existing::AsItIs anything (a file in it then fails on its
+// own). Failures throw BasicError with the file error's code.
+class OutputFolder {
+ public:
+  enum class Existing { MustBeFolder, AsItIs };
+  OutputFolder(std::string path, Existing existing);
+  ~OutputFolder();
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+
+  // This run made it.
+  bool Made() const { return made_; }
+  // It stays, whatever it holds.
+  void Keep() { made_ = false; }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+};
+
+}  // namespace vigilon
