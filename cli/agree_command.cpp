@@ -309,7 +309,8 @@ void AddAgreeCommand(CLI::App& app, CommandAction& chosen) {
       ->check(CLI::IsMember({"csv", "tsv", "xlsx"}))
       ->type_name("FORMAT");
   command->add_option("-o,--output", o->output,
-                      "csv, tsv: the folder of the tables (DIR/agreement.csv, DIR/unpaired.csv); xlsx: the workbook")
+                      "csv, tsv: the folder of the tables (DIR/agreement.csv, DIR/unpaired.csv; made, with the "
+                      "folders above it, when missing); xlsx: the workbook")
       ->type_name("PATH");
   command->add_flag("--force", o->force, "replace outputs that exist");
   AddCommonOptions(*command, o->common);

@@ -204,7 +204,8 @@ void AddExportCommand(CLI::App& app, CommandAction& chosen) {
       ->check(CLI::IsMember({"csv", "tsv", "xlsx"}))
       ->type_name("FORMAT");
   command->add_option("-o,--output", o->output,
-                      "csv, tsv: the folder of the tables (DIR/sessions.csv, ...; default: the current folder); "
+                      "csv, tsv: the folder of the tables (DIR/sessions.csv, ...; default: the current folder; made, "
+                      "with the folders above it, when missing); "
                       "xlsx: the workbook (default: export.xlsx)")
       ->type_name("PATH");
   command->add_flag("--force", o->force, "replace outputs that exist");

@@ -81,6 +81,8 @@ class OutputFile : public Output {
   void Seal();
   // Back to what was there before (no file, or the file as it was).
   void Abandon() override;
+  // Committed, and taken away again (the set it belongs to cannot be kept).
+  void Withdraw() { file_->Withdraw(); }
   bool CanCutBack() const override { return true; }
   void CutBack(std::uint64_t bytes) override;
   const std::string& Path() const { return file_->Path(); }

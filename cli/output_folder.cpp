@@ -2,9 +2,9 @@
 
 namespace vigilon::cli {
 
-std::unique_ptr<MadeFolder> MakeOutputFolder(CommandRun& run, const std::string& path) {
+std::unique_ptr<OutputFolder> MakeOutputFolder(CommandRun& run, const std::string& path) {
   try {
-    return std::make_unique<MadeFolder>(path);
+    return std::make_unique<OutputFolder>(path, OutputFolder::Existing::MustBeFolder);
   } catch (const BasicError& error) {
     Failure failure;
     failure.error = error;

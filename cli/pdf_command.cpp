@@ -1,8 +1,6 @@
 // pdf: printer-formatted files (job 3's or report's) as PDF pages, one page
 // a form.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <functional>
 
@@ -10,6 +8,7 @@
 #include "cli/output_names.h"
 #include "cli/paper_options.h"
 #include "cli/render_support.h"
+#include "host/options.h"
 #include "render/form_pdf.h"
 #include "render/render_error.h"
 
@@ -64,16 +63,71 @@ void TellMarks(Progress& progress, const std::string& path, const ReportRead& re
              path + ": " + std::to_string(read.markRuns - read.marks.size()) + " more end-of-file marks, skipped");
 }
 
-int RunPdf(const PdfOptions& o) {
-  CommandRun run("pdf", o.common);
-  // The paper and margin of every page.
-  render::PageLayout paper;
+// What a worker found of one report: what reading it found beyond its
+// text, and the PDF drawn beside it (when each report has its own).
+struct FileRead {
+  ReportRead read;
+  std::vector<FinishedOutput> outputs;
+};
+
+// A PDF beside the report, drawn as the report is read and sealed once
+// complete: its first page is begun with the first printed line.
+void DrawBeside(const std::string& path, const render::PageLayout& paper, bool replace, Progress& progress,
+                FileRead& kept) {
+  std::unique_ptr<OutputFile> file;
+  std::unique_ptr<render::FormPdf> own;
+  PageTally pages(progress);
+  kept.read = ReadReport(
+      path,
+      [&](std::string_view text) {
+        if (!own) {
+          file = NewOutputFile(PdfBeside(path), replace);
+          own = std::make_unique<render::FormPdf>(paper, NameOf(path), SinkTo(*file));
+        }
+        own->Add(text);
+        pages.Update(own->Pages());
+      },
+      &progress);
+  own->Finish();
+  file->Seal();
+  pages.Update(own->Pages());
+  kept.outputs.push_back(FinishedOutput{std::move(file), own->Pages()});
+}
+
+// The report drawn into the one document, read again: a report that
+// changed since the worker read it is a failure of the whole document,
+// which cannot take back what it drew.
+void DrawInto(OneDocument<render::FormPdf>& one, const std::string& path, const ReportRead& first, PageTally& pages,
+              Progress& progress) {
+  ReportRead again = ReadReport(
+      path,
+      [&](std::string_view text) {
+        one.document().Add(text);
+        pages.Update(one.Pages());
+        progress.Draw();
+      },
+      &progress);
+  if (again.textBytes != first.textBytes) throw DrawingFailure(path, "the file changed while it was drawn");
+  one.document().EndForm();
+  one.Drew(path);
+  pages.Update(one.Pages());
+}
+
+// The paper and margin of every page; nothing (told) for a paper that
+// cannot be.
+std::optional<render::PageLayout> PagesOf(CommandRun& run, const PaperOptions& page) {
   try {
-    paper = render::PageLayout(render::PaperOf(ChosenPaper(o.page, environ)), o.page.marginInches);
+    return render::PageLayout(render::PaperOf(ChosenPaper(page, ProcessEnvironment())), page.marginInches);
   } catch (const render::BadPaper& bad) {
     run.Tell(bad.what() + std::string(kPaperHint));
-    return kExitBadUse;
+    return std::nullopt;
   }
+}
+
+int RunPdf(const PdfOptions& o) {
+  CommandRun run("pdf", o.common);
+  const std::optional<render::PageLayout> paper = PagesOf(run, o.page);
+  if (!paper) return kExitBadUse;
   const bool oneDocument = !o.output.empty();
   if (!oneDocument)
     if (std::optional<std::string> clash = OutputNameClash(o.reports, PdfBeside, "give -o FILE for one PDF of them")) {
@@ -81,111 +135,52 @@ int RunPdf(const PdfOptions& o) {
       return kExitBadUse;
     }
   if (!CheckFont(run)) return kExitFailed;
-  std::unique_ptr<OutputFile> output;
-  std::unique_ptr<render::FormPdf> document;
+  std::unique_ptr<OneDocument<render::FormPdf>> one;
   if (oneDocument) {
-    try {
-      output = NewOutputFile(o.output, o.force);
-      document = std::make_unique<render::FormPdf>(paper, DocumentTitle(o.reports), SinkTo(*output));
-    } catch (const Failure& failure) {
-      run.Tell(failure);
-      return kExitFailed;
-    } catch (const render::RenderError& failure) {
-      run.Tell(DrawingFailure(o.output, failure.what()));
-      return kExitFailed;
-    }
+    one = OneDocument<render::FormPdf>::Open(run, o.output, o.force, [&](render::ByteSink sink) {
+      return std::make_unique<render::FormPdf>(*paper, DocumentTitle(o.reports), std::move(sink));
+    });
+    if (!one) return kExitFailed;
   }
   auto progress = run.MakeProgress(o.reports, {"files", "pages"});
   // For one document a worker reads each file through once, so that a file
   // that cannot be read whole is left out before any of it is drawn; the
   // delivery then draws it, in argument order. For a PDF beside each file,
   // the worker draws it into its own output as it reads.
-  struct FileRead {
-    ReportRead read;
-    std::vector<FinishedOutput> outputs;
-  };
   std::vector<FileRead> reads(o.reports.size());
   auto work = [&](size_t i) {
     FileOutcome outcome;
     const std::string& path = o.reports[i];
-    FileRead& kept = reads[i];
     try {
-      if (oneDocument) {
-        // A first pass only: the drawing, in the delivery, is what counts.
-        kept.read = ReadReport(path, [](std::string_view) {}, nullptr);
-      } else {
-        std::unique_ptr<OutputFile> file;
-        std::unique_ptr<render::FormPdf> own;
-        PageTally pages(*progress);
-        kept.read = ReadReport(
-            path,
-            [&](std::string_view text) {
-              if (!own) {
-                file = NewOutputFile(PdfBeside(path), o.force);
-                own = std::make_unique<render::FormPdf>(paper, NameOf(path), SinkTo(*file));
-              }
-              own->Add(text);
-              pages.Update(own->Pages());
-            },
-            progress.get());
-        own->Finish();
-        file->Seal();
-        pages.Update(own->Pages());
-        kept.outputs.push_back(FinishedOutput{std::move(file), own->Pages()});
-      }
+      if (oneDocument)
+        reads[i].read = ReadReport(path, [](std::string_view) {}, nullptr);
+      else
+        DrawBeside(path, *paper, o.force, *progress, reads[i]);
     } catch (Failure& failure) {
       outcome.failure = std::move(failure);
     } catch (const render::RenderError& failure) {
       outcome.failure = DrawingFailure(path, failure.what());
     }
-    if (outcome.failure) kept = FileRead{};
+    if (outcome.failure) reads[i] = FileRead{};
     return outcome;
   };
   OutputSet beside;
-  std::vector<std::string> drawn;  // the files the document holds, for its title
   PageTally documentPages(*progress);
   auto deliver = [&](size_t i, FileOutcome& outcome) {
     FileRead kept = std::move(reads[i]);
     const std::string& path = o.reports[i];
-    if (!outcome.failure) {
+    DeliverDrawing(run, path, outcome, oneDocument, [&] {
       TellMarks(*progress, path, kept.read);
-      try {
-        if (oneDocument) {
-          ReportRead again = ReadReport(
-              path,
-              [&](std::string_view text) {
-                document->Add(text);
-                documentPages.Update(document->Pages());
-                progress->Draw();
-              },
-              progress.get());
-          // The file changed since it was read: what is drawn of it is
-          // not the file, and the document cannot take it back.
-          if (again.textBytes != kept.read.textBytes)
-            throw DrawingFailure(path, "the file changed while it was drawn");
-          document->EndForm();
-          drawn.push_back(path);
-          documentPages.Update(document->Pages());
-        } else {
-          beside.Adopt(std::move(kept.outputs));
-        }
-      } catch (Failure& failure) {
-        if (oneDocument) throw;  // the document itself cannot be finished
-        outcome.failure = std::move(failure);
-      }
-    }
-    run.Deliver(path, outcome, nullptr);
-  };
-  auto endDocument = [&] {
-    if (drawn.empty()) return;
-    document->SetTitle(DocumentTitle(drawn));
-    document->Finish();
-    output->Seal();
+      if (oneDocument)
+        DrawInto(*one, path, kept.read, documentPages, *progress);
+      else
+        beside.Adopt(std::move(kept.outputs));
+    });
   };
   if (auto ended = DrawInOrder(run, o.reports.size(), work, deliver, *progress,
-                               oneDocument ? std::function<void()>(endDocument) : nullptr, o.output))
+                               oneDocument ? std::function<void()>([&] { one->End(); }) : nullptr, o.output))
     return *ended;
-  return FinishDrawing(run, output.get(), drawn.empty() ? 0 : document->Pages(), beside, [&](size_t count) {
+  return FinishDrawing(run, one ? &one->output() : nullptr, one ? one->Pages() : 0, beside, [&](size_t count) {
     return Counted(count, "PDF file", "PDF files") + " beside the reports (new), " +
            Counted(beside.Pages(), "page", "pages");
   });

@@ -1,8 +1,6 @@
 // plot: a picture of every session, one PDF page or one PNG or SVG image
 // each.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -11,6 +9,8 @@
 #include "cli/output_names.h"
 #include "cli/paper_options.h"
 #include "cli/render_support.h"
+#include "host/descriptor.h"
+#include "host/options.h"
 #include "render/group_plot.h"
 #include "render/render_error.h"
 #include "render/session_plot.h"
@@ -50,16 +50,33 @@ std::string ImageName(const std::string& folder, const std::string& dataPath, lo
   return NamedInFolder(folder, dataPath, number + format);
 }
 
+// What a session is drawn from: the program's study, record and file.
+using PlotInputOf = std::function<render::SessionPlotInput(Program&)>;
+
 // The PDF beside a data file: its whole name, then ".pdf".
 std::string PdfBeside(const std::string& path) { return NamedBeside(path, ".pdf"); }
+
+render::ImageFormat ImageFormatOf(const std::string& format) {
+  return format == "svg" ? render::ImageFormat::Svg : render::ImageFormat::Png;
+}
+
+// A drawing's failure (RenderError) as a failure of the data file.
+template <typename Draw>
+void Drawing(const std::string& path, const Draw& draw) {
+  try {
+    draw();
+  } catch (const render::RenderError& failure) {
+    throw DrawingFailure(path, failure.what());
+  }
+}
 
 // plot --by: the sessions of every file in groups, one page (or image) a
 // measure. Each worker takes its file's values; the delivery adds them to
 // the plot in argument order, so the dots stand where they stand whatever
 // --jobs is; the plot is drawn once every file is in.
-int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, MadeFolder* folder) {
+int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, OutputFolder* folder) {
   const bool pdf = o.format == "pdf";
-  const render::ImageFormat format = o.format == "svg" ? render::ImageFormat::Svg : render::ImageFormat::Png;
+  const render::ImageFormat format = ImageFormatOf(o.format);
   const render::GroupKey key = *render::GroupKeyNamed(o.by);
   std::vector<const render::GroupMeasure*> measures;
   for (const std::string& name : o.measures)
@@ -152,173 +169,153 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Mad
   return status;
 }
 
-int RunPlot(const PlotOptions& o) {
-  CommandRun run("plot", o.common);
+// What a worker leaves of a data file drawn on its own (a PDF beside it,
+// or its images): each session drawn into its output as the file is read,
+// and each output sealed once complete.
+FileOutcome DrawOwnOutputs(const PlotOptions& o, const std::string& path, const PlotInputOf& plotOf,
+                           Progress& progress, FilePlots& kept) {
   const bool pdf = o.format == "pdf";
-  render::Paper paper;
-  try {
-    PaperOptions page;
-    page.paper = o.paper;
-    paper = render::PaperOf(ChosenPaper(page, environ));
-  } catch (const render::BadPaper& bad) {
-    run.Tell(bad.what() + std::string(kPaperHint));
-    return kExitBadUse;
-  }
+  std::unique_ptr<OutputFile> ownFile;
+  std::unique_ptr<render::SessionPlotPdf> own;
+  SessionWalk walk;
+  walk.onSession = [&](EngineRig& rig, DataFileReader& reader) {
+    CheckInterrupt();
+    const render::SessionPlotInput input = plotOf(rig.program());
+    Drawing(path, [&] {
+      if (pdf) {
+        if (!own) {
+          ownFile = NewOutputFile(PdfBeside(path), o.force);
+          own = std::make_unique<render::SessionPlotPdf>(NameOf(path), SinkTo(*ownFile));
+        }
+        own->Add(input);
+      } else {
+        auto file = NewOutputFile(ImageName(o.output, path, reader.RecordPosition(), o.format), o.force);
+        render::SessionPlotImage(input, ImageFormatOf(o.format), SinkTo(*file), render::PixelsPerPoint(o.dpi));
+        file->Seal();
+        kept.outputs.push_back(FinishedOutput{std::move(file), 1});
+      }
+    });
+  };
+  walk.bytes = [&](EngineRig&) {
+    if (own) {
+      Drawing(path, [&] { own->Finish(); });
+      ownFile->Seal();
+      kept.outputs.push_back(FinishedOutput{std::move(ownFile), own->Pages()});
+    }
+    return std::string();
+  };
+  return WalkDataFile(path, o.study, o.filter, progress, walk);
+}
+
+// The data file drawn into the one document, read again: a file that
+// failed or changed since the worker read it is a failure of the whole
+// document, which cannot take back what it drew.
+void DrawInto(OneDocument<render::SessionPlotPdf>& one, const PlotOptions& o, const std::string& path,
+              const FileOutcome& first, const PlotInputOf& plotOf, Progress& progress) {
+  SessionWalk walk;
+  walk.onSession = [&](EngineRig& rig, DataFileReader&) {
+    CheckInterrupt();
+    Drawing(path, [&] { one.document().Add(plotOf(rig.program())); });
+    progress.Draw();
+  };
+  FileOutcome again = WalkDataFile(path, o.study, o.filter, progress, walk);
+  if (again.failure) throw *again.failure;
+  if (again.sessionsReported != first.sessionsReported) throw DrawingFailure(path, "the file changed while it was drawn");
+  if (first.sessionsReported > 0) one.Drew(path);
+}
+
+// A page or an image a session. For one document a worker reads each file
+// through once, so that a file that does not fit is left out before any of
+// it is drawn; the delivery then reads it again and draws its sessions, in
+// argument order. For a PDF beside each file, or images, the worker draws
+// each session into its output as it reads.
+int RunSessionPlots(const PlotOptions& o, CommandRun& run, render::Paper paper, OutputFolder* folder) {
+  const bool pdf = o.format == "pdf";
+  const bool oneDocument = pdf && !o.output.empty();
   const render::ColourScale colours = o.scale == "session" ? render::ColourScale::Session : render::ColourScale::Interval;
-  auto plotOf = [&](Program& p) {
+  const PlotInputOf plotOf = [&](Program& p) {
     return render::SessionPlotInput{p.study, p.record, p.dataFile, o.study.hideCondition, paper, colours};
   };
-  if (!pdf && o.output.empty()) {
-    run.Tell("--format " + o.format + " needs -o DIR, the folder for the images");
-    return kExitBadUse;
-  }
-  if (o.by.empty() && o.measureGiven) {
-    run.Tell("--measure is for the group plots of --by");
-    return kExitBadUse;
-  }
-  if (!o.by.empty() && o.output.empty()) {
-    run.Tell("--by needs -o, the PDF of the groups");
-    return kExitBadUse;
-  }
-  const bool oneDocument = pdf && !o.output.empty();
-  if (o.by.empty() && !oneDocument) {
-    std::optional<std::string> clash =
-        pdf ? OutputNameClash(o.data, PdfBeside, "give -o FILE for one PDF of them")
-            : OutputNameClash(
-                  o.data, [&](const std::string& path) { return NamedInFolder(o.output, path, "-NNNN." + o.format); },
-                  "give data files of different names", "name the data file");
-    if (clash) {
-      run.Tell(*clash);
-      return kExitBadUse;
-    }
-  }
-  if (!CheckFont(run)) return kExitFailed;
-  // The images' folder is made when it is not there yet, and removed again
-  // when the run keeps nothing in it.
-  std::unique_ptr<MadeFolder> folder;
-  if (!pdf && !(folder = MakeOutputFolder(run, o.output))) return kExitFailed;
-  if (!o.by.empty()) return RunGroupPlot(o, run, paper, folder.get());
-  const render::ImageFormat format = o.format == "svg" ? render::ImageFormat::Svg : render::ImageFormat::Png;
-  std::unique_ptr<OutputFile> output;
-  std::unique_ptr<render::SessionPlotPdf> document;
+  std::unique_ptr<OneDocument<render::SessionPlotPdf>> one;
   if (oneDocument) {
-    try {
-      output = NewOutputFile(o.output, o.force);
-      document = std::make_unique<render::SessionPlotPdf>(DocumentTitle(o.data), SinkTo(*output));
-    } catch (const Failure& failure) {
-      run.Tell(failure);
-      return kExitFailed;
-    } catch (const render::RenderError& failure) {
-      run.Tell(DrawingFailure(o.output, failure.what()));
-      return kExitFailed;
-    }
+    one = OneDocument<render::SessionPlotPdf>::Open(run, o.output, o.force, [&](render::ByteSink sink) {
+      return std::make_unique<render::SessionPlotPdf>(DocumentTitle(o.data), std::move(sink));
+    });
+    if (!one) return kExitFailed;
   }
-  auto drawing = [](const std::string& path, const auto& draw) {
-    try {
-      draw();
-    } catch (const render::RenderError& failure) {
-      throw DrawingFailure(path, failure.what());
-    }
-  };
-
-  // For one document a worker reads each file through once, so that a file
-  // that does not fit is left out before any of it is drawn; the delivery
-  // then reads it again and draws its sessions, in argument order. For a
-  // PDF beside each file, or images, the worker draws each session into
-  // its output as it reads, and closes the output once it is complete.
   std::vector<FilePlots> plots(o.data.size());
   auto progress = run.MakeProgress(o.data);
   // For one document the drawing is the work: the delivery's pass counts
   // on the progress line, session by session, and the worker's first pass
   // counts nowhere.
-  Progress unseen(STDERR_FILENO, false, 0, 0);
+  Progress unseen(kStandardError, false, 0, 0);
   auto work = [&](size_t i) {
-    FilePlots& kept = plots[i];
-    const std::string& path = o.data[i];
-    std::unique_ptr<OutputFile> ownFile;
-    std::unique_ptr<render::SessionPlotPdf> own;
-    SessionWalk walk;
-    if (!oneDocument) {
-      walk.onSession = [&](EngineRig& rig, DataFileReader& reader) {
-        CheckInterrupt();
-        Program& p = rig.program();
-        const render::SessionPlotInput input = plotOf(p);
-        drawing(path, [&] {
-          if (pdf) {
-            if (!own) {
-              ownFile = NewOutputFile(PdfBeside(path), o.force);
-              own = std::make_unique<render::SessionPlotPdf>(NameOf(path), SinkTo(*ownFile));
-            }
-            own->Add(input);
-          } else {
-            auto file = NewOutputFile(ImageName(o.output, path, reader.RecordPosition(), o.format), o.force);
-            render::SessionPlotImage(input, format, SinkTo(*file), render::PixelsPerPoint(o.dpi));
-            file->Seal();
-            kept.outputs.push_back(FinishedOutput{std::move(file), 1});
-          }
-        });
-      };
-      walk.bytes = [&](EngineRig&) {
-        if (own) {
-          drawing(path, [&] { own->Finish(); });
-          ownFile->Seal();
-          kept.outputs.push_back(FinishedOutput{std::move(ownFile), own->Pages()});
-        }
-        return std::string();
-      };
-    }
-    FileOutcome outcome = WalkDataFile(path, o.study, o.filter, oneDocument ? unseen : *progress, walk);
-    if (outcome.failure) kept = FilePlots{};  // nothing of a file that failed
+    FileOutcome outcome = oneDocument ? WalkDataFile(o.data[i], o.study, o.filter, unseen, SessionWalk{})
+                                      : DrawOwnOutputs(o, o.data[i], plotOf, *progress, plots[i]);
+    if (outcome.failure) plots[i] = FilePlots{};  // nothing of a file that failed
     return outcome;
   };
-
   OutputSet files;
-  std::vector<std::string> drawn;  // the files the document holds, for its title
   auto deliver = [&](size_t i, FileOutcome& outcome) {
     FilePlots kept = std::move(plots[i]);
-    const std::string& path = o.data[i];
-    if (!outcome.failure) {
-      try {
-        if (oneDocument) {
-          SessionWalk walk;
-          walk.onSession = [&](EngineRig& rig, DataFileReader&) {
-            CheckInterrupt();
-            Program& p = rig.program();
-            drawing(path, [&] { document->Add(plotOf(p)); });
-            progress->Draw();
-          };
-          FileOutcome again = WalkDataFile(path, o.study, o.filter, *progress, walk);
-          // The file failed or changed since it was read: what is drawn of
-          // it is not the file, and the document cannot take it back.
-          if (again.failure) throw *again.failure;
-          if (again.sessionsReported != outcome.sessionsReported)
-            throw DrawingFailure(path, "the file changed while it was drawn");
-          if (outcome.sessionsReported > 0) drawn.push_back(path);
-        } else {
-          files.Adopt(std::move(kept.outputs));
-        }
-      } catch (Failure& failure) {
-        if (oneDocument) throw;  // the document itself cannot be finished
-        outcome.failure = std::move(failure);
-      }
-    }
-    run.Deliver(path, outcome, nullptr);
-  };
-  auto endDocument = [&] {
-    if (document->Pages() == 0) return;
-    document->SetTitle(DocumentTitle(drawn));
-    document->Finish();
-    output->Seal();
+    DeliverDrawing(run, o.data[i], outcome, oneDocument, [&] {
+      if (oneDocument)
+        DrawInto(*one, o, o.data[i], outcome, plotOf, *progress);
+      else
+        files.Adopt(std::move(kept.outputs));
+    });
   };
   if (auto ended = DrawInOrder(run, o.data.size(), work, deliver, *progress,
-                               oneDocument ? std::function<void()>(endDocument) : nullptr, o.output))
+                               oneDocument ? std::function<void()>([&] { one->End(); }) : nullptr, o.output))
     return *ended;
-  const int status = FinishDrawing(run, output.get(), oneDocument ? document->Pages() : 0, files, [&](size_t count) {
+  const int status = FinishDrawing(run, one ? &one->output() : nullptr, one ? one->Pages() : 0, files, [&](size_t count) {
     return Counted(count, o.format + " file", o.format + " files") +
            (pdf ? " beside the data files (new), " + Counted(files.Pages(), "page", "pages") : " in " + o.output + " (new)");
   });
   if (folder && files.Count() > 0) folder->Keep();
   return status;
+}
+
+// Options that do not go together, told before anything is done.
+std::optional<std::string> RefusedOptions(const PlotOptions& o) {
+  if (o.format != "pdf" && o.output.empty()) return "--format " + o.format + " needs -o DIR, the folder for the images";
+  if (o.by.empty() && o.measureGiven) return "--measure is for the group plots of --by";
+  if (!o.by.empty() && o.output.empty()) return "--by needs -o, the PDF of the groups";
+  return std::nullopt;
+}
+
+// Outputs named after their data files that would have one name.
+std::optional<std::string> NameClash(const PlotOptions& o) {
+  if (!o.by.empty() || (o.format == "pdf" && !o.output.empty())) return std::nullopt;
+  if (o.format == "pdf") return OutputNameClash(o.data, PdfBeside, "give -o FILE for one PDF of them");
+  return OutputNameClash(
+      o.data, [&](const std::string& path) { return NamedInFolder(o.output, path, "-NNNN." + o.format); },
+      "give data files of different names", "name the data file");
+}
+
+int RunPlot(const PlotOptions& o) {
+  CommandRun run("plot", o.common);
+  render::Paper paper;
+  try {
+    PaperOptions page;
+    page.paper = o.paper;
+    paper = render::PaperOf(ChosenPaper(page, ProcessEnvironment()));
+  } catch (const render::BadPaper& bad) {
+    run.Tell(bad.what() + std::string(kPaperHint));
+    return kExitBadUse;
+  }
+  for (const std::optional<std::string>& refused : {RefusedOptions(o), NameClash(o)})
+    if (refused) {
+      run.Tell(*refused);
+      return kExitBadUse;
+    }
+  if (!CheckFont(run)) return kExitFailed;
+  // The images' folder is made when it is not there yet, and removed again
+  // when the run keeps nothing in it.
+  std::unique_ptr<OutputFolder> folder;
+  if (o.format != "pdf" && !(folder = MakeOutputFolder(run, o.output))) return kExitFailed;
+  if (!o.by.empty()) return RunGroupPlot(o, run, paper, folder.get());
+  return RunSessionPlots(o, run, paper, folder.get());
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "cli/record_filter.h"
 
-#include <fnmatch.h>
-
 #include <cctype>
 #include <cstdlib>
 
 #include "data/session_date.h"
+#include "host/name_pattern.h"
 
 namespace vigilon::cli {
 
@@ -85,7 +84,7 @@ std::string RecordFilter::SetRecords(const std::string& text) {
 
 bool RecordFilter::Accepts(const SessionRecord& record, long position) const {
   if (position < firstRecord || (lastRecord != -1 && position > lastRecord)) return false;
-  if (subject && fnmatch(subject->c_str(), record.subjectName.c_str(), 0) != 0) return false;
+  if (subject && !MatchesShellPattern(*subject, record.subjectName)) return false;
   if (!conditions.empty() && !conditions.count(record.conditionNumber)) return false;
   if (dateFrom) {
     // The stored date read as the export's date_iso reads it.

@@ -1,8 +1,5 @@
 #include "cli/render_support.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -41,7 +38,7 @@ bool CheckFont(CommandRun& run) {
     const render::PcFont& font = render::PcFont::Get();
     if (!font.Note().empty() && !run.options().quiet) {
       try {
-        WriteAll(STDERR_FILENO, "vigilon-support: " + font.Note() + "\n");
+        WriteAll(kStandardError, "vigilon-support: " + font.Note() + "\n");
       } catch (const BasicError&) {
       }
     }
@@ -111,7 +108,7 @@ render::ByteSink SinkTo(OutputFile& file) {
 }
 
 void OutputSet::CommitAll(CommandRun& run) {
-  std::vector<std::string> done;  // committed, removed again on an interrupt
+  std::vector<OutputFile*> done;  // committed, removed again on an interrupt
   try {
     for (auto& group : groups_) {
       size_t k = 0;
@@ -119,12 +116,12 @@ void OutputSet::CommitAll(CommandRun& run) {
         for (; k < group.size(); ++k) {
           CheckInterrupt();
           group[k].file->Commit();
-          done.push_back(group[k].file->Path());
+          done.push_back(group[k].file.get());
         }
       } catch (const Failure& failure) {
         // Nothing of an input whose outputs are not all in place.
         for (size_t j = 0; j < k; ++j) {
-          unlink(group[j].file->Path().c_str());
+          group[j].file->Withdraw();
           done.pop_back();
         }
         group.clear();  // the others are abandoned
@@ -139,7 +136,7 @@ void OutputSet::CommitAll(CommandRun& run) {
       }
     }
   } catch (const Interrupted&) {
-    for (const std::string& path : done) unlink(path.c_str());
+    for (OutputFile* file : done) file->Withdraw();
     throw;
   }
 }
@@ -147,10 +144,23 @@ void OutputSet::CommitAll(CommandRun& run) {
 void TellNote(const std::string& command, Progress& progress, const std::string& text) {
   progress.Wipe();
   try {
-    WriteAll(STDERR_FILENO, "vigilon-support " + command + ": " + text + "\n");
+    WriteAll(kStandardError, "vigilon-support " + command + ": " + text + "\n");
   } catch (const BasicError&) {
     // Standard error is gone: a note is not worth a failure.
   }
+}
+
+void DeliverDrawing(CommandRun& run, const std::string& path, FileOutcome& outcome, bool oneDocument,
+                    const std::function<void()>& draw) {
+  if (!outcome.failure) {
+    try {
+      draw();
+    } catch (Failure& failure) {
+      if (oneDocument) throw;
+      outcome.failure = std::move(failure);
+    }
+  }
+  run.Deliver(path, outcome, nullptr);
 }
 
 std::optional<int> DrawInOrder(CommandRun& run, size_t count, const std::function<FileOutcome(size_t)>& work,

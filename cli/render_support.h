@@ -16,6 +16,7 @@
 #include "cli/command.h"
 #include "cli/output_folder.h"
 #include "host/path_names.h"
+#include "render/render_error.h"
 #include "render/sink_surface.h"
 
 namespace vigilon::cli {
@@ -112,6 +113,58 @@ class PageTally {
 // Notes on standard error that are not failures (the exit status stays):
 // "vigilon-support COMMAND: TEXT", the progress line wiped first.
 void TellNote(const std::string& command, Progress& progress, const std::string& text);
+
+// -o FILE of a drawing command: one document of every input, drawn into
+// its output as it is made. Document is a render document (FormPdf,
+// SessionPlotPdf): SetTitle, Finish and Pages.
+template <typename Document>
+class OneDocument {
+ public:
+  // The output opened and the document begun by `begin(sink)`; nothing
+  // (told) when either fails.
+  template <typename Begin>
+  static std::unique_ptr<OneDocument> Open(CommandRun& run, const std::string& path, bool replace, Begin begin) {
+    auto one = std::unique_ptr<OneDocument>(new OneDocument);
+    try {
+      one->output_ = NewOutputFile(path, replace);
+      one->document_ = begin(SinkTo(*one->output_));
+    } catch (const Failure& failure) {
+      run.Tell(failure);
+      return nullptr;
+    } catch (const render::RenderError& failure) {
+      run.Tell(DrawingFailure(path, failure.what()));
+      return nullptr;
+    }
+    return one;
+  }
+  Document& document() { return *document_; }
+  OutputFile& output() { return *output_; }
+  // An input whose pages are all in: named in the document's title.
+  void Drew(const std::string& path) { drawn_.push_back(path); }
+  // After the last input: titled by the inputs drawn, finished and sealed,
+  // unless it has no page (then it is not written).
+  void End() {
+    if (document_->Pages() == 0) return;
+    document_->SetTitle(DocumentTitle(drawn_));
+    document_->Finish();
+    output_->Seal();
+  }
+  int Pages() const { return document_->Pages(); }
+
+ private:
+  OneDocument() = default;
+  std::unique_ptr<OutputFile> output_;
+  std::unique_ptr<Document> document_;
+  std::vector<std::string> drawn_;
+};
+
+// The delivery of one input of a drawing command, in argument order:
+// `draw` (drawing it into the one document, or adopting the outputs it
+// made) unless it failed, then its outcome told. A failure of `draw` is the
+// input's own, except in one document, which cannot take back what it drew:
+// then it ends the run.
+void DeliverDrawing(CommandRun& run, const std::string& path, FileOutcome& outcome, bool oneDocument,
+                    const std::function<void()>& draw);
 
 // Runs the files through RunInOrder, then `endDocument` (when given); an
 // interrupt, or a failure of the output or of the drawing, ends the run and

@@ -30,7 +30,7 @@ int RunReport(const ReportOptions& o) {
   // name are refused before anything is written, and the folder is made
   // (with those above it) when missing.
   auto ownReport = [&](const std::string& path) { return NamedInFolder(o.outputDir, path, ".PRN"); };
-  std::unique_ptr<MadeFolder> folder;
+  std::unique_ptr<OutputFolder> folder;
   if (!o.outputDir.empty()) {
     if (std::optional<std::string> clash =
             OutputNameClash(o.data, ownReport, "give data files of different names, or -o FILE for one report of them")) {

@@ -474,7 +474,8 @@ void AddSummaryCommand(CLI::App& app, CommandAction& chosen) {
       ->check(CLI::IsMember({"csv", "tsv", "xlsx"}))
       ->type_name("FORMAT");
   command->add_option("-o,--output", o->output,
-                      "csv, tsv: the folder of the tables (DIR/groups.csv, DIR/tests.csv); xlsx: the workbook "
+                      "csv, tsv: the folder of the tables (DIR/groups.csv, DIR/tests.csv; made, with the folders "
+                      "above it, when missing); xlsx: the workbook "
                       "(default: the group table as text on standard output)")
       ->type_name("PATH");
   command->add_flag("--force", o->force, "replace outputs that exist");

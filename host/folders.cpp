@@ -23,23 +23,56 @@ std::vector<std::string> NamesInFolder(const std::string& folder) {
   return names;
 }
 
-OutputFolder::OutputFolder(std::string path, Existing existing) : path_(std::move(path)) {
-  if (mkdir(path_.c_str(), 0777) == 0) {
-    made_ = true;
-    return;
-  }
-  int error = errno;
-  if (error == EEXIST) {
-    if (existing == Existing::AsItIs) return;
-    struct stat info;
-    if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
-    error = ENOTDIR;
-  }
-  throw BasicError{FileErrorCode(error), {}, error};
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-OutputFolder::~OutputFolder() {
-  if (made_) rmdir(path_.c_str());  // fails, as it should, when something is in it
+}  // namespace
+
+OutputFolder::OutputFolder(const std::string& path, Existing existing) {
+  if (path.empty()) throw BasicError{FileErrorCode(ENOENT), {}, ENOENT};
+  // Each folder above it, from the outermost; "a//b" and a trailing '/'
+  // make nothing twice.
+  std::vector<std::string> above;
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    if (path[at - 1] != '/' && at + 1 < path.size()) above.push_back(path.substr(0, at));
+  const std::string whole = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+  try {
+    for (const std::string& folder : above) {
+      if (mkdir(folder.c_str(), 0777) == 0) {
+        made_.push_back(folder);
+      } else if (errno != EEXIST || !IsFolder(folder)) {
+        const int error = errno == EEXIST ? ENOTDIR : errno;
+        throw BasicError{FileErrorCode(error), {}, error};
+      }
+    }
+    if (mkdir(whole.c_str(), 0777) == 0) {
+      made_.push_back(whole);
+      return;
+    }
+    int error = errno;
+    if (error == EEXIST) {
+      if (existing == Existing::AsItIs || IsFolder(whole)) return;
+      error = ENOTDIR;
+    }
+    throw BasicError{FileErrorCode(error), {}, error};
+  } catch (...) {
+    RemoveMade();
+    throw;
+  }
+}
+
+OutputFolder::~OutputFolder() { RemoveMade(); }
+
+void OutputFolder::RemoveMade() {
+  // rmdir fails, as it should, when something is in a folder: that one and
+  // those above it stay.
+  for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+    if (rmdir(it->c_str()) != 0) break;
+  made_.clear();
 }
 
 }  // namespace vigilon

@@ -11,28 +11,30 @@ namespace vigilon {
 // the file system spells them; none when it cannot be read.
 std::vector<std::string> NamesInFolder(const std::string& folder);
 
-// A folder a command puts its files in: made when it is missing, and when
-// this goes (unless kept) removed again, only if it is empty, so that
-// nothing put in it is lost. A name that already exists is used as it is:
-// with Existing::MustBeFolder only a folder (anything else fails as
-// ENOTDIR), with Existing::AsItIs anything (a file in it then fails on its
-// own). Failures throw BasicError with the file error's code.
+// A folder a command puts its files in: made when it is missing, with every
+// missing folder above it (as mkdir -p does), and when this goes (unless
+// kept) the folders it made removed again, deepest first, each only if it
+// is empty, so that nothing put in them is lost. A name that already
+// exists is used as it is: with Existing::MustBeFolder only a folder
+// (anything else fails as ENOTDIR), with Existing::AsItIs anything (a file
+// in it then fails on its own). Failures throw BasicError with the file
+// error's code, and leave nothing made.
 class OutputFolder {
  public:
   enum class Existing { MustBeFolder, AsItIs };
-  OutputFolder(std::string path, Existing existing);
+  OutputFolder(const std::string& path, Existing existing);
   ~OutputFolder();
   OutputFolder(const OutputFolder&) = delete;
   OutputFolder& operator=(const OutputFolder&) = delete;
 
   // This run made it.
-  bool Made() const { return made_; }
-  // It stays, whatever it holds.
-  void Keep() { made_ = false; }
+  bool Made() const { return !made_.empty(); }
+  // It stays, whatever it holds, and so does every folder made above it.
+  void Keep() { made_.clear(); }
 
  private:
-  std::string path_;
-  bool made_ = false;
+  void RemoveMade();
+  std::vector<std::string> made_;  // outermost first
 };
 
 }  // namespace vigilon

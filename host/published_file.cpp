@@ -185,6 +185,10 @@ void PublishedFile::Publish() {
   }
 }
 
+void PublishedFile::Withdraw() {
+  if (published_) unlink(path_.c_str());
+}
+
 void PublishedFile::Abandon() {
   if (published_) return;
   published_ = true;  // nothing more happens to the file

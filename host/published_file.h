@@ -52,6 +52,9 @@ class PublishedFile {
   void Publish();
   // Back to what was there before (no file, or the file as it was).
   void Abandon();
+  // Published, and taken away again: the run cannot keep the set of files
+  // it belongs to. (A file it replaced is not given back.)
+  void Withdraw();
 
   const std::string& Path() const { return path_; }
   Mode FileMode() const { return mode_; }

@@ -143,7 +143,7 @@ TEST(OutputFolder, MadeWhenMissingAndRemovedAgainOnlyWhenMadeEmptyAndNotKept) {
   }
 }
 
-TEST(OutputFolder, ANameTakenByAFileOrAMissingParentFails) {
+TEST(OutputFolder, ANameTakenByAFileFailsAndMissingParentsAreMadeAndRemovedWithIt) {
   TempDir dir;
   const std::string file = dir.Write("out", "not a folder");
   EXPECT_EQ(OsErrorOf([&] { OutputFolder folder(file, OutputFolder::Existing::MustBeFolder); }), ENOTDIR);
@@ -153,7 +153,24 @@ TEST(OutputFolder, ANameTakenByAFileOrAMissingParentFails) {
             }),
             0);
   EXPECT_EQ(dir.Read("out"), "not a folder");
-  EXPECT_EQ(OsErrorOf([&] { OutputFolder folder(dir.path + "/no/out", OutputFolder::Existing::AsItIs); }), ENOENT);
+  // The folders above are made with it, and go with it, deepest first.
+  {
+    OutputFolder folder(dir.path + "/no/such/out/", OutputFolder::Existing::MustBeFolder);
+    EXPECT_TRUE(folder.Made());
+    EXPECT_TRUE(FactsOf(dir.path + "/no/such/out") && FactsOf(dir.path + "/no/such/out")->folder);
+  }
+  EXPECT_FALSE(FactsOf(dir.path + "/no"));
+  // One of them kept something: it stays, and so does every one above it.
+  {
+    OutputFolder folder(dir.path + "/no/such/out", OutputFolder::Existing::MustBeFolder);
+    dir.Write("no/such/kept", "x");
+  }
+  EXPECT_FALSE(FactsOf(dir.path + "/no/such/out"));
+  EXPECT_EQ(dir.Read("no/such/kept"), "x");
+  // A file above it: nothing is left made.
+  EXPECT_EQ(OsErrorOf([&] { OutputFolder folder(dir.path + "/made/out/x", OutputFolder::Existing::AsItIs); }), 0);
+  EXPECT_EQ(OsErrorOf([&] { OutputFolder folder(file + "/x/y", OutputFolder::Existing::AsItIs); }), ENOTDIR);
+  EXPECT_EQ(dir.Read("out"), "not a folder");
 }
 
 TEST(Terminal, APseudoTerminalGivesItsSizeAndOtherDescriptorsNone) {

@@ -55,17 +55,14 @@ done
 check "no include runs against the layer order" test "$wrong" -eq 0
 
 # The front ends do their operating-system work through host/: no file of
-# cli/ or shell/ includes a POSIX system header. The files named in
-# `moving` are still being moved onto host/ and come off the list when done.
-moving=" cli/pdf_command.cpp cli/plot_command.cpp cli/render_support.cpp "
-system='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|fcntl\.h|sys/[^>]*|dirent\.h|signal\.h|termios\.h|poll\.h)>'
+# cli/ or shell/ includes a POSIX system header.
+system='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|fcntl\.h|sys/[^>]*|dirent\.h|signal\.h|termios\.h|poll\.h|fnmatch\.h|glob\.h|pthread\.h|spawn\.h)>'
 posix=0
 for folder in cli shell; do
   [ -d "$root/$folder" ] || continue
   while IFS= read -r line; do
     file=${line%%:*}
     file=${file#"$root"/}
-    [[ $moving == *" $file "* ]] && continue
     echo "a system header in a front end: $file: ${line#*:}"
     posix=$((posix + 1))
   done < <(grep -rHE --include='*.h' --include='*.cpp' "$system" "$root/$folder")
