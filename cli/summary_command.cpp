@@ -298,6 +298,7 @@ int RunSummaryCommand(const SummaryOptions& o) {
     if (outcome.failure) pending[i] = {};
     return outcome;
   };
+  size_t summarised = 0;  // the files whose sessions are in the tables
   auto deliver = [&](size_t i, FileOutcome& outcome) {
     FileSessions sessions = std::move(pending[i]);
     // Sessions of other behaviours than the first file's cannot share its rows.
@@ -311,6 +312,7 @@ int RunSummaryCommand(const SummaryOptions& o) {
     }
     run.Deliver(o.data[i], outcome, nullptr);
     if (outcome.failure) return;
+    ++summarised;
     about.emplace_back("data_file", o.data[i]);
     about.emplace_back("spec_file", FindSpecFile(o.data[i], o.study.spec));
     if (sessions.values->Sessions() == 0) return;
@@ -338,6 +340,9 @@ int RunSummaryCommand(const SummaryOptions& o) {
     });
   };
   if (auto status = run.RunFiles(o.data.size(), work, deliver, *progress)) return *status;
+  // Tables without a file in them would only hide that every file failed
+  // (and an empty folder of them would refuse the next run).
+  if (summarised == 0) return run.Finish(nullptr);
 
   // The group table: a row per group, behaviour and measure.
   OwnTable groupTable{"groups", by, {}};

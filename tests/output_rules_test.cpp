@@ -97,6 +97,8 @@ TEST(OutputFolders, AFolderForOutputsIsMadeWithTheFoldersAboveItAndGoesWhenNothi
   } cases[] = {
       {"report --output-dir new/deep/OUT D.DAT", "new/deep/OUT/D.DAT.PRN"},
       {"plot --format svg -o new/deep/OUT D.DAT", "new/deep/OUT/D.DAT-0001.svg"},
+      {"export -o new/deep/OUT D.DAT", "new/deep/OUT/sessions.csv"},
+      {"summary --format csv -o new/deep/OUT D.DAT", "new/deep/OUT/groups.csv"},
   };
   for (const Case& c : cases) {
     CommandResult made = RunCommand(c.args, {Study()});
