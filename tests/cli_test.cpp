@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "cli/record_filter.h"
@@ -443,7 +444,17 @@ TEST(Commands, AnInterruptedCommandLeavesNoOutput) {
       stat((dir.path + "/OLD.PRN").c_str(), &info);
       return info.st_size;
     };
-    for (int i = 0; i < 200 && size() <= 6 && std::string(output).find("OLD") != std::string::npos; ++i)
+    // Or until the command holds its new output open (it has begun).
+    auto begun = [&] {
+      std::error_code error;
+      for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (target.starts_with(dir.path + "/") && target.find(".DAT") == std::string::npos) return true;
+      }
+      return false;
+    };
+    const bool appending = std::string(output).find("OLD") != std::string::npos;
+    for (int i = 0; i < 500 && (appending ? size() <= 6 : !begun()); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(child, signal);
