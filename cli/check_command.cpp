@@ -14,7 +14,7 @@
 #include "console/shown_text.h"
 #include "data/data_fit.h"
 #include "host/posix_file_system.h"
-#include "params/parameters_dialogue.h"
+#include "params/spec_file.h"
 
 namespace vigilon::cli {
 
