@@ -14,7 +14,7 @@
 #include "host/descriptor.h"
 #include "host/file_facts.h"
 #include "host/posix_file_system.h"
-#include "params/parameters_dialogue.h"
+#include "params/spec_file.h"
 
 namespace vigilon::cli {
 

@@ -1,21 +1,8 @@
 #include "cli/engine_rig.h"
 
-#include "host/signals.h"
-#include "params/parameters_dialogue.h"
+#include "params/spec_file.h"
 
 namespace vigilon::cli {
-
-void EngineRig::NoKeys::AwaitInput() {
-  // No step of a command asks the keyboard; if one ever did, it is ended
-  // as a failure rather than waiting for keys that never come.
-  Failure failure;
-  failure.error = BasicError{ErrorCode::IllegalFunctionCall, "A COMMAND CANNOT ASK THE KEYBOARD."};
-  throw failure;
-}
-
-void EngineRig::NoKeys::CheckInterrupt() {
-  if (InterruptRequested()) throw Interrupted{};
-}
 
 void EngineRig::Told::Meet(TrapForm form, const BasicError& failure) {
   Failure told;
@@ -29,10 +16,7 @@ void EngineRig::Told::Meet(TrapForm form, const BasicError& failure) {
   throw told;
 }
 
-EngineRig::EngineRig() {
-  program_.trap.SetPolicy(told_);
-  program_.study.stopForPrompting = false;
-}
+EngineRig::EngineRig() { program_.study.stopForPrompting = false; }
 
 EngineRig::~EngineRig() {
   try {
@@ -52,7 +36,6 @@ void EngineRig::LoadStudy(const std::string& specPath) {
 }
 
 DataFileReader EngineRig::OpenData(const std::string& dataPath) {
-  program_.dataFilePath = dataPath;
   program_.trap.Arm(TrapForm::RetryOrQuit);
   program_.trap.Run([&] { files_.OpenForReading(dataPath, Channel::DataFile); });
   program_.dataFile = DataFileState{};

@@ -1,10 +1,11 @@
 #pragma once
-// An engine of its own for one data file of a command: the program-wide
-// state with no screen to show and no keyboard to ask, the host's file
-// system with the command line's names used exactly as given, a printer
-// that keeps its bytes in memory, and an error trap whose failures are
-// told, not retried (a Failure is thrown). One per file, so that files can
-// be read and formatted on several threads at once.
+// An engine of its own for one data file of a command: the engine's state
+// of a run, the host's file system with the command line's names used
+// exactly as given, a printer that keeps its bytes in memory, and an error
+// trap whose failures are told, not retried (a Failure is thrown), and
+// which takes a signal that asks the command to end at its next step. One
+// per file, so that files can be read and formatted on several threads at
+// once.
 
 #include <string>
 
@@ -13,7 +14,9 @@
 #include "console/text_files.h"
 #include "data/data_file_reader.h"
 #include "data/program_state.h"
+#include "errors/failure_policy.h"
 #include "host/posix_file_system.h"
+#include "host/signals.h"
 
 namespace vigilon::cli {
 
@@ -36,15 +39,6 @@ class EngineRig {
   void CloseAll();
 
  private:
-  // The keyboard of a command: never waited on; a signal that asks the
-  // command to end is taken at the next guarded step.
-  class NoKeys : public KeySource {
-   public:
-    std::optional<Key> Poll() override { return std::nullopt; }
-    void AwaitInput() override;
-    void CheckInterrupt() override;
-  };
-
   // Told failures, with the cause named where the trap's code alone would
   // mislead.
   class Told : public FailurePolicy {
@@ -60,10 +54,10 @@ class EngineRig {
   BufferPrinterPort printerPort_;
   Printer printer_{printerPort_};
   TextFiles files_{fileSystem_, printer_};
-  NoKeys keys_;
-  Console console_{keys_};
-  Program program_{console_, files_};
+  SignalWatch signals_;
+  // The policy reads the program's record when a failure comes, never before.
   Told told_{program_};
+  Program program_{files_, told_, signals_};
 };
 
 }  // namespace vigilon::cli

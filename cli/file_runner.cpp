@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/console.h"
+#include "console/step_watch.h"
 #include "host/signals.h"
 
 namespace vigilon::cli {

@@ -3,7 +3,7 @@
 #include "cli/command.h"
 #include "cli/ordered_output.h"
 #include "data/data_fit.h"
-#include "merge/merge_dialogue.h"
+#include "merge/merge_copy.h"
 
 namespace vigilon::cli {
 

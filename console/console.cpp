@@ -34,7 +34,7 @@ Key Console::PollUntil(const std::function<bool(const Key&)>& accepted) {
   }
 }
 
-void Console::Tick() {
+void Console::BeforeStep() {
   keys_.CheckInterrupt();
   for (ConsoleObserver* observer : observers_) observer->DuringWork(screen_);
 }

@@ -10,13 +10,12 @@
 #include "console/keys.h"
 #include "console/numbers.h"
 #include "console/screen.h"
+#include "console/step_watch.h"
 
 namespace vigilon {
 
 // The key script of a headless run ended while the program waited.
 struct KeysExhausted {};
-// Ctrl-C, or a signal that ends the program.
-struct Interrupted {};
 
 class KeySource {
  public:
@@ -42,7 +41,8 @@ class ConsoleObserver {
   virtual void WhileWaiting(const Screen&) {}
 };
 
-class Console {
+// The console is the watch of the menu's guarded steps.
+class Console : public StepWatch {
  public:
   explicit Console(KeySource& keys) : keys_(keys) {}
 
@@ -65,8 +65,9 @@ class Console {
   // Polls until a key that `accepted` takes arrives; others are discarded.
   Key PollUntil(const std::function<bool(const Key&)>& accepted);
 
-  // Lets observers show progress and signals end the program during long work.
-  void Tick();
+  // Lets observers show progress and signals end the program during long
+  // work: before every guarded step.
+  void BeforeStep() override;
   // The program ends: observers see the final screen.
   void Finish();
 

@@ -1,19 +1,17 @@
 #pragma once
-// The program-wide state of one run: the job, the study, the record being
-// read, the loop's answers and the files. Every job step works on it.
+// The engine's state of one run: the study, the record being read, the
+// files with their error trap, the report's page state and the tally. Every
+// job step and every command works on it; the front end gives the trap its
+// failure policy and its watch.
 
 #include <string>
-#include <vector>
 
-#include "console/console.h"
 #include "console/text_files.h"
 #include "data/session_record.h"
 #include "errors/error_trap.h"
 #include "params/study_parameters.h"
 
 namespace vigilon {
-
-enum Job { RecordPrinting = 1, FileMerge = 2, FileConversion = 3 };
 
 // Report state that lives for the whole run.
 struct ReportState {
@@ -28,28 +26,16 @@ struct RunTally {
   long sessionsReported = 0;
 };
 
-// Everything the run holds, for the whole run.
+// Everything the engine holds, for the whole run.
 struct Program {
-  Program(Console& console, TextFiles& files) : console(console), files(files), trap(console, files) {}
+  Program(TextFiles& files, FailurePolicy& policy, StepWatch& watch) : files(files), trap(files, policy, watch) {}
 
-  Console& console;
   TextFiles& files;
   ErrorTrap trap;
-  int jobNumber = 0;  // the accepted menu choice
 
   StudyParameters study;
   SessionRecord record;
   DataFileState dataFile;
-
-  // The processing loop's answers and flags.
-  std::string dataFilePath;
-  std::string recordAnswer;
-  bool endOfFileSeen = false;
-  char printSequenceRecords = 0;  // 'Y' or 'N' once asked
-
-  std::string newFileName;  // job 3's report file, job 2's merged file
-  std::vector<std::string> mergeFileNames;  // slots 1 to 20; slot 0 unused
-  int mergeFileCount = 0;
   ReportState report;
   RunTally tally;
 };

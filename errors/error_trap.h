@@ -1,10 +1,10 @@
 #pragma once
 // The one failure handler. Parts arm the form that suits what they are about
-// to do; every guarded step runs through Run, which catches a failure with
-// its code and hands it, with the form armed last, to the front end's
-// policy (errors/failure_policy.h). The trap's own screen forms are the
-// policy until another is set: where the form allows, they run the whole
-// step again.
+// to do; every guarded step runs through Run, which asks the front end's
+// watch first (console/step_watch.h), then catches a failure with its code
+// and hands it, with the form armed last, to the front end's policy
+// (errors/failure_policy.h), both given when the trap is made. Where the
+// policy returns, the whole step is run again.
 
 #include <new>
 #include <string>
@@ -12,25 +12,18 @@
 #include <utility>
 
 #include "console/basic_error.h"
-#include "console/console.h"
 #include "console/text_files.h"
 #include "errors/failure_policy.h"
+#include "console/step_watch.h"
 
 namespace vigilon {
 
-// Ends the program with an exit status, after the files have been closed.
-struct ProgramEnd {
-  int status;
-};
-
 class ErrorTrap {
  public:
-  ErrorTrap(Console& console, TextFiles& files) : console_(console), files_(files) {}
+  ErrorTrap(TextFiles& files, FailurePolicy& policy, StepWatch& watch)
+      : files_(files), policy_(policy), watch_(watch) {}
   ErrorTrap(const ErrorTrap&) = delete;
   ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-  // Failures go to `policy` from now on instead of the screen forms.
-  void SetPolicy(FailurePolicy& policy) { policy_ = &policy; }
 
   // Replaces the form in force; does nothing else.
   void Arm(TrapForm form) { armed_ = form; }
@@ -39,7 +32,7 @@ class ErrorTrap {
   template <typename Step>
   decltype(auto) Run(Step&& step) {
     for (;;) {
-      console_.Tick();
+      watch_.BeforeStep();
       auto mark = files_.BeginStep();
       StepScope scope(files_);
       try {
@@ -60,9 +53,8 @@ class ErrorTrap {
     }
   }
 
-  // A failure that no form takes: the standard text, then the end.
-  [[noreturn]] void Fatal(int code);
-
+  // The system's text for a failure code ("Disk full"), and the message
+  // the retry-or-quit form shows for it ("DISK FULL.", or "").
   static std::string StandardText(int code);
   static std::string RetryMessage(int code);
 
@@ -73,29 +65,13 @@ class ErrorTrap {
     TextFiles& files;
   };
 
-  // The interactive forms: the trap's screens, retrying or ending the program.
-  class ScreenForms : public FailurePolicy {
-   public:
-    explicit ScreenForms(ErrorTrap& trap) : trap_(trap) {}
-    void Meet(TrapForm form, const BasicError& failure) override;
-
-   private:
-    ErrorTrap& trap_;
-  };
-
   // Returns when the step is to be run again; otherwise throws.
-  void Handle(const BasicError& failure) { policy_->Meet(armed_, failure); }
-  void RetryOrQuit(const BasicError& failure);
-  [[noreturn]] void IncompatibleData(int code);
-  void PrinterStop();
-  void StartMessageRow();
-  [[noreturn]] void EndProgram();
+  void Handle(const BasicError& failure) { policy_.Meet(armed_, failure); }
 
-  Console& console_;
   TextFiles& files_;
+  FailurePolicy& policy_;
+  StepWatch& watch_;
   TrapForm armed_ = TrapForm::None;
-  ScreenForms screenForms_{*this};
-  FailurePolicy* policy_ = &screenForms_;
 };
 
 }  // namespace vigilon

@@ -4,10 +4,11 @@
 // The trap runs every guarded step; when one fails it undoes what the step
 // read and wrote and hands the failure, with the form armed last, to its
 // policy. A policy either returns (the step is run again) or throws (the
-// step is not repeated). The interactive program uses the trap's screen
-// forms (retry or quit, incompatible-data stop, printer stop); the command
-// line uses ToldFailures, which never retries and throws a Failure that the
-// command reports and then goes on with the next file.
+// step is not repeated). The policy is given when the trap is made: the
+// menu gives the trap's screen forms (retry or quit, incompatible-data
+// stop, printer stop); the command line gives ToldFailures, which never
+// retries and throws a Failure that the command reports and then goes on
+// with the next file.
 
 #include <cstdint>
 #include <optional>

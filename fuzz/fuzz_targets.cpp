@@ -11,8 +11,8 @@
 #include "console/field_rules.h"
 #include "data/data_file_reader.h"
 #include "data/session_record.h"
-#include "merge/merge_dialogue.h"
-#include "params/parameters_dialogue.h"
+#include "merge/merge_copy.h"
+#include "params/spec_file.h"
 #include "render/form_pdf.h"
 #include "render/render_error.h"
 #include "render/session_plot.h"
@@ -96,9 +96,8 @@ void DataFile(std::string_view input) {
   rig.fs.files["D"] = std::string(input.substr(1));
   rig.files.OpenForReading("D", Channel::DataFile);
   // The reader every output uses, its failures told as a command meets them.
-  ErrorTrap trap(rig.console, rig.files);
   ToldFailures told;
-  trap.SetPolicy(told);
+  ErrorTrap trap(rig.files, told, rig.console);
   SessionRecord record;
   DataFileState state;
   DataFileReader reader(rig.files, trap, study, record, state);
@@ -221,9 +220,8 @@ void Render(std::string_view input) {
   } catch (const BasicError&) {
     return;
   }
-  ErrorTrap trap(rig.console, rig.files);
   ToldFailures told;
-  trap.SetPolicy(told);
+  ErrorTrap trap(rig.files, told, rig.console);
   SessionRecord record;
   DataFileState state;
   DataFileReader reader(rig.files, trap, study, record, state);

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "console/step_watch.h"
+
 namespace vigilon {
 
 void InstallSignalHandlers();
@@ -16,6 +18,15 @@ void InstallSignalHandlers();
 void EndByClosedPipe();
 // SIGINT, SIGTERM, SIGHUP or SIGQUIT arrived.
 bool InterruptRequested();
+// The watch of guarded steps with no keyboard behind them (a command's): a
+// signal that asks the run to end is taken at the next step.
+class SignalWatch final : public StepWatch {
+ public:
+  void BeforeStep() override {
+    if (InterruptRequested()) throw Interrupted{};
+  }
+};
+
 // SIGWINCH arrived since the last call.
 bool TakeResize();
 

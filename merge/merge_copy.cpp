@@ -1,16 +1,11 @@
-// The copy of the files to merge into the new file.
+// The copy of a source's fields as lines of the merged file.
 
-
-
-#include "merge/merge_dialogue.h"
+#include "merge/merge_copy.h"
 
 #include <algorithm>
 
-#include "merge/clean_lines.h"
 #include "console/field_rules.h"
-#include "console/dialogue.h"
-#include "data/program_state.h"
-#include "console/startup_values.h"
+#include "merge/clean_lines.h"
 
 namespace vigilon {
 
@@ -20,42 +15,6 @@ constexpr size_t kLineBatch = 64 * 1024;
 // Clean lines are looked for and handed over this much at a time, so that
 // the bytes just judged are still in the cache when they are written.
 constexpr size_t kCleanWindow = 256 * 1024;
-
-void ReadingStep(Program& p, const std::string& name, HeldBytes& source) {
-  Console& console = p.console;
-  EmptyLine(console);
-  WriteAt(console, DialogueColumn, "READING " + name + "...");
-  console.Out().EndLine();
-  // The whole file is held before the new file is opened (the files may sit
-  // on different disks in one drive), however many fields it has, in the
-  // one copy buffer of the merge.
-  p.trap.Run([&] { p.files.ReadRemainingBytes(Channel::MergeSource, source); });
-}
-
-void WaitUntilReadyToWrite(Program& p) {
-  Console& console = p.console;
-  console.ClearScreen();
-  EmptyLine(console);
-  WriteAt(console, DialogueColumn, "PRESS ");
-  WriteIn(console, Colour::BlackOnWhite, "ENTER");
-  console.Out().WriteText(" IF READY TO WRITE ");
-  WriteIn(console, Colour::BlackOnWhite, p.newFileName);
-  console.Out().EndLine();
-  while (!console.WaitKey().Is(KeyChar::Enter)) {
-  }
-}
-
-// Every field of the source as one line. The whole step is repeated after a
-// failure; the lines the new file already holds are not written again.
-void WritingStep(Program& p, const std::string& name, std::string_view source) {
-  Console& console = p.console;
-  EmptyLine(console);
-  WriteAt(console, LongQuestionColumn, "WRITING " + name + " TO " + p.newFileName + "...");
-  console.Out().EndLine();
-  p.trap.Run([&] {
-    ForEachMergedBatch(source, [&](std::string_view lines) { p.files.WriteLines(Channel::Output, lines); });
-  });
-}
 
 }  // namespace
 
@@ -152,45 +111,6 @@ MergeChanges ForEachMergedBatch(std::string_view source, const std::function<voi
   }
   flushLines();
   return changes;
-}
-
-void CopyMergeFiles(Program& p) {
-  Console& console = p.console;
-  ErrorTrap& trap = p.trap;
-  HeldBytes source;
-  for (int j = 1; j <= p.mergeFileCount; ++j) {
-    std::string& name = p.mergeFileNames[static_cast<size_t>(j)];
-    console.ClearScreen();
-    for (int i = 0; i < 3; ++i) EmptyLine(console);
-    WriteAt(console, DialogueColumn, "READY TO READ ");
-    WriteIn(console, Colour::BlackOnWhite, name);
-    console.Out().EndLine();
-    EmptyLine(console);
-    WriteAt(console, LongQuestionColumn, "WHICH DRIVE IS IT ON (");
-    name = FinishDriveQuestion(console, name);
-
-    trap.Arm(TrapForm::RetryOrQuit);
-    trap.Run([&] { p.files.OpenForReading(name, Channel::MergeSource); });
-    ReadingStep(p, name, source);
-    ++p.tally.filesRead;
-    trap.Run([&] { p.files.CloseFile(Channel::MergeSource); });
-
-    WaitUntilReadyToWrite(p);
-    trap.Arm(TrapForm::RetryOrQuit);
-    trap.Run([&] { p.files.OpenForAppending(p.newFileName, Channel::Output); });
-    WritingStep(p, name, source);
-    trap.Run([&] { p.files.CloseFile(Channel::Output); });
-    source.Clear();  // its allocation serves the next file
-    console.ClearScreen();
-  }
-}
-
-void ShowMergeCompleted(Console& console) {
-  console.ClearScreen();
-  for (int i = 0; i < 3; ++i) EmptyLine(console);
-  console.Out().TabTo(DialogueColumn);
-  WriteIn(console, Colour::BlackOnWhite, "FILE MERGE COMPLETED.");
-  console.Out().EndLine();
 }
 
 }  // namespace vigilon

@@ -14,16 +14,9 @@ int WritePageHeader(ReportWriter& writer) {
   Program& p = writer.program();
   const SessionRecord& r = p.record;
   const StudyParameters& study = p.study;
-  Console& console = p.console;
 
-  // The progress notice, once per page, below what the screen shows.
-  Screen& screen = console.Out();
-  screen.EndLine();
-  screen.TabTo(DialogueColumn);
-  console.SetColour(Colour::Blinking);
-  screen.WriteText(writer.sink().notice);
-  screen.EndLine();
-  console.SetColour(Colour::White);
+  // The progress notice, once per page.
+  if (PageNotices* notices = writer.sink().shownOn) notices->PageBegun(writer.sink().notice);
 
   writer.ArmSinkForm();
   auto description = [&](int k) -> const std::string& { return study.behaviourDescriptions[static_cast<size_t>(k)]; };

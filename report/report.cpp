@@ -4,8 +4,6 @@
 
 namespace vigilon {
 
-void ReportSession(Program& program) { ReportSession(program, JobSink(program)); }
-
 void ReportSession(Program& program, const ReportSink& sink) {
   ++program.tally.sessionsReported;
   ReportWriter writer(program, sink);

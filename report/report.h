@@ -9,9 +9,7 @@ namespace vigilon {
 struct ReportSink;
 
 // The current record's report (interval tables, then the summary) to the
-// job's destination: the printer in job 1, the report file in job 3.
-void ReportSession(Program& program);
-// The same to a destination of the caller's (a command's buffer).
+// sink's destination: the printer, the report file, a command's buffer.
 void ReportSession(Program& program, const ReportSink& sink);
 
 // The behaviour sequence section of a GROVA file, on the printer, read on

@@ -16,10 +16,6 @@ ReportSink FileSinkTo(TextDestination& destination) {
   return ReportSink{destination, "WRITING DATA...", TrapForm::RetryOrQuit, nullptr};
 }
 
-ReportSink JobSink(Program& program) {
-  return program.jobNumber == FileConversion ? FileSink(program) : PrinterSink(program);
-}
-
 void ReportWriter::BeginPrintJob() {
   if (sink_.printer) sink_.printer->BeginJob();
 }

@@ -12,20 +12,27 @@ constexpr int FormLines = 66;
 constexpr int BottomMargin = FormLines - PageLinesUsed;  // 3
 constexpr int HeadingLines = 3;
 
+// Sees the progress notice of every page a report begins ("PRINTING
+// DATA..."): the menu shows it on its screen; a command shows none.
+class PageNotices {
+ public:
+  virtual ~PageNotices() = default;
+  virtual void PageBegun(const char* notice) = 0;
+};
+
 // The printer (job 1) or the report file on channel 7 (job 3).
 struct ReportSink {
   TextDestination& destination;
-  const char* notice;  // the progress notice shown for every page
+  const char* notice;  // the progress notice of every page
   TrapForm form;       // the error trap form every page arms
   Printer* printer;    // the printer, whose print jobs the report bounds; null for the file
+  PageNotices* shownOn = nullptr;  // where the notice is shown; nowhere when null
 };
 
 ReportSink PrinterSink(Program& program);
 ReportSink FileSink(Program& program);
 // The file sink's notice and form, writing to any text destination.
 ReportSink FileSinkTo(TextDestination& destination);
-// The sink of the running job.
-ReportSink JobSink(Program& program);
 
 // Writes report lines through a sink, each line one guarded step: a failed
 // line is written again whole, once, after the trap has dealt with the
@@ -60,9 +67,10 @@ class ReportWriter {
   ReportSink sink_;
 };
 
-// The page header: progress notice, the sink's trap form, the ten header
-// lines and, for more than nine behaviours, the extended key. Gives the
-// number of lines written as the page arithmetic counts them.
+// The page header: progress notice (to the sink's PageNotices), the sink's
+// trap form, the ten header lines and, for more than nine behaviours, the
+// extended key. Gives the number of lines written as the page arithmetic
+// counts them.
 int WritePageHeader(ReportWriter& writer);
 
 // The page arithmetic, all of it here. Lines a page header takes as the

@@ -1,8 +1,9 @@
 #include "shell/program.h"
 
-#include "data/processing.h"
-#include "merge/merge_dialogue.h"
-#include "params/parameters_dialogue.h"
+#include "dialogues/merge_dialogue.h"
+#include "dialogues/parameters_dialogue.h"
+#include "dialogues/processing.h"
+#include "params/spec_file.h"
 
 namespace vigilon {
 
@@ -10,8 +11,9 @@ namespace {
 
 // Jobs 1 and 3: the parameters, the report options, the data file, and in
 // job 3 the report file, then the processing routine.
-void RunRecordJob(Program& program) {
-  Console& console = program.console;
+void RunRecordJob(MenuRun& run) {
+  Console& console = run.console;
+  Program& program = run.program;
   char fromFile = AskSpecificationFileQuestion(console);
   if (fromFile == 'Y' || fromFile == 'y') {
     std::string path = AskSpecificationFilePath(console);
@@ -20,25 +22,26 @@ void RunRecordJob(Program& program) {
     EnterParametersByHand(console, program.study);
   }
   AskReportOptions(console, program.study);
-  program.dataFilePath = AskDataFilePath(console);
-  if (program.jobNumber == FileConversion) program.newFileName = AskNewFileName(console);
-  RunProcessingRoutine(program);
+  run.dataFilePath = AskDataFilePath(console);
+  if (run.jobNumber == FileConversion) run.newFileName = AskNewFileName(console);
+  RunProcessingRoutine(run);
 }
 
 }  // namespace
 
-void RunProgram(Program& program) {
-  program.console.ClearScreen();
-  program.jobNumber = AskJobNumber(program.console);
-  ShowBanner(program.console, program.jobNumber);
-  if (program.jobNumber == FileMerge) {
-    AskMergeFileNames(program);
-    program.newFileName = AskNewFileName(program.console);
-    CopyMergeFiles(program);
-    ShowMergeCompleted(program.console);
+void RunProgram(MenuRun& run) {
+  run.console.ClearScreen();
+  run.jobNumber = AskJobNumber(run.console);
+  ShowBanner(run.console, run.jobNumber);
+  if (run.jobNumber == FileMerge) {
+    AskMergeFileNames(run);
+    run.newFileName = AskNewFileName(run.console);
+    CopyMergeFiles(run);
+    ShowMergeCompleted(run.console);
   } else {
-    RunRecordJob(program);
+    RunRecordJob(run);
   }
+  Program& program = run.program;
   program.trap.Run([&] { program.files.CloseAllFiles(); });
 }
 

@@ -40,21 +40,22 @@ struct Printed {
 };
 
 // What the run did, for the summary after the terminal is restored.
-RunSummary Summary(const Program& program, const std::string& printedTo, const Printed& printed) {
+RunSummary Summary(const MenuRun& run, const std::string& printedTo, const Printed& printed) {
+  const Program& program = run.program;
   RunSummary summary;
   summary.files = program.tally.filesRead;
   summary.sessionsRead = program.tally.sessionsRead;
   summary.sessionsReported = program.tally.sessionsReported;
   const TextFiles::WriteTally& written = program.files.Written();
-  if (program.jobNumber == RecordPrinting) {
+  if (run.jobNumber == RecordPrinting) {
     summary.sessionsReported = printed.sessions;
     summary.bytesWritten = printed.bytes;
     summary.where = "the printer" + (printedTo.empty() ? "" : " " + printedTo);
   } else {
     summary.bytesWritten = written.bytes;
     // Job 3: only the sessions whose whole report the file kept.
-    if (program.jobNumber == FileConversion && written.opened) summary.sessionsReported = written.wholeParts;
-    if (written.opened) summary.where = program.newFileName + (written.appended ? " (appended)" : " (new)");
+    if (run.jobNumber == FileConversion && written.opened) summary.sessionsReported = written.wholeParts;
+    if (written.opened) summary.where = run.newFileName + (written.appended ? " (appended)" : " (new)");
   }
   return summary;
 }
@@ -72,17 +73,16 @@ void CloseQuietly(TextFiles& files) {
 // The line told after the end when job 1 printed a part of a long behaviour
 // sequence section, else "". The data file is read once more, its failures
 // told by nobody; an interruption meanwhile makes the status 130.
-std::string SequenceLeftOut(Program& program, int& status) {
-  const bool sectionFromItsStart = program.jobNumber == RecordPrinting && program.printSequenceRecords == 'Y' &&
-                                   !program.endOfFileSeen && program.recordAnswer != "Q" &&
-                                   program.recordAnswer != "q";
+std::string SequenceLeftOut(MenuRun& run, int& status) {
+  const bool sectionFromItsStart = run.jobNumber == RecordPrinting && run.printSequenceRecords == 'Y' &&
+                                   !run.endOfFileSeen && run.recordAnswer != "Q" && run.recordAnswer != "q";
   if (!sectionFromItsStart) return "";
+  Program& program = run.program;
   ToldFailures told;
-  program.trap.SetPolicy(told);
+  ErrorTrap trap(program.files, told, run.console);
   try {
-    auto coverage = PrintedSequence(program.files, program.trap, program.study, program.dataFilePath,
-                                    Channel::MergeSource);
-    if (coverage) return SequenceShortfall(program.dataFilePath, *coverage);
+    auto coverage = PrintedSequence(program.files, trap, program.study, run.dataFilePath, Channel::MergeSource);
+    if (coverage) return SequenceShortfall(run.dataFilePath, *coverage);
   } catch (const Failure&) {
   } catch (const BasicError&) {
   } catch (const Interrupted&) {
@@ -99,18 +99,19 @@ std::string SequenceLeftOut(Program& program, int& status) {
 // nothing is left to judge. Otherwise the file is read once more; a failure
 // to read it is no misfit and is told by nobody; an interruption makes the
 // status 130.
-std::string RestOfDataFileTold(Program& program, int& status) {
-  const bool read = (program.jobNumber == RecordPrinting || program.jobNumber == FileConversion) &&
-                    !program.dataFilePath.empty();
-  if (!read || program.endOfFileSeen) return "";
+std::string RestOfDataFileTold(MenuRun& run, int& status) {
+  const bool read =
+      (run.jobNumber == RecordPrinting || run.jobNumber == FileConversion) && !run.dataFilePath.empty();
+  if (!read || run.endOfFileSeen) return "";
+  Program& program = run.program;
   ToldFailures told;
-  program.trap.SetPolicy(told);
+  ErrorTrap trap(program.files, told, run.console);
   try {
     const DataFileJudgement judgement =
-        JudgeDataFile(program.files, program.trap, program.study, program.dataFilePath, Channel::MergeSource);
+        JudgeDataFile(program.files, trap, program.study, run.dataFilePath, Channel::MergeSource);
     if (judgement.misfit) {
       status = 1;
-      return DescribeFailure(*judgement.misfit) + "; vigilon-support check " + program.dataFilePath +
+      return DescribeFailure(*judgement.misfit) + "; vigilon-support check " + run.dataFilePath +
              " gives the details";
     }
     if (judgement.sessionsAfterSection > 0)
@@ -127,8 +128,8 @@ std::string RestOfDataFileTold(Program& program, int& status) {
 
 }  // namespace
 
-RunOutcome RunToEnd(Program& program, const std::function<void()>& job) {
-  TextFiles& files = program.files;
+RunOutcome RunToEnd(MenuRun& run, const std::function<void()>& job) {
+  TextFiles& files = run.program.files;
   RunOutcome outcome;
   try {
     job();
@@ -138,7 +139,7 @@ RunOutcome RunToEnd(Program& program, const std::function<void()>& job) {
     // A failure outside every guarded step: ended as the trap ends one that
     // no form takes, with its standard text on the screen, files closed.
     try {
-      program.trap.Fatal(failure.code);
+      run.screens.Fatal(failure.code);
     } catch (const ProgramEnd& end) {
       outcome.status = end.status;
     }
@@ -313,18 +314,18 @@ int RunMain(const Options& options) {
   if (options.screenLog) console.AddObserver(screenLog);
 
   // The run.
-  Program program(console, files);
+  MenuRun run(console, files);
   if (pdfPort) {
-    pdfPort->SetTitleSource([&program] { return program.dataFilePath; });
+    pdfPort->SetTitleSource([&run] { return run.dataFilePath; });
     // Ctrl-C ends the drawing of a long PDF too.
     pdfPort->SetCheck([] {
       if (InterruptRequested()) throw Interrupted{};
     });
   }
-  RunOutcome outcome = RunToEnd(program, [&] { RunProgram(program); });
+  RunOutcome outcome = RunToEnd(run, [&] { RunProgram(run); });
   int status = outcome.status;
-  const std::string shortfall = status == 0 ? SequenceLeftOut(program, status) : "";
-  const std::string rest = status == 0 ? RestOfDataFileTold(program, status) : "";
+  const std::string shortfall = status == 0 ? SequenceLeftOut(run, status) : "";
+  const std::string rest = status == 0 ? RestOfDataFileTold(run, status) : "";
   // Whatever way the run ended: a printer file on its last whole line, a
   // command's unfinished job counted as never printed.
   streamPort.Abandon();
@@ -335,13 +336,13 @@ int RunMain(const Options& options) {
 
   // What is told once the terminal is restored.
   if (headless || outputElsewhere) std::cout << ScreenText(console.View()) << std::flush;
-  const PrinterOutcome printing = OutcomeOfPrinting(program, printer, streamPort, pdfPort.get(), options.printerTarget);
+  const PrinterOutcome printing = OutcomeOfPrinting(run.program, printer, streamPort, pdfPort.get(), options.printerTarget);
   for (const std::string& line :
        LinesAfterTheEnd(outcome.farewell, screenLog, streamPort, pdfPort.get(), printing, shortfall, rest))
     std::cerr << line << "\n";
   if (status == 0 && !printing.allPrinted) status = 1;
-  if (program.jobNumber != 0)
-    std::cerr << "vigilon-support: " << SummaryLine(Summary(program, printing.printedTo, printing.reached)) << "\n";
+  if (run.jobNumber != 0)
+    std::cerr << "vigilon-support: " << SummaryLine(Summary(run, printing.printedTo, printing.reached)) << "\n";
   return status;
 }
 

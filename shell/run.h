@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "data/program_state.h"
+#include "dialogues/menu_run.h"
 #include "host/options.h"
 
 namespace vigilon {
@@ -15,10 +15,10 @@ struct RunOutcome {
   std::string farewell;
 };
 
-// Runs `job` on the program's state to its end, whatever ends it; on every
-// road but the normal one the files are closed, each on a whole line. A
-// numbered failure that no guarded step took gets its standard text.
-RunOutcome RunToEnd(Program& program, const std::function<void()>& job);
+// Runs `job` on the menu's run to its end, whatever ends it; on every road
+// but the normal one the files are closed, each on a whole line. A numbered
+// failure that no guarded step took gets its standard text.
+RunOutcome RunToEnd(MenuRun& run, const std::function<void()>& job);
 
 // The interactive program: host layer, one run, orderly exit; gives the exit
 // status.

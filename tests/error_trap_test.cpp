@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dialogues/trap_screens.h"
 #include "errors/error_trap.h"
 #include "shell/run.h"
 #include "tests/test_support.h"
@@ -9,7 +10,8 @@ namespace {
 
 struct Trap : ::testing::Test {
   Rig rig;
-  ErrorTrap trap{rig.console, rig.files};
+  TrapScreens screens{rig.console, rig.files};
+  ErrorTrap trap{rig.files, screens, rig.console};
   Screen& screen = rig.console.Out();
 
   // Runs the program part and gives the exit status it ended with, or -1
@@ -184,7 +186,8 @@ TEST_F(Trap, RepeatedOutputStepsWriteTheirTextExactlyOnce) {
     t.Run([&] { r.files.CloseFile(Channel::Output); });
   };
   Rig clean;
-  ErrorTrap cleanTrap{clean.console, clean.files};
+  TrapScreens cleanScreens{clean.console, clean.files};
+  ErrorTrap cleanTrap{clean.files, cleanScreens, clean.console};
   writeReport(clean, cleanTrap);
   const std::string expected = clean.fs.files["REPORT.TXT"];
   ASSERT_GT(expected.size(), 5 * Rig::kWriteBufferSize);
@@ -192,7 +195,8 @@ TEST_F(Trap, RepeatedOutputStepsWriteTheirTextExactlyOnce) {
   for (int k = 1; k <= writes; ++k) {
     for (int code : {ErrorCode::DiskFull, ErrorCode::PermissionDenied, ErrorCode::DeviceIoError}) {
       Rig failing;
-      ErrorTrap failingTrap{failing.console, failing.files};
+      TrapScreens failingScreens{failing.console, failing.files};
+      ErrorTrap failingTrap{failing.files, failingScreens, failing.console};
       failing.fs.faults.FailNth(Op::Write, k, code);
       failing.keys.Type("Y");
       writeReport(failing, failingTrap);
@@ -216,6 +220,34 @@ TEST_F(Trap, RepeatedPrinterLineIsPrintedOnce) {
   EXPECT_EQ(rig.printerPort.printed, "LINE 1 \r\nLINE 2 \r\nLINE 3 \r\n");
 }
 
+// The trap asks its watch before every guarded step: a signal ends the run
+// before the next step starts, and the steps before it are kept whole.
+TEST(TrapWatch, ASignalEndsTheRunBeforeTheNextStep) {
+  struct SignalAfter : StepWatch {
+    explicit SignalAfter(int steps) : stepsLeft(steps) {}
+    void BeforeStep() override {
+      if (stepsLeft-- == 0) throw Interrupted{};
+    }
+    int stepsLeft;
+  };
+  Rig rig;
+  ToldFailures told;
+  SignalAfter watch(2);
+  ErrorTrap trap(rig.files, told, watch);
+  rig.files.OpenForAppending("OUT.TXT", Channel::Output);
+  int ran = 0;
+  EXPECT_THROW(
+      for (int line = 0; line < 5; ++line) trap.Run([&] {
+        ++ran;
+        rig.files.Output(Channel::Output).WriteText("LINE");
+        rig.files.Output(Channel::Output).EndLine();
+      }),
+      Interrupted);
+  EXPECT_EQ(ran, 2);
+  rig.files.CloseFile(Channel::Output);
+  EXPECT_EQ(rig.fs.files["OUT.TXT"], "LINE\r\nLINE\r\n");
+}
+
 }  // namespace
 }  // namespace vigilon::testing
 
@@ -228,13 +260,13 @@ namespace {
 TEST(RunToEnd, FailureOutsideEveryTrapEndsInOrder) {
   ProgramRig rig;
   Program& p = rig.program;
-  RunOutcome outcome = RunToEnd(p, [&] {
+  RunOutcome outcome = RunToEnd(rig.menu, [&] {
     p.files.OpenForAppending("REPORT.TXT", Channel::Output);
     TextDestination& out = p.files.Output(Channel::Output);
     out.WriteText("WHOLE");
     out.EndLine();
     out.WriteText("TORN");
-    p.console.Out().WriteText("WORKING");
+    rig.console.Out().WriteText("WORKING");
     throw BasicError{ErrorCode::DiskFull};
   });
   EXPECT_EQ(outcome.status, 1);

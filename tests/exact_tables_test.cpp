@@ -15,7 +15,7 @@
 #include "cli/record_filter.h"
 #include "console/hundredths.h"
 #include "data/data_file_reader.h"
-#include "params/parameters_dialogue.h"
+#include "params/spec_file.h"
 #include "render/session_plot.h"
 #include "tables/table_builder.h"
 #include "tables/text_tables.h"
@@ -117,9 +117,8 @@ struct Tables {
     const StudyParameters study = StudyOf(kSpec3);
     tables::TableBuilder builder(study, options, text);
     Rig rig;
-    ErrorTrap trap(rig.console, rig.files);
     ToldFailures told;
-    trap.SetPolicy(told);
+    ErrorTrap trap(rig.files, told, rig.console);
     rig.fs.files["F.DAT"] = data;
     rig.files.OpenForReading("F.DAT", Channel::DataFile);
     SessionRecord record;

@@ -5,14 +5,21 @@
 # from the top:
 #   app                      the program's entry
 #   shell, cli               the front ends
+#   dialogues                the menu's questions and screens (the shell's only)
 #   tables, render, measures, agreement
 #                            the outputs and the study-level results
 #   host                     the operating system behind the engine's interfaces
-#   console, errors, params, data, report, merge
-#                            the engine
+#   report, merge            the engine: the report sections, the merge's copy
+#   data                     the data-file reader
+#   params                   the study's parameters
+#   errors                   the error trap
+#   console                  the rules of numbers, fields, text files and the
+#                            interfaces the engine owns
 #   stats                    plain statistics, which include nothing of ours
-# The outputs use the engine and stats, never host/ or a front end; host/
-# uses the engine only; the engine uses the engine only.
+# The dialogues use the engine and stats, never host/, an output or a front
+# end, and only the shell uses them; the outputs use the engine and stats,
+# never host/ or a front end; host/ uses the engine only; the engine uses the
+# engine only, down its own order.
 # Usage: layering_test.sh SOURCE_DIR
 set -u
 root=$(realpath "$1")
@@ -21,19 +28,20 @@ source "$(dirname "$(realpath "$0")")/checks.sh"
 # What each folder may include besides itself.
 declare -A allowed=(
   [app]="shell cli"
-  [shell]="tables render measures agreement host console errors params data report merge stats"
+  [shell]="dialogues tables render measures agreement host console errors params data report merge stats"
   [cli]="tables render measures agreement host console errors params data report merge stats"
+  [dialogues]="console errors params data report merge stats"
   [tables]="measures console errors params data report merge stats"
   [render]="measures console errors params data report merge stats"
   [measures]="console errors params data report merge stats"
   [agreement]="measures console errors params data report merge stats"
   [host]="console errors params data report merge"
-  [console]="errors params data report merge"
-  [errors]="console params data report merge"
-  [params]="console errors data report merge"
-  [data]="console errors params report merge"
-  [report]="console errors params data merge"
-  [merge]="console errors params data report"
+  [report]="console errors params data"
+  [merge]="console errors params data"
+  [data]="console errors params"
+  [params]="console errors"
+  [errors]="console"
+  [console]=""
   [stats]=""
 )
 

@@ -6,7 +6,7 @@
 
 #include "console/field_rules.h"
 #include "merge/clean_lines.h"
-#include "merge/merge_dialogue.h"
+#include "merge/merge_copy.h"
 #include "tests/binary_run.h"
 #include "tests/study_files.h"
 #include "tests/test_support.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogues/processing.h"
 #include "report/report.h"
 #include "report/report_sink.h"
 #include "tests/binary_run.h"
@@ -28,7 +29,7 @@ std::string Pad(const std::string& text, int column) {  // text, then blanks up 
 // behaviours and intervals; interval values come from `value`.
 struct ReportRig : ProgramRig {
   explicit ReportRig(int behaviours, int intervals = 30, int job = RecordPrinting) {
-    program.jobNumber = job;
+    menu.jobNumber = job;
     StudyParameters& study = program.study;
     study.behaviourCount = static_cast<Whole>(behaviours);
     study.specFormat = behaviours > 9 ? 2 : 1;
@@ -53,11 +54,11 @@ struct ReportRig : ProgramRig {
     if (job == FileConversion) files.OpenForAppending("REPORT.TXT", Channel::Output);
   }
   std::vector<std::string> Report() {
-    ReportSession(program);
+    ReportSession(menu);
     return Printed();
   }
   std::vector<std::string> Printed() {
-    if (program.jobNumber == FileConversion) {
+    if (menu.jobNumber == FileConversion) {
       files.CloseFile(Channel::Output);
       return Lines(fs.files["REPORT.TXT"]);
     }

@@ -14,7 +14,7 @@
 
 #include "console/charset.h"
 #include "data/data_file_reader.h"
-#include "params/parameters_dialogue.h"
+#include "params/spec_file.h"
 #include "tables/table_builder.h"
 #include "tables/table_output.h"
 #include "tables/text_tables.h"
@@ -50,9 +50,8 @@ StudyParameters StudyOf(const std::string& spec) {
 void Feed(tables::TableBuilder& builder, const StudyParameters& study, const std::string& name,
           const std::string& data) {
   Rig rig;
-  ErrorTrap trap(rig.console, rig.files);
   ToldFailures told;
-  trap.SetPolicy(told);
+  ErrorTrap trap(rig.files, told, rig.console);
   rig.fs.files[name] = data;
   rig.files.OpenForReading(name, Channel::DataFile);
   SessionRecord record;

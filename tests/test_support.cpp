@@ -113,7 +113,7 @@ bool ScreenRecorder::AnyShows(const std::string& text) const {
 
 int ProgramRig::Run() {
   try {
-    RunProgram(program);
+    RunProgram(menu);
   } catch (const ProgramEnd& end) {
     console.Finish();
     return end.status;

@@ -159,7 +159,8 @@ class TrapAnswerer : public ConsoleObserver {
 // A whole program on the stand-ins.
 struct ProgramRig : Rig {
   ScreenRecorder recorder;
-  Program program{console, files};
+  MenuRun menu{console, files};
+  Program& program = menu.program;
   // Recording every screen is for tests that look at them; fuzzing skips it.
   explicit ProgramRig(bool recordScreens = true, size_t writeBufferSize = kWriteBufferSize) : Rig(writeBufferSize) {
     if (recordScreens) console.AddObserver(recorder);

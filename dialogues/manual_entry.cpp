@@ -1,8 +1,9 @@
 // Keyboard entry of the study's parameters.
 
-#include "params/parameters_dialogue.h"
-#include "console/dialogue.h"
+#include "dialogues/parameters_dialogue.h"
+
 #include "console/startup_values.h"
+#include "dialogues/dialogue.h"
 
 namespace vigilon {
 

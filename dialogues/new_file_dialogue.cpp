@@ -1,8 +1,9 @@
 // The new-file questions of the merge and the conversion.
 
-#include "merge/merge_dialogue.h"
-#include "console/dialogue.h"
+#include "dialogues/merge_dialogue.h"
+
 #include "console/startup_values.h"
+#include "dialogues/dialogue.h"
 
 namespace vigilon {
 

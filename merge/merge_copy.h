@@ -1,26 +1,12 @@
 #pragma once
-// The merge job: the names of the files, the new file, the copy.
+// The merge's copy: every field of a source as one line of the merged file.
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-
 namespace vigilon {
-
-struct Program;
-
-// "NAME FOR NEW FILE" and its drive: gives the name with its drive prefix.
-std::string AskNewFileName(Console& console);
-
-// "FILE 1 =?" and so on, up to 20 names; the first empty answer ends the list.
-void AskMergeFileNames(Program& program);
-
-// Copies every named file, field by field, to the end of the new file.
-void CopyMergeFiles(Program& program);
-void ShowMergeCompleted(Console& console);
 
 // A field as one line of the merged file: bare, or inside double quotes when
 // written bare it would not read back as the same single field.

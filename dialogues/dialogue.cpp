@@ -1,4 +1,6 @@
-#include "console/dialogue.h"
+// The pieces every dialogue is made of.
+
+#include "dialogues/dialogue.h"
 
 #include "console/startup_values.h"
 

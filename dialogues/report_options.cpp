@@ -1,8 +1,9 @@
 // The two report options: hide the condition, stop at each record.
 
-#include "params/parameters_dialogue.h"
-#include "console/dialogue.h"
+#include "dialogues/parameters_dialogue.h"
+
 #include "console/startup_values.h"
+#include "dialogues/dialogue.h"
 
 namespace vigilon {
 

@@ -1,11 +1,11 @@
 // The data-file dialogue and the processing routine.
 
-#include "data/processing.h"
+#include "dialogues/processing.h"
 
-#include "data/data_file_reader.h"
-#include "report/report.h"
-#include "console/dialogue.h"
 #include "console/startup_values.h"
+#include "data/data_file_reader.h"
+#include "dialogues/dialogue.h"
+#include "report/report.h"
 
 namespace vigilon {
 
@@ -18,36 +18,37 @@ void StartEndScreenRows(Console& console) {
   for (int i = 0; i < 3; ++i) EmptyLine(console);
 }
 
-void RecordLoop(Program& p, DataFileReader& reader) {
+void RecordLoop(MenuRun& run, DataFileReader& reader) {
+  Program& p = run.program;
   // The end-of-file test arms the retry-or-quit form, which the header read
   // after it keeps, so that a disk failure there always offers a way out
   // (after a printed record the printer stop would otherwise be in force).
   // A file with nothing (or only blanks) in it has no records.
-  p.endOfFileSeen = reader.AtEnd();
-  while (!p.endOfFileSeen && !IsQuit(p.recordAnswer)) {
+  run.endOfFileSeen = reader.AtEnd();
+  while (!run.endOfFileSeen && !IsQuit(run.recordAnswer)) {
     if (!reader.ReadHeader()) return;
     reader.ReadValues();
     ++p.tally.sessionsRead;
-    ReviewRecord(p);
-    p.endOfFileSeen = reader.AtEnd();
+    ReviewRecord(run);
+    run.endOfFileSeen = reader.AtEnd();
     p.record.Clear();
   }
 }
 
-void AskSequenceQuestion(Program& p) {
-  Console& console = p.console;
+void AskSequenceQuestion(MenuRun& run) {
+  Console& console = run.console;
   StartEndScreenRows(console);
   WriteAt(console, DialogueColumn, "PRINT SEQUENCE RECORDS -GRVOA ONLY (");
   WriteIn(console, Colour::BlackOnWhite, "N");
   console.Out().WriteText("/Y)");
   char answer = FirstCharacter(console.ReadTextLine());
-  p.printSequenceRecords = answer == 'Y' || answer == 'y' ? 'Y' : 'N';
+  run.printSequenceRecords = answer == 'Y' || answer == 'y' ? 'Y' : 'N';
 }
 
-void ShowEndScreen(Program& p) {
-  Console& console = p.console;
+void ShowEndScreen(MenuRun& run) {
+  Console& console = run.console;
   StartEndScreenRows(console);
-  WriteAt(console, DialogueColumn, IsQuit(p.recordAnswer) ? "PROCESSING ABORTED." : "END OF FILE.");
+  WriteAt(console, DialogueColumn, IsQuit(run.recordAnswer) ? "PROCESSING ABORTED." : "END OF FILE.");
   console.Out().EndLine();
   EmptyLine(console);
   console.Out().TabTo(DialogueColumn);
@@ -61,26 +62,27 @@ std::string AskDataFilePath(Console& console) {
   return AskNameAndDrive(console, "NAME OF DATA FILE", Colour::White, "DRIVE ", " IS ON (");
 }
 
-void RunProcessingRoutine(Program& p) {
+void RunProcessingRoutine(MenuRun& run) {
+  Program& p = run.program;
   ErrorTrap& trap = p.trap;
   trap.Arm(TrapForm::RetryOrQuit);
-  trap.Run([&] { p.files.OpenForReading(p.dataFilePath, Channel::DataFile); });
+  trap.Run([&] { p.files.OpenForReading(run.dataFilePath, Channel::DataFile); });
   ++p.tally.filesRead;
   p.dataFile = DataFileState{};
   trap.Arm(TrapForm::RetryOrQuit);
-  if (p.jobNumber == FileConversion) trap.Run([&] { p.files.OpenForAppending(p.newFileName, Channel::Output); });
+  if (run.jobNumber == FileConversion) trap.Run([&] { p.files.OpenForAppending(run.newFileName, Channel::Output); });
 
   DataFileReader reader(p.files, trap, p.study, p.record, p.dataFile);
-  RecordLoop(p, reader);
-  if (p.jobNumber == RecordPrinting) AskSequenceQuestion(p);
-  if (p.printSequenceRecords == 'Y') WriteSequenceSection(p, reader);
+  RecordLoop(run, reader);
+  if (run.jobNumber == RecordPrinting) AskSequenceQuestion(run);
+  if (run.printSequenceRecords == 'Y') WriteSequenceSection(p, reader);
 
   // A failure at closing (a report file's last buffer meeting a full disk)
   // is named by the retry-or-quit form, whichever form the report left.
   trap.Arm(TrapForm::RetryOrQuit);
   trap.Run([&] { p.files.CloseFile(Channel::DataFile); });
-  if (p.jobNumber == FileConversion) trap.Run([&] { p.files.CloseFile(Channel::Output); });
-  ShowEndScreen(p);
+  if (run.jobNumber == FileConversion) trap.Run([&] { p.files.CloseFile(Channel::Output); });
+  ShowEndScreen(run);
 }
 
 }  // namespace vigilon

@@ -1,9 +1,12 @@
-// The review screen of one session record and its print question.
+// The review screen of one session record and its print question, and the
+// report of the record with its page notices on the screen.
 
-#include "data/processing.h"
-#include "report/report.h"
-#include "console/dialogue.h"
+#include "dialogues/processing.h"
+
 #include "console/startup_values.h"
+#include "dialogues/dialogue.h"
+#include "report/report.h"
+#include "report/report_sink.h"
 
 namespace vigilon {
 
@@ -18,10 +21,37 @@ void LabelledRow(Console& console, const std::string& label, std::initializer_li
   console.Out().EndLine();
 }
 
+// The notice of every report page, blinking below what the screen shows.
+class ScreenNotices : public PageNotices {
+ public:
+  explicit ScreenNotices(Console& console) : console_(console) {}
+  void PageBegun(const char* notice) override {
+    Screen& screen = console_.Out();
+    screen.EndLine();
+    screen.TabTo(DialogueColumn);
+    console_.SetColour(Colour::Blinking);
+    screen.WriteText(notice);
+    screen.EndLine();
+    console_.SetColour(Colour::White);
+  }
+
+ private:
+  Console& console_;
+};
+
 }  // namespace
 
-void ReviewRecord(Program& p) {
-  Console& console = p.console;
+void ReportSession(MenuRun& run) {
+  Program& p = run.program;
+  ScreenNotices notices(run.console);
+  ReportSink sink = run.jobNumber == FileConversion ? FileSink(p) : PrinterSink(p);
+  sink.shownOn = &notices;
+  ReportSession(p, sink);
+}
+
+void ReviewRecord(MenuRun& run) {
+  Program& p = run.program;
+  Console& console = run.console;
   SessionRecord& record = p.record;
   console.ClearScreen();
   EmptyLine(console);
@@ -35,7 +65,7 @@ void ReviewRecord(Program& p) {
   LabelledRow(console, "OBSERVER I.D.:", {record.observerId});
 
   if (!p.study.stopForPrompting) {
-    ReportSession(p);
+    ReportSession(run);
     return;
   }
   EmptyLine(console);
@@ -47,12 +77,12 @@ void ReviewRecord(Program& p) {
   console.Out().WriteText("N");
   console.SetColour(Colour::BrightWhite);
   console.Out().WriteText("/Y OR Q TO QUIT)");
-  p.recordAnswer = console.ReadTextLine();
+  run.recordAnswer = console.ReadTextLine();
   console.SetColour(Colour::White);
-  char first = FirstCharacter(p.recordAnswer);
+  char first = FirstCharacter(run.recordAnswer);
   if (first == 'Y' || first == 'y') {
-    p.recordAnswer = "Y";
-    ReportSession(p);
+    run.recordAnswer = "Y";
+    ReportSession(run);
   }
 }
 

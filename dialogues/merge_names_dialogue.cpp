@@ -1,17 +1,17 @@
 // The names of the files to merge.
 
-#include "merge/merge_dialogue.h"
-#include "console/dialogue.h"
-#include "data/program_state.h"
+#include "dialogues/merge_dialogue.h"
+
 #include "console/startup_values.h"
+#include "dialogues/dialogue.h"
 
 namespace vigilon {
 
-void AskMergeFileNames(Program& p) {
-  Console& console = p.console;
+void AskMergeFileNames(MenuRun& run) {
+  Console& console = run.console;
   console.ClearScreen();
-  p.mergeFileNames.assign(MaxMergeFiles + 1, "");
-  p.mergeFileCount = 0;
+  run.mergeFileNames.assign(MaxMergeFiles + 1, "");
+  run.mergeFileCount = 0;
   for (int i = 0; i < 3; ++i) EmptyLine(console);
   WriteAt(console, DialogueColumn, "PROVIDE THE NAMES OF THE FILES TO BE MERGED.");
   console.Out().EndLine();
@@ -20,9 +20,9 @@ void AskMergeFileNames(Program& p) {
     EmptyLine(console);
     WriteAt(console, DialogueColumn, "FILE" + NumberToText(static_cast<Whole>(n)) + " =");
     std::string name = console.ReadTextLine();
-    p.mergeFileNames[static_cast<size_t>(n)] = name;
+    run.mergeFileNames[static_cast<size_t>(n)] = name;
     if (name.empty()) break;
-    ++p.mergeFileCount;
+    ++run.mergeFileCount;
   }
 }
 
