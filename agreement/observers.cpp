@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "console/hundredths.h"
+#include "numbers/hundredths.h"
 
 namespace vigilon::agreement {
 

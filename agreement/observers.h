@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "agreement/streaming.h"
-#include "console/byte_store.h"
+#include "files/byte_store.h"
 #include "data/session_record.h"
 
 namespace vigilon {

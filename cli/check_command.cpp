@@ -8,8 +8,8 @@
 
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
-#include "console/counted.h"
-#include "console/shown_text.h"
+#include "text/counted.h"
+#include "text/shown_text.h"
 #include "data/data_fit.h"
 #include "host/descriptor.h"
 #include "host/file_facts.h"

@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "cli/spec_file_finder.h"
-#include "console/counted.h"
-#include "console/shown_text.h"
+#include "text/counted.h"
+#include "text/shown_text.h"
 #include "host/file_facts.h"
 #include "host/signals.h"
 #include "host/standard_input.h"

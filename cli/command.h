@@ -40,7 +40,7 @@
 #include "cli/output_file.h"
 #include "cli/progress.h"
 #include "cli/record_filter.h"
-#include "console/run_summary.h"
+#include "text/run_summary.h"
 #include "data/data_file_reader.h"
 #include "errors/exit_status.h"
 #include "errors/failure_policy.h"

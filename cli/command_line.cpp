@@ -11,7 +11,7 @@
 #include "cli/command.h"
 #include "cli/help_text.h"
 #include "cli/interactive_options.h"
-#include "console/shown_text.h"
+#include "text/shown_text.h"
 #include "host/signals.h"
 #include "version.h"
 

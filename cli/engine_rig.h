@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "console/memory_outputs.h"
-#include "console/printer.h"
-#include "console/text_files.h"
+#include "files/memory_outputs.h"
+#include "files/printer.h"
+#include "files/text_files.h"
 #include "data/data_file_reader.h"
 #include "data/program_state.h"
 #include "errors/failure_policy.h"

@@ -8,8 +8,8 @@
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
 #include "cli/table_files.h"
-#include "console/charset.h"
-#include "console/shown_text.h"
+#include "text/charset.h"
+#include "text/shown_text.h"
 #include "tables/table_builder.h"
 #include "version.h"
 

@@ -8,7 +8,7 @@
 #include "cli/ordered_output.h"
 #include "cli/paper_options.h"
 #include "cli/render_support.h"
-#include "console/output_buffer.h"
+#include "files/output_buffer.h"
 #include "host/published_file.h"
 #include "host/options.h"
 #include "host/posix_printer_port.h"

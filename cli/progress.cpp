@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "cli/output_file.h"
-#include "console/basic_error.h"
+#include "error_codes/basic_error.h"
 #include "host/terminal.h"
 
 namespace vigilon::cli {

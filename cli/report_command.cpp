@@ -4,8 +4,8 @@
 #include "cli/ordered_output.h"
 #include "cli/output_names.h"
 #include "cli/output_folder.h"
-#include "console/counted.h"
-#include "console/memory_outputs.h"
+#include "text/counted.h"
+#include "files/memory_outputs.h"
 #include "report/report.h"
 #include "report/report_sink.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 #include "console/screen.h"
 #include "console/step_watch.h"
 

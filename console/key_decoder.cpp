@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/charset.h"
+#include "text/charset.h"
 
 namespace vigilon {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "console/basic_error.h"
+#include "error_codes/basic_error.h"
 #include "console/console.h"
 
 namespace vigilon {

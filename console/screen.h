@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/text_destination.h"
+#include "text/text_destination.h"
 
 namespace vigilon {
 

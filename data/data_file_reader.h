@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_files.h"
+#include "files/text_files.h"
 #include "data/session_record.h"
 #include "errors/error_trap.h"
 #include "params/study_parameters.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 
 namespace vigilon {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 #include "params/study_parameters.h"
 
 namespace vigilon {

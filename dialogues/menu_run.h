@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/text_files.h"
+#include "files/text_files.h"
 #include "data/program_state.h"
 #include "dialogues/trap_screens.h"
 

@@ -3,7 +3,7 @@
 
 #include "dialogues/merge_dialogue.h"
 
-#include "console/held_bytes.h"
+#include "files/held_bytes.h"
 #include "console/startup_values.h"
 #include "dialogues/dialogue.h"
 #include "merge/merge_copy.h"

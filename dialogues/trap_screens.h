@@ -5,9 +5,9 @@
 // form allows, the step is run again; otherwise every file is closed and
 // the program ends (ProgramEnd).
 
-#include "console/basic_error.h"
+#include "error_codes/basic_error.h"
 #include "console/console.h"
-#include "console/text_files.h"
+#include "files/text_files.h"
 #include "errors/failure_policy.h"
 
 namespace vigilon {

@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "console/basic_error.h"
-#include "console/text_files.h"
+#include "error_codes/basic_error.h"
+#include "files/text_files.h"
 #include "errors/failure_policy.h"
 #include "console/step_watch.h"
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "console/basic_error.h"
+#include "error_codes/basic_error.h"
 
 namespace vigilon {
 

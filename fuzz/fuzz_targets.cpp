@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "console/exact_numbers.h"
-#include "console/field_rules.h"
+#include "numbers/exact_numbers.h"
+#include "files/field_rules.h"
 #include "data/data_file_reader.h"
 #include "data/session_record.h"
 #include "merge/merge_copy.h"

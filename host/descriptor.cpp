@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "console/output_buffer.h"
+#include "files/output_buffer.h"
 #include "host/posix_file_system.h"
 
 namespace vigilon {

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <vector>
 
-#include "console/basic_error.h"
+#include "error_codes/basic_error.h"
 #include "host/host_names.h"
 
 namespace vigilon {

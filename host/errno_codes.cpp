@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "console/basic_error.h"
+#include "error_codes/basic_error.h"
 
 namespace vigilon {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "console/basic_error.h"
+#include "error_codes/basic_error.h"
 #include "host/errno_codes.h"
 
 namespace vigilon {

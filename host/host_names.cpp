@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/charset.h"
+#include "text/charset.h"
 
 namespace vigilon {
 

@@ -3,7 +3,7 @@
 // letters mapped to directories, or the host's own paths used verbatim.
 
 #include "host/drive_map.h"
-#include "console/file_system.h"
+#include "files/file_system.h"
 
 namespace vigilon {
 

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/basic_error.h"
+#include "error_codes/basic_error.h"
 #include "console/console.h"
-#include "console/counted.h"
+#include "text/counted.h"
 #include "host/path_names.h"
 #include "host/printer_command.h"
 #include "host/published_file.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "console/file_system.h"
-#include "console/printer_port.h"
+#include "files/file_system.h"
+#include "files/printer_port.h"
 
 namespace vigilon {
 

@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cerrno>
 
-#include "console/basic_error.h"
-#include "console/output_buffer.h"
-#include "console/text_files.h"
+#include "error_codes/basic_error.h"
+#include "files/output_buffer.h"
+#include "files/text_files.h"
 #include "host/errno_codes.h"
 #include "host/posix_file_system.h"
 

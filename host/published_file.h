@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 #include "host/file_facts.h"  // IdentityOf, which outputs are checked with
 #include "host/path_names.h"
 

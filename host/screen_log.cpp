@@ -1,6 +1,6 @@
 #include "host/screen_log.h"
 
-#include "console/charset.h"
+#include "text/charset.h"
 
 namespace vigilon {
 

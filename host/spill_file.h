@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/byte_store.h"
+#include "files/byte_store.h"
 
 namespace vigilon {
 

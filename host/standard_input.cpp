@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/basic_error.h"
+#include "error_codes/basic_error.h"
 #include "host/descriptor.h"
 #include "host/errno_codes.h"
 #include "host/spill_file.h"

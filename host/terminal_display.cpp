@@ -7,7 +7,7 @@
 #include <string_view>
 #include <ctime>
 
-#include "console/charset.h"
+#include "text/charset.h"
 #include "host/signals.h"
 #include "host/terminal.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/hundredths.h"
+#include "numbers/hundredths.h"
 #include "data/session_record.h"
 
 namespace vigilon::measures {

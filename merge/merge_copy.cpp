@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "console/field_rules.h"
+#include "files/field_rules.h"
 #include "merge/clean_lines.h"
 
 namespace vigilon {

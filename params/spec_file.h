@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "console/text_files.h"
+#include "files/text_files.h"
 #include "errors/error_trap.h"
 #include "params/study_parameters.h"
 

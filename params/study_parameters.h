@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "console/basic_error.h"
-#include "console/numbers.h"
+#include "error_codes/basic_error.h"
+#include "numbers/numbers.h"
 #include "console/startup_values.h"
 
 namespace vigilon {

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "console/field_rules.h"
+#include "files/field_rules.h"
 #include "render/pc_font.h"
 #include "render/render_error.h"
 #include "report/report_sink.h"

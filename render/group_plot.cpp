@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/hundredths.h"
+#include "numbers/hundredths.h"
 #include "measures/session_measures.h"
 #include "data/session_date.h"
 #include "stats/descriptive.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "console/charset.h"
+#include "text/charset.h"
 #include "render/render_error.h"
 
 namespace vigilon::render {

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/basic_error.h"
+#include "error_codes/basic_error.h"
 
-#include "console/printer_port.h"
+#include "files/printer_port.h"
 #include "render/form_pdf.h"
 
 namespace vigilon::render {

@@ -2,7 +2,7 @@
 // Where a session report goes, and the page model every report section
 // follows.
 
-#include "console/text_destination.h"
+#include "text/text_destination.h"
 #include "errors/error_trap.h"
 #include "data/program_state.h"
 

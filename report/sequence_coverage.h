@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "console/text_files.h"
+#include "files/text_files.h"
 #include "data/data_file_reader.h"
 #include "errors/error_trap.h"
 #include "params/study_parameters.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "console/output_buffer.h"
+#include "files/output_buffer.h"
 #include "tables/table_builder.h"
 
 namespace vigilon::tables {

@@ -7,8 +7,8 @@
 #include <map>
 #include <tuple>
 
-#include "console/charset.h"
-#include "console/numbers.h"
+#include "text/charset.h"
+#include "numbers/numbers.h"
 #include "stats/contingency.h"
 
 namespace vigilon::tables {

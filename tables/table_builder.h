@@ -16,7 +16,7 @@
 
 #include "data/data_file_reader.h"
 #include "data/session_record.h"
-#include "console/hundredths.h"
+#include "numbers/hundredths.h"
 #include "measures/session_measures.h"
 #include "params/study_parameters.h"
 #include "data/session_date.h"
