@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "agreement/streaming.h"
-#include "files/byte_store.h"
 #include "data/session_record.h"
+#include "files/byte_store.h"
 
 namespace vigilon {
 }

@@ -12,11 +12,11 @@
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
 #include "cli/table_set.h"
-#include "text/charset.h"
-#include "text/shown_text.h"
 #include "host/errno_codes.h"
 #include "host/posix_file_system.h"
 #include "host/spill_file.h"
+#include "text/charset.h"
+#include "text/shown_text.h"
 #include "version.h"
 
 namespace vigilon::cli {

@@ -8,13 +8,13 @@
 
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
-#include "text/counted.h"
-#include "text/shown_text.h"
 #include "data/data_fit.h"
 #include "host/descriptor.h"
 #include "host/file_facts.h"
 #include "host/posix_file_system.h"
 #include "params/spec_file.h"
+#include "text/counted.h"
+#include "text/shown_text.h"
 
 namespace vigilon::cli {
 

@@ -5,12 +5,12 @@
 #include <iostream>
 
 #include "cli/spec_file_finder.h"
-#include "text/counted.h"
-#include "text/shown_text.h"
 #include "host/file_facts.h"
 #include "host/signals.h"
 #include "host/standard_input.h"
 #include "host/terminal.h"
+#include "text/counted.h"
+#include "text/shown_text.h"
 
 namespace vigilon::cli {
 

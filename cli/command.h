@@ -40,10 +40,10 @@
 #include "cli/output_file.h"
 #include "cli/progress.h"
 #include "cli/record_filter.h"
-#include "text/run_summary.h"
 #include "data/data_file_reader.h"
 #include "errors/exit_status.h"
 #include "errors/failure_policy.h"
+#include "text/run_summary.h"
 
 namespace vigilon::cli {
 

@@ -11,8 +11,8 @@
 #include "cli/command.h"
 #include "cli/help_text.h"
 #include "cli/interactive_options.h"
-#include "text/shown_text.h"
 #include "host/signals.h"
+#include "text/shown_text.h"
 #include "version.h"
 
 namespace vigilon::cli {

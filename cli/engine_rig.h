@@ -9,12 +9,12 @@
 
 #include <string>
 
-#include "files/memory_outputs.h"
-#include "files/printer.h"
-#include "files/text_files.h"
 #include "data/data_file_reader.h"
 #include "data/program_state.h"
 #include "errors/failure_policy.h"
+#include "files/memory_outputs.h"
+#include "files/printer.h"
+#include "files/text_files.h"
 #include "host/posix_file_system.h"
 #include "host/signals.h"
 

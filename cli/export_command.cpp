@@ -8,9 +8,9 @@
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
 #include "cli/table_files.h"
+#include "tables/table_builder.h"
 #include "text/charset.h"
 #include "text/shown_text.h"
-#include "tables/table_builder.h"
 #include "version.h"
 
 namespace vigilon::cli {

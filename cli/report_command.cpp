@@ -2,12 +2,12 @@
 
 #include "cli/command.h"
 #include "cli/ordered_output.h"
-#include "cli/output_names.h"
 #include "cli/output_folder.h"
-#include "text/counted.h"
+#include "cli/output_names.h"
 #include "files/memory_outputs.h"
 #include "report/report.h"
 #include "report/report_sink.h"
+#include "text/counted.h"
 
 namespace vigilon::cli {
 

@@ -22,8 +22,6 @@
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
 #include "cli/table_set.h"
-#include "text/charset.h"
-#include "text/shown_text.h"
 #include "data/session_date.h"
 #include "host/spill_file.h"
 #include "measures/session_measures.h"
@@ -33,6 +31,8 @@
 #include "tables/table_output.h"
 #include "tables/text_tables.h"
 #include "tables/xlsx_workbook.h"
+#include "text/charset.h"
+#include "text/shown_text.h"
 #include "version.h"
 
 namespace vigilon::cli {

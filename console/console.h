@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "numbers/numbers.h"
 #include "console/screen.h"
 #include "console/step_watch.h"
+#include "numbers/numbers.h"
 
 namespace vigilon {
 

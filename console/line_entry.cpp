@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "error_codes/basic_error.h"
 #include "console/console.h"
+#include "error_codes/basic_error.h"
 
 namespace vigilon {
 

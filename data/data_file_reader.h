@@ -29,9 +29,9 @@
 #include <string>
 #include <string_view>
 
-#include "files/text_files.h"
 #include "data/session_record.h"
 #include "errors/error_trap.h"
+#include "files/text_files.h"
 #include "params/study_parameters.h"
 
 namespace vigilon {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "files/text_files.h"
 #include "data/program_state.h"
 #include "dialogues/trap_screens.h"
+#include "files/text_files.h"
 
 namespace vigilon {
 

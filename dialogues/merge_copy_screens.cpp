@@ -3,9 +3,9 @@
 
 #include "dialogues/merge_dialogue.h"
 
-#include "files/held_bytes.h"
 #include "console/startup_values.h"
 #include "dialogues/dialogue.h"
+#include "files/held_bytes.h"
 #include "merge/merge_copy.h"
 
 namespace vigilon {

@@ -5,10 +5,10 @@
 // form allows, the step is run again; otherwise every file is closed and
 // the program ends (ProgramEnd).
 
-#include "error_codes/basic_error.h"
 #include "console/console.h"
-#include "files/text_files.h"
+#include "error_codes/basic_error.h"
 #include "errors/failure_policy.h"
+#include "files/text_files.h"
 
 namespace vigilon {
 

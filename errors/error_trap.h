@@ -11,10 +11,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "error_codes/basic_error.h"
-#include "files/text_files.h"
-#include "errors/failure_policy.h"
 #include "console/step_watch.h"
+#include "error_codes/basic_error.h"
+#include "errors/failure_policy.h"
+#include "files/text_files.h"
 
 namespace vigilon {
 

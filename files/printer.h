@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "files/output_buffer.h"
-#include "text/text_destination.h"
 #include "files/printer_port.h"
+#include "text/text_destination.h"
 
 namespace vigilon {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "files/field_rules.h"
-#include "files/held_bytes.h"
-#include "numbers/numbers.h"
-#include "files/printer.h"
-#include "text/text_destination.h"
 #include "files/file_system.h"
+#include "files/held_bytes.h"
+#include "files/printer.h"
+#include "numbers/numbers.h"
+#include "text/text_destination.h"
 
 namespace vigilon {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "numbers/exact_numbers.h"
-#include "files/field_rules.h"
 #include "data/data_file_reader.h"
 #include "data/session_record.h"
+#include "files/field_rules.h"
 #include "merge/merge_copy.h"
+#include "numbers/exact_numbers.h"
 #include "params/spec_file.h"
 #include "render/form_pdf.h"
 #include "render/render_error.h"

@@ -2,8 +2,8 @@
 // The file system of the host: names as the dialogues build them, with drive
 // letters mapped to directories, or the host's own paths used verbatim.
 
-#include "host/drive_map.h"
 #include "files/file_system.h"
+#include "host/drive_map.h"
 
 namespace vigilon {
 

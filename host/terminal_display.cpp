@@ -7,9 +7,9 @@
 #include <string_view>
 #include <ctime>
 
-#include "text/charset.h"
 #include "host/signals.h"
 #include "host/terminal.h"
+#include "text/charset.h"
 
 namespace vigilon {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "numbers/hundredths.h"
 #include "data/session_record.h"
+#include "numbers/hundredths.h"
 
 namespace vigilon::measures {
 

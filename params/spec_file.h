@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "files/text_files.h"
 #include "errors/error_trap.h"
+#include "files/text_files.h"
 #include "params/study_parameters.h"
 
 namespace vigilon {

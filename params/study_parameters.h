@@ -5,9 +5,9 @@
 #include <array>
 #include <string>
 
+#include "console/startup_values.h"
 #include "error_codes/basic_error.h"
 #include "numbers/numbers.h"
-#include "console/startup_values.h"
 
 namespace vigilon {
 

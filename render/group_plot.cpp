@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "numbers/hundredths.h"
-#include "measures/session_measures.h"
 #include "data/session_date.h"
+#include "measures/session_measures.h"
+#include "numbers/hundredths.h"
 #include "stats/descriptive.h"
 
 namespace vigilon::render {

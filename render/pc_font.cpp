@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "text/charset.h"
 #include "render/render_error.h"
+#include "text/charset.h"
 
 namespace vigilon::render {
 

@@ -2,9 +2,9 @@
 // Where a session report goes, and the page model every report section
 // follows.
 
-#include "text/text_destination.h"
-#include "errors/error_trap.h"
 #include "data/program_state.h"
+#include "errors/error_trap.h"
+#include "text/text_destination.h"
 
 namespace vigilon {
 

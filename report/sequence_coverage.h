@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "files/text_files.h"
 #include "data/data_file_reader.h"
 #include "errors/error_trap.h"
+#include "files/text_files.h"
 #include "params/study_parameters.h"
 
 namespace vigilon {

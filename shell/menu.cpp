@@ -1,7 +1,7 @@
 // The main menu and its choice.
 
-#include "shell/program.h"
 #include "console/startup_values.h"
+#include "shell/program.h"
 
 namespace vigilon {
 

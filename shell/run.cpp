@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/exit_status.h"
 #include "host/descriptor.h"
 #include "host/drive_map.h"
 #include "host/fd_key_source.h"
@@ -19,14 +20,13 @@
 #include "host/screen_log.h"
 #include "host/signals.h"
 #include "host/terminal_display.h"
-#include "text/counted.h"
-#include "text/run_summary.h"
-#include "errors/exit_status.h"
-#include "text/shown_text.h"
 #include "render/pdf_printer_port.h"
 #include "render/render_error.h"
 #include "report/sequence_coverage.h"
 #include "shell/program.h"
+#include "text/counted.h"
+#include "text/run_summary.h"
+#include "text/shown_text.h"
 
 namespace vigilon {
 
@@ -252,16 +252,39 @@ std::vector<std::string> LinesAfterTheEnd(const std::string& farewell, const Scr
 
 }  // namespace
 
+// The key file of --keys, or an invalid descriptor for standard input (no
+// --keys, or "-"); nothing (told) when it cannot be opened.
+std::optional<Descriptor> OpenKeyFile(const Options& options) {
+  if (!options.keysFile || *options.keysFile == "-") return Descriptor();
+  Descriptor keyFile = Descriptor::OpenForReading(*options.keysFile);
+  if (keyFile.Valid()) return keyFile;
+  std::cerr << "vigilon-support: cannot open key file '" << *options.keysFile << "'\n";
+  return std::nullopt;
+}
+
+// Files the run writes outside the channels: a job that would read the
+// printer file or the screen log (as its data or specification file) is
+// told so, as it is for its own new file.
+void RegisterOwnOutputs(TextFiles& files, const PosixPrinterPort& streamPort, const Options& options) {
+  if (auto printerFile = streamPort.TargetIdentity()) files.RegisterWrittenFile(*printerFile);
+  if (options.screenLog)
+    if (auto log = IdentityOf(*options.screenLog)) files.RegisterWrittenFile(*log);
+}
+
+// The PDF printer follows the run: its documents are titled by the data
+// file, and Ctrl-C ends the drawing of a long PDF too.
+void FollowRun(render::PdfPrinterPort& pdfPort, const MenuRun& run) {
+  pdfPort.SetTitleSource([&run] { return run.dataFilePath; });
+  pdfPort.SetCheck([] {
+    if (InterruptRequested()) throw Interrupted{};
+  });
+}
+
 int RunMain(const Options& options) {
   // The keys: a key file, or standard input.
-  Descriptor keyFile;
-  if (options.keysFile && *options.keysFile != "-") {
-    keyFile = Descriptor::OpenForReading(*options.keysFile);
-    if (!keyFile.Valid()) {
-      std::cerr << "vigilon-support: cannot open key file '" << *options.keysFile << "'\n";
-      return kExitBadUse;
-    }
-  }
+  std::optional<Descriptor> opened = OpenKeyFile(options);
+  if (!opened) return kExitBadUse;
+  Descriptor keyFile = std::move(*opened);
   const int keysFd = keyFile.Valid() ? keyFile.Get() : kStandardInput;
   const bool headless = options.keysFile || !IsTerminal(kStandardInput);
   // Standard output sent elsewhere (vigilon-support > log): the screen is
@@ -293,12 +316,7 @@ int RunMain(const Options& options) {
   PrinterPort& printerPort = pdfPort ? static_cast<PrinterPort&>(*pdfPort) : streamPort;
   Printer printer(printerPort);
   TextFiles files(fileSystem, printer);
-  // Written outside the channels: a job that would read the printer file or
-  // the screen log (as its data or specification file) is told so, as it is
-  // for its own new file.
-  if (auto printerFile = streamPort.TargetIdentity()) files.RegisterWrittenFile(*printerFile);
-  if (options.screenLog)
-    if (auto log = IdentityOf(*options.screenLog)) files.RegisterWrittenFile(*log);
+  RegisterOwnOutputs(files, streamPort, options);
   FdKeySource keys(keysFd, headless ? FdKeySource::Mode::Script : FdKeySource::Mode::Terminal);
   Console console(keys);
 
@@ -315,13 +333,7 @@ int RunMain(const Options& options) {
 
   // The run.
   MenuRun run(console, files);
-  if (pdfPort) {
-    pdfPort->SetTitleSource([&run] { return run.dataFilePath; });
-    // Ctrl-C ends the drawing of a long PDF too.
-    pdfPort->SetCheck([] {
-      if (InterruptRequested()) throw Interrupted{};
-    });
-  }
+  if (pdfPort) FollowRun(*pdfPort, run);
   RunOutcome outcome = RunToEnd(run, [&] { RunProgram(run); });
   int status = outcome.status;
   const std::string shortfall = status == 0 ? SequenceLeftOut(run, status) : "";

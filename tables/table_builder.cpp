@@ -7,9 +7,9 @@
 #include <map>
 #include <tuple>
 
-#include "text/charset.h"
 #include "numbers/numbers.h"
 #include "stats/contingency.h"
+#include "text/charset.h"
 
 namespace vigilon::tables {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "data/data_file_reader.h"
-#include "data/session_record.h"
-#include "numbers/hundredths.h"
-#include "measures/session_measures.h"
-#include "params/study_parameters.h"
 #include "data/session_date.h"
+#include "data/session_record.h"
+#include "measures/session_measures.h"
+#include "numbers/hundredths.h"
+#include "params/study_parameters.h"
 #include "tables/schema.h"
 
 namespace vigilon::tables {

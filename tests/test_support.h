@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "error_codes/basic_error.h"
 #include "console/console.h"
 #include "console/key_decoder.h"
-#include "files/printer.h"
-#include "files/text_files.h"
+#include "error_codes/basic_error.h"
 #include "files/file_system.h"
+#include "files/printer.h"
 #include "files/printer_port.h"
+#include "files/text_files.h"
 #include "shell/program.h"
 
 namespace vigilon::testing {

@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "text/shown_text.h"
 #include "host/posix_file_system.h"
 #include "tests/command_run.h"
 #include "tests/study_files.h"
+#include "text/shown_text.h"
 
 namespace vigilon::testing {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cli/record_filter.h"
-#include "numbers/hundredths.h"
 #include "data/data_file_reader.h"
+#include "numbers/hundredths.h"
 #include "params/spec_file.h"
 #include "render/session_plot.h"
 #include "tables/table_builder.h"

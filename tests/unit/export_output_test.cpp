@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "cli/table_files.h"
-#include "tables/text_tables.h"
 #include "errors/failure_policy.h"
+#include "tables/text_tables.h"
 #include "tests/test_support.h"
 
 namespace vigilon::testing {

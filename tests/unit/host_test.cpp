@@ -8,16 +8,16 @@
 #include <functional>
 #include <fstream>
 
-#include "text/charset.h"
-#include "tests/test_support.h"
+#include "cli/command_line.h"
 #include "console/key_decoder.h"
 #include "host/host_names.h"
-#include "cli/command_line.h"
 #include "host/options.h"
 #include "host/posix_file_system.h"
 #include "host/posix_printer_port.h"
-#include "host/terminal_display.h"
 #include "host/printer_command.h"
+#include "host/terminal_display.h"
+#include "tests/test_support.h"
+#include "text/charset.h"
 
 namespace vigilon {
 namespace {

@@ -12,7 +12,6 @@
 #include <sstream>
 #include <set>
 
-#include "text/charset.h"
 #include "data/data_file_reader.h"
 #include "params/spec_file.h"
 #include "tables/table_builder.h"
@@ -21,6 +20,7 @@
 #include "tests/command_run.h"
 #include "tests/study_files.h"
 #include "tests/test_support.h"
+#include "text/charset.h"
 
 namespace vigilon::testing {
 namespace {
