@@ -106,10 +106,7 @@ std::optional<int> TakeStandardInputFor(const CLI::App& command, size_t times) {
   try {
     TakeStandardInput();
   } catch (const BasicError& error) {
-    Failure failure;
-    failure.error = error;
-    failure.file = kStandardInputName;
-    run.Tell(failure);
+    run.Tell(FailureOn(kStandardInputName, error));
     return kExitFailed;
   }
   return std::nullopt;

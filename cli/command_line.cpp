@@ -89,11 +89,8 @@ int ShowText(const CLI::App& app, const CLI::ParseError& request) {
   try {
     WriteAll(kStandardOutput, out.str());
   } catch (const BasicError& error) {
-    Failure failure;
-    failure.file = "standard output";
-    failure.error = error;
     try {
-      WriteAll(kStandardError, Teller(app) + ": " + DescribeFailure(failure) + "\n");
+      WriteAll(kStandardError, Teller(app) + ": " + DescribeFailure(FailureOn("standard output", error)) + "\n");
     } catch (const BasicError&) {
       // Standard error is gone too: the exit status still tells.
     }

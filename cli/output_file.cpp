@@ -17,13 +17,6 @@ PosixFileSystem& HostFiles() {
 
 namespace {
 
-Failure OutputFailure(const BasicError& error, const std::string& path) {
-  Failure failure;
-  failure.error = error;
-  failure.file = path;
-  return failure;
-}
-
 Failure Refusal(const std::string& path, const std::string& advice) {
   Failure failure;
   failure.file = path;
@@ -75,7 +68,7 @@ void StandardOutput::Write(std::string_view bytes) {
     WriteAll(kStandardOutput, bytes);
   } catch (const BasicError& error) {
     if (error.osError == EPIPE) throw OutputClosed{};
-    throw OutputFailure(error, "standard output");
+    throw FailureOn("standard output", error);
   }
   written_ += bytes.size();
 }
@@ -85,7 +78,7 @@ void OutputFile::Guarded(Step step) {
   try {
     step();
   } catch (const BasicError& error) {
-    throw OutputFailure(error, file_ ? file_->Path() : std::string());
+    throw FailureOn(file_ ? file_->Path() : std::string(), error);
   } catch (const ExistingFile& existing) {
     throw Refusal(existing.path, refusal_);
   }
@@ -103,7 +96,7 @@ OutputFile::OutputFile(std::string path, Mode mode, std::string refusal) : refus
   try {
     file_ = std::make_unique<PublishedFile>(path, mode);
   } catch (const BasicError& error) {
-    throw OutputFailure(error, path);
+    throw FailureOn(path, error);
   } catch (const ExistingFile& existing) {
     throw Refusal(existing.path, refusal_);
   }

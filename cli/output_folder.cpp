@@ -6,10 +6,7 @@ std::unique_ptr<OutputFolder> MakeOutputFolder(CommandRun& run, const std::strin
   try {
     return std::make_unique<OutputFolder>(path, OutputFolder::Existing::MustBeFolder);
   } catch (const BasicError& error) {
-    Failure failure;
-    failure.error = error;
-    failure.file = path;
-    run.Tell(failure);
+    run.Tell(FailureOn(path, error));
     return nullptr;
   }
 }

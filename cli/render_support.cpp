@@ -18,13 +18,6 @@ namespace {
 
 constexpr size_t kPieceBytes = 65536;
 
-Failure FileFailure(const BasicError& error, const std::string& path) {
-  Failure failure;
-  failure.error = error;
-  failure.file = path;
-  return failure;
-}
-
 // Each reader has a file layer of its own: readers run on several threads.
 PosixFileSystem& ReaderFiles() {
   thread_local PosixFileSystem files = PosixFileSystem::ForHostPaths();
@@ -67,7 +60,7 @@ PieceReader::PieceReader(const std::string& path) : path_(path) {
   try {
     fd_ = ReaderFiles().OpenForReading(path);
   } catch (const BasicError& error) {
-    throw FileFailure(error, path);
+    throw FailureOn(path, error);
   }
   buffer_.resize(kPieceBytes);
 }
@@ -82,7 +75,7 @@ bool PieceReader::Next(std::string_view& piece) {
   try {
     got = ReaderFiles().Read(fd_, buffer_.data(), buffer_.size());
   } catch (const BasicError& error) {
-    throw FileFailure(error, path_);
+    throw FailureOn(path_, error);
   }
   piece = std::string_view(buffer_.data(), got);
   return got > 0;

@@ -11,12 +11,7 @@ namespace vigilon::cli {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, const BasicError& error) {
-  Failure failure;
-  failure.error = error;
-  failure.file = path;
-  throw failure;
-}
+[[noreturn]] void Fail(const std::string& path, const BasicError& error) { throw FailureOn(path, error); }
 
 [[noreturn]] void Fail(const std::string& path, const tables::TableError& error) {
   Failure failure;

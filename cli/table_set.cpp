@@ -7,12 +7,7 @@ namespace vigilon::cli {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, const BasicError& error) {
-  Failure failure;
-  failure.error = error;
-  failure.file = path;
-  throw failure;
-}
+[[noreturn]] void Fail(const std::string& path, const BasicError& error) { throw FailureOn(path, error); }
 
 }  // namespace
 

@@ -32,6 +32,13 @@ std::string DescribeFailure(const Failure& f) {
   return line + (line.empty() ? "" : ": ") + FailureReason(f);
 }
 
+Failure FailureOn(const std::string& file, const BasicError& error) {
+  Failure failure;
+  failure.error = error;
+  failure.file = file;
+  return failure;
+}
+
 void ToldFailures::Meet(TrapForm form, const BasicError& failure) {
   Failure told;
   told.form = form;

@@ -42,6 +42,9 @@ struct Failure {
   std::string reason;
 };
 
+// The failure of a step on `file` (a path, or "standard output").
+Failure FailureOn(const std::string& file, const BasicError& error);
+
 // The one-line reason, in the system's own words: "the file ends inside
 // record 3: it does not fit the specification file", the operating
 // system's message for a file failure, or the trap's message for the code.
