@@ -157,7 +157,7 @@ int RunAgree(const AgreeOptions& o) {
       FailOfFile("its values cannot wait on the disk: " + FailureReason(cause));
     }
   };
-  auto firstStudy = [&](EngineRig& rig) {
+  auto firstStudy = [&](FileEngine& rig) {
     if (agreement) return;
     const StudyParameters& study = rig.program().study;
     behaviours = static_cast<int>(study.behaviourCount);
@@ -166,7 +166,7 @@ int RunAgree(const AgreeOptions& o) {
     kept([&] { agreement.emplace(by, behaviours, [] { return std::make_unique<SpillFile>(); }); });
   };
   bool secondChecked = false;
-  auto secondStudy = [&](EngineRig& rig) {
+  auto secondStudy = [&](FileEngine& rig) {
     if (secondChecked) return;
     secondChecked = true;
     const StudyParameters& study = rig.program().study;
@@ -184,19 +184,19 @@ int RunAgree(const AgreeOptions& o) {
     // The first observer's file: indexed, its values kept.
     SessionWalk first;
     long sections = 0;
-    first.onSession = [&](EngineRig& rig, DataFileReader& reader) {
+    first.onSession = [&](FileEngine& rig, DataFileReader& reader) {
       firstStudy(rig);
       firstIntervals = static_cast<int>(rig.program().dataFile.intervals);
       kept([&] {
         agreement->First(IdOf(rig.program().record, reader.RecordPosition()), rig.program().record, firstIntervals);
       });
     };
-    first.onSection = [&](EngineRig& rig, DataFileReader& reader) {
+    first.onSection = [&](FileEngine& rig, DataFileReader& reader) {
       firstStudy(rig);
       if (sections++ > 0) return;
       ReadSection(reader, rig.program().record, [&](std::optional<int> slot) { kept([&] { agreement->FirstEntry(slot); }); });
     };
-    first.onEnd = [&](EngineRig& rig, DataFileReader&) { firstStudy(rig); };
+    first.onEnd = [&](FileEngine& rig, DataFileReader&) { firstStudy(rig); };
     FileOutcome outcome = WalkDataFile(firstPath, o.study, o.filter, *progress, first);
     run.Deliver(firstPath, outcome, nullptr);
     if (outcome.failure) {
@@ -207,7 +207,7 @@ int RunAgree(const AgreeOptions& o) {
     // The second observer's file: each session paired as it comes.
     SessionWalk second;
     sections = 0;
-    second.onSession = [&](EngineRig& rig, DataFileReader& reader) {
+    second.onSession = [&](FileEngine& rig, DataFileReader& reader) {
       secondStudy(rig);
       const SessionId id = IdOf(rig.program().record, reader.RecordPosition());
       const int intervals = static_cast<int>(rig.program().dataFile.intervals);
@@ -226,12 +226,12 @@ int RunAgree(const AgreeOptions& o) {
       run.Note(secondPath + ": " + Named(id) + ": " + reason);
       unpaired.rows.push_back(agreement::UnpairedRow(secondPath, id, intervals, reason));
     };
-    second.onSection = [&](EngineRig& rig, DataFileReader& reader) {
+    second.onSection = [&](FileEngine& rig, DataFileReader& reader) {
       secondStudy(rig);
       if (sections++ > 0) return;
       ReadSection(reader, rig.program().record, [&](std::optional<int> slot) { agreement->SecondEntry(slot); });
     };
-    second.onEnd = [&](EngineRig& rig, DataFileReader&) { secondStudy(rig); };
+    second.onEnd = [&](FileEngine& rig, DataFileReader&) { secondStudy(rig); };
     outcome = WalkDataFile(secondPath, o.study, o.filter, *progress, second);
     run.Deliver(secondPath, outcome, nullptr);
     progress->Finish();

@@ -73,7 +73,7 @@ std::string Place(long record, const std::string& field, std::uint64_t offset) {
 
 Reading ReadWith(const std::string& path, const StudyParameters& study, bool studyKnown) {
   Reading reading;
-  EngineRig rig;
+  FileEngine rig;
   Program& program = rig.program();
   program.study = study;
   program.study.stopForPrompting = false;
@@ -271,7 +271,7 @@ int RunCheck(const CheckOptions& o) {
       FileReport report;
       report.spec = FindSpecFileIfAny(path, o.spec);
       if (report.spec) {
-        EngineRig rig;
+        FileEngine rig;
         rig.LoadStudy(*report.spec);
         report.withSpec = ReadWith(path, rig.program().study, true);
         report.ending = Ending(path, *report.withSpec);

@@ -263,11 +263,11 @@ FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, con
                          Progress& progress, const SessionWalk& walk) {
   FileOutcome outcome;
   std::uint64_t counted = 0;
-  std::optional<EngineRig> held;
+  std::optional<FileEngine> held;
   long whole = 0;                  // sessions read whole
   std::uint64_t wholeThrough = 0;  // where the last of them ends
   try {
-    EngineRig& rig = held.emplace();
+    FileEngine& rig = held.emplace();
     Program& program = rig.program();
     program.study.conditionHidden = study.hideCondition;
     // The data file first, so that a missing one is named as such.

@@ -16,8 +16,8 @@
 //     auto work = [&](size_t i) {                    // on a worker thread
 //       TextBuffer buffer;                           // this file's bytes
 //       SessionWalk walk;
-//       walk.onSession = [&](EngineRig& rig, DataFileReader&) { ... rig.program().record ... };
-//       walk.bytes = [&](EngineRig&) { return std::move(buffer.Bytes()); };
+//       walk.onSession = [&](FileEngine& rig, DataFileReader&) { ... rig.program().record ... };
+//       walk.bytes = [&](FileEngine&) { return std::move(buffer.Bytes()); };
 //       return WalkDataFile(paths[i], study, filter, *progress, walk);
 //     };
 //     auto deliver = [&](size_t i, FileOutcome& o) { run.Deliver(paths[i], o, output.get()); };
@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/engine_rig.h"
+#include "cli/file_engine.h"
 #include "cli/file_runner.h"
 #include "cli/output_file.h"
 #include "cli/progress.h"
@@ -126,15 +126,15 @@ class CommandRun {
 struct SessionWalk {
   // For each session record the filter takes (the condition already masked
   // when it is to be hidden).
-  std::function<void(EngineRig&, DataFileReader&)> onSession;
+  std::function<void(FileEngine&, DataFileReader&)> onSession;
   // At the start of each behaviour sequence section (the field that began
   // it in the record); may read its entries with `reader` while !AtEnd().
   // What it leaves unread is read and judged before the walk goes on.
-  std::function<void(EngineRig&, DataFileReader&)> onSection;
+  std::function<void(FileEngine&, DataFileReader&)> onSection;
   // After the whole file has been read.
-  std::function<void(EngineRig&, DataFileReader&)> onEnd;
+  std::function<void(FileEngine&, DataFileReader&)> onEnd;
   // The file's bytes for the output, once it has been read whole.
-  std::function<std::string(EngineRig&)> bytes;
+  std::function<std::string(FileEngine&)> bytes;
 };
 
 // Reads one data file with its study: the specification file (FindSpecFile),

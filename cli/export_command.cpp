@@ -88,7 +88,7 @@ int RunExport(const ExportOptions& o) {
   auto work = [&](size_t i) {
     auto rows = std::make_unique<tables::FileRows>(format, output->Spills(i));
     std::optional<tables::TableBuilder> builder;
-    auto tablesOf = [&](EngineRig& rig) -> tables::TableBuilder& {
+    auto tablesOf = [&](FileEngine& rig) -> tables::TableBuilder& {
       if (!builder) {
         const StudyParameters& study = rig.program().study;
         builder.emplace(study, o.tables, *rows);
@@ -112,12 +112,12 @@ int RunExport(const ExportOptions& o) {
       }
     };
     SessionWalk walk;
-    walk.onSession = [&](EngineRig& rig, DataFileReader& reader) {
+    walk.onSession = [&](FileEngine& rig, DataFileReader& reader) {
       told(reader.RecordPosition(), [&] {
         tablesOf(rig).Session(static_cast<int>(reader.RecordPosition()), rig.program().record, rig.program().dataFile);
       });
     };
-    walk.onSection = [&](EngineRig& rig, DataFileReader& reader) {
+    walk.onSection = [&](FileEngine& rig, DataFileReader& reader) {
       told(0, [&] { tablesOf(rig).SequenceSection(reader, rig.program().record); });
     };
     FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);

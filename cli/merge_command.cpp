@@ -35,7 +35,7 @@ int RunMerge(const MergeOptions& o) {
   auto work = [&](size_t i) {
     FileOutcome outcome;
     try {
-      EngineRig rig;
+      FileEngine rig;
       ErrorTrap& trap = rig.trap();
       trap.Arm(TrapForm::RetryOrQuit);
       trap.Run([&] { rig.files().OpenForReading(o.sources[i], Channel::MergeSource); });

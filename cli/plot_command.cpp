@@ -103,7 +103,7 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Out
   auto work = [&](size_t i) {
     FileGroups& kept = taken[i];
     SessionWalk walk;
-    walk.onSession = [&](EngineRig& rig, DataFileReader&) {
+    walk.onSession = [&](FileEngine& rig, DataFileReader&) {
       CheckInterrupt();
       Program& p = rig.program();
       if (!kept.behaviours) kept.behaviours = render::BehaviourNames(p.study);
@@ -178,7 +178,7 @@ FileOutcome DrawOwnOutputs(const PlotOptions& o, const std::string& path, const 
   std::unique_ptr<OutputFile> ownFile;
   std::unique_ptr<render::SessionPlotPdf> own;
   SessionWalk walk;
-  walk.onSession = [&](EngineRig& rig, DataFileReader& reader) {
+  walk.onSession = [&](FileEngine& rig, DataFileReader& reader) {
     CheckInterrupt();
     const render::SessionPlotInput input = plotOf(rig.program());
     Drawing(path, [&] {
@@ -196,7 +196,7 @@ FileOutcome DrawOwnOutputs(const PlotOptions& o, const std::string& path, const 
       }
     });
   };
-  walk.bytes = [&](EngineRig&) {
+  walk.bytes = [&](FileEngine&) {
     if (own) {
       Drawing(path, [&] { own->Finish(); });
       ownFile->Seal();
@@ -213,7 +213,7 @@ FileOutcome DrawOwnOutputs(const PlotOptions& o, const std::string& path, const 
 void DrawInto(OneDocument<render::SessionPlotPdf>& one, const PlotOptions& o, const std::string& path,
               const FileOutcome& first, const PlotInputOf& plotOf, Progress& progress) {
   SessionWalk walk;
-  walk.onSession = [&](EngineRig& rig, DataFileReader&) {
+  walk.onSession = [&](FileEngine& rig, DataFileReader&) {
     CheckInterrupt();
     Drawing(path, [&] { one.document().Add(plotOf(rig.program())); });
     progress.Draw();

@@ -101,14 +101,14 @@ int RunPrint(const PrintOptions& o) {
     FileBytes& bytes = ordered.Of(i);
     std::uint64_t made = 0;
     // A print job's bytes go on as soon as its end has flushed the printer.
-    auto endJob = [&](EngineRig& rig) {
+    auto endJob = [&](FileEngine& rig) {
       made += rig.Printed().size();
       bytes.Append(rig.Printed());
       rig.Printed().clear();
       printout.jobEnds.push_back(made);
     };
     SessionWalk walk;
-    walk.onSession = [&](EngineRig& rig, DataFileReader&) {
+    walk.onSession = [&](FileEngine& rig, DataFileReader&) {
       ReportSession(rig.program(), PrinterSink(rig.program()));
       endJob(rig);
     };
@@ -117,14 +117,14 @@ int RunPrint(const PrintOptions& o) {
     FileBytes sectionsHeld;
     std::uint64_t sectionsMade = 0;
     std::vector<std::uint64_t> sectionEnds;
-    auto holdSection = [&](EngineRig& rig) {
+    auto holdSection = [&](FileEngine& rig) {
       sectionsMade += rig.Printed().size();
       sectionsHeld.Append(rig.Printed());
       rig.Printed().clear();
       sectionEnds.push_back(sectionsMade);
     };
     if (o.sequence) {
-      walk.onSection = [&](EngineRig& rig, DataFileReader& reader) {
+      walk.onSection = [&](FileEngine& rig, DataFileReader& reader) {
         WriteSequenceSection(rig.program(), reader);
         holdSection(rig);
         // The entries beyond the printed section's limit, counted on from
@@ -138,7 +138,7 @@ int RunPrint(const PrintOptions& o) {
         printout.sections.push_back(more == 0 ? SequenceCoverage{1, 1}
                                               : SequenceCoverage{kPrintedSequenceEntries, kPrintedSequenceEntries + more});
       };
-      walk.onEnd = [&](EngineRig& rig, DataFileReader& reader) {
+      walk.onEnd = [&](FileEngine& rig, DataFileReader& reader) {
         // A file without a section prints the section's heading alone, as
         // the menu's job does when asked to.
         if (sectionEnds.empty()) {
@@ -150,7 +150,7 @@ int RunPrint(const PrintOptions& o) {
         made += sectionsMade;
       };
     }
-    walk.bytes = [&](EngineRig& rig) {
+    walk.bytes = [&](FileEngine& rig) {
       if (!rig.Printed().empty()) endJob(rig);  // output outside any job is a job of its own
       return std::string();
     };

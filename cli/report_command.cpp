@@ -48,7 +48,7 @@ int RunReport(const ReportOptions& o) {
     TextBuffer buffer;
     FileBytes& bytes = ordered.Of(i);
     SessionWalk walk;
-    walk.onSession = [&](EngineRig& rig, DataFileReader&) {
+    walk.onSession = [&](FileEngine& rig, DataFileReader&) {
       ReportSession(rig.program(), FileSinkTo(buffer));
       bytes.Append(buffer.Bytes());
       buffer.Bytes().clear();

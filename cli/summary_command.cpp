@@ -278,7 +278,7 @@ int RunSummaryCommand(const SummaryOptions& o) {
     FileSessions& sessions = pending[i];
     std::vector<double> row;
     SessionWalk walk;
-    walk.onSession = [&](EngineRig& rig, DataFileReader&) {
+    walk.onSession = [&](FileEngine& rig, DataFileReader&) {
       const StudyParameters& study = rig.program().study;
       if (sessions.behaviours.empty())
         for (int b = 1; b <= study.behaviourCount; ++b)

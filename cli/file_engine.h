@@ -20,10 +20,10 @@
 
 namespace vigilon::cli {
 
-class EngineRig {
+class FileEngine {
  public:
-  EngineRig();
-  ~EngineRig();
+  FileEngine();
+  ~FileEngine();
 
   Program& program() { return program_; }
   TextFiles& files() { return files_; }

@@ -1,10 +1,10 @@
-#include "cli/engine_rig.h"
+#include "cli/file_engine.h"
 
 #include "params/spec_file.h"
 
 namespace vigilon::cli {
 
-void EngineRig::Told::Meet(TrapForm form, const BasicError& failure) {
+void FileEngine::Told::Meet(TrapForm form, const BasicError& failure) {
   Failure told;
   told.form = form;
   told.error = failure;
@@ -16,9 +16,9 @@ void EngineRig::Told::Meet(TrapForm form, const BasicError& failure) {
   throw told;
 }
 
-EngineRig::EngineRig() { program_.study.stopForPrompting = false; }
+FileEngine::FileEngine() { program_.study.stopForPrompting = false; }
 
-EngineRig::~EngineRig() {
+FileEngine::~FileEngine() {
   try {
     files_.CloseAllFiles();
   } catch (const BasicError&) {
@@ -26,7 +26,7 @@ EngineRig::~EngineRig() {
   }
 }
 
-void EngineRig::LoadStudy(const std::string& specPath) {
+void FileEngine::LoadStudy(const std::string& specPath) {
   try {
     LoadSpecificationFile(specPath, program_.study, files_, program_.trap);
   } catch (Failure& failure) {
@@ -35,14 +35,14 @@ void EngineRig::LoadStudy(const std::string& specPath) {
   }
 }
 
-DataFileReader EngineRig::OpenData(const std::string& dataPath) {
+DataFileReader FileEngine::OpenData(const std::string& dataPath) {
   program_.trap.Arm(TrapForm::RetryOrQuit);
   program_.trap.Run([&] { files_.OpenForReading(dataPath, Channel::DataFile); });
   program_.dataFile = DataFileState{};
   return DataFileReader(files_, program_.trap, program_.study, program_.record, program_.dataFile);
 }
 
-void EngineRig::CloseAll() {
+void FileEngine::CloseAll() {
   program_.trap.Arm(TrapForm::RetryOrQuit);
   program_.trap.Run([&] { files_.CloseAllFiles(); });
 }
