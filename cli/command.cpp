@@ -85,7 +85,7 @@ void AddFilterOptions(CLI::App& command, RecordFilter& filter) {
 }
 
 void AddDataFiles(CLI::App& command, std::vector<std::string>& paths, const char* name) {
-  command.add_option(name, paths, "data files")->required();
+  command.add_option(name, paths, "data files (- reads one from standard input)")->required();
 }
 
 namespace {

@@ -198,7 +198,7 @@ void AddPdfCommand(CLI::App& app, CommandAction& chosen) {
   command->add_flag("--force", o->force, "replace PDF files that exist");
   AddPaperOptions(*command, o->page, "the pages");
   AddCommonOptions(*command, o->common);
-  command->add_option("REPORT", o->reports, "printer-formatted files")->required();
+  command->add_option("REPORT", o->reports, "printer-formatted files (- reads one from standard input)")->required();
   command->callback([o, &chosen] { chosen = [o] { return RunPdf(*o); }; });
 }
 
