@@ -22,6 +22,8 @@ Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
   return *this;
 }
 
+std::string ReopenName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 Descriptor Descriptor::OpenForReading(const std::string& path) {
   int fd;
   do {

@@ -39,6 +39,10 @@ class Descriptor {
   int fd_ = -1;
 };
 
+// A name that opens the descriptor's file again, with an offset of its own
+// (an unnamed or unlinked file too), while the descriptor stays open.
+std::string ReopenName(int fd);
+
 // Writes every byte to a descriptor (EINTR and short writes taken care of
 // by the host's file layer); throws BasicError.
 void WriteAll(int fd, std::string_view bytes);

@@ -20,7 +20,7 @@ NamedScratchFile::NamedScratchFile() {
   const std::string folder = TemporaryFolder();
   unnamed_ = Descriptor(open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (unnamed_.Valid()) {
-    name_ = "/proc/self/fd/" + std::to_string(unnamed_.Get());
+    name_ = ReopenName(unnamed_.Get());
     return;
   }
   std::string name = folder + "/vigilon-workbook-XXXXXX";

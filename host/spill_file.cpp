@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "error_codes/basic_error.h"
+#include "host/descriptor.h"
 #include "host/errno_codes.h"
 #include "host/scratch_file.h"
 
@@ -52,7 +53,7 @@ size_t SpillFile::ReadAt(std::uint64_t offset, char* data, size_t size) const {
   }
 }
 
-std::string SpillFile::ReopenName() const { return "/proc/self/fd/" + std::to_string(fd_); }
+std::string SpillFile::ReopenName() const { return vigilon::ReopenName(fd_); }
 
 void SpillFile::Clear() {
   if (ftruncate(fd_, 0) != 0) Fail(errno);
