@@ -108,6 +108,8 @@ std::optional<int> TakeStandardInputFor(const CLI::App& command, size_t times) {
   } catch (const BasicError& error) {
     run.Tell(FailureOn(kStandardInputName, error));
     return kExitFailed;
+  } catch (const Interrupted&) {
+    return kExitInterrupted;
   }
   return std::nullopt;
 }

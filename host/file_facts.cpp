@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include "host/standard_input.h"
+
 namespace vigilon {
 
 std::optional<PathFacts> FactsOf(const std::string& path) {
   struct stat info;
-  if (path.empty() || stat(path.c_str(), &info) != 0) return std::nullopt;
+  if (path.empty() || stat(OpenableName(path).c_str(), &info) != 0) return std::nullopt;
   PathFacts facts;
   facts.identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   facts.size = static_cast<std::uint64_t>(info.st_size);

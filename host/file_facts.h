@@ -20,7 +20,8 @@ struct PathFacts {
 };
 
 // None when the path names nothing (a dangling link included) or cannot be
-// looked at.
+// looked at. "-" is standard input's copy once a command has taken it, as
+// it is for opening (host/standard_input.h).
 std::optional<PathFacts> FactsOf(const std::string& path);
 
 // The file a path names (links followed), or none when there is none.

@@ -8,7 +8,9 @@
 
 #include "error_codes/basic_error.h"
 #include "host/descriptor.h"
+#include "console/step_watch.h"
 #include "host/errno_codes.h"
+#include "host/signals.h"
 #include "host/spill_file.h"
 
 namespace vigilon {
@@ -29,6 +31,9 @@ void TakeStandardInput() {
   auto copy = std::make_unique<SpillFile>();
   std::vector<char> buffer(1 << 20);
   for (;;) {
+    // A signal that asks the run to end ends the copy too, whether it came
+    // while a read waited (a writer that sends nothing) or between reads.
+    if (InterruptRequested()) throw Interrupted{};
     const ssize_t got = read(kStandardInput, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw BasicError{FileErrorCode(errno), {}, errno};

@@ -13,7 +13,8 @@ inline constexpr const char* kStandardInputName = "-";
 bool StandardInputIsTerminal();
 
 // Copies standard input to its end. Throws BasicError: a failed read, or a
-// temporary folder that cannot hold it (TMPDIR, else /tmp).
+// temporary folder that cannot hold it (TMPDIR, else /tmp); Interrupted
+// when a signal asks the run to end (the partial copy is gone with it).
 void TakeStandardInput();
 
 // What to open for an input `name`: the copy for "-" once it is taken,

@@ -2,8 +2,17 @@
 // input's whole name, collisions refused before anything is written,
 // --force, folders made with their parents, and "-" as standard input.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/binary_run.h"
 #include "tests/command_run.h"
 #include "tests/study_files.h"
 
@@ -14,7 +23,7 @@ const std::string kData = Record(Header("RAT01"), 2, 30) + Record(Header("RAT02"
 const std::string kPrinted = "A PRINTED LINE\r\nANOTHER\r\n";
 
 std::map<std::string, std::string> Study() {
-  return {{"SPEC.DOC", kSpec2}, {"D.DAT", kData}, {"R.PRN", kPrinted},
+  return {{"SPEC.DOC", kSpec2}, {"D.DAT", kData}, {"M.DAT", kData + "\x1a"}, {"R.PRN", kPrinted},
           {"a/SPEC.DOC", kSpec2}, {"a/D.DAT", kData}, {"b/SPEC.DOC", kSpec2}, {"b/D.DAT", kData}};
 }
 
@@ -122,15 +131,17 @@ TEST(StandardInput, ADashReadsStandardInputAsTheFileItHolds) {
   // Piped, standard input is read as the file would be, by every command,
   // and by those that read a file twice (one PDF of every session).
   struct Case {
-    std::string args, sameAs;
+    std::string args, sameAs, file;
   } cases[] = {
-      {"report -", "report D.DAT"},
-      {"check -", "check D.DAT"},
-      {"export --format tsv -o T -", "export --format tsv -o T D.DAT"},
-      {"merge -o M -", "merge -o M D.DAT"},
+      {"report -", "report D.DAT", "D.DAT"},
+      {"check -", "check D.DAT", "D.DAT"},
+      // What lies beyond the end-of-file mark is looked at on the copy too.
+      {"check -", "check M.DAT", "M.DAT"},
+      {"export --format tsv -o T -", "export --format tsv -o T D.DAT", "D.DAT"},
+      {"merge -o M -", "merge -o M D.DAT", "D.DAT"},
   };
   for (const Case& c : cases) {
-    CommandResult piped = RunCommand(c.args, {Study(), -1, "", "D.DAT"});
+    CommandResult piped = RunCommand(c.args, {Study(), -1, "", c.file});
     CommandResult named = RunCommand(c.sameAs, {Study()});
     EXPECT_EQ(piped.status, 0) << c.args << "\n" << piped.err;
     EXPECT_EQ(named.status, 0) << c.sameAs;
@@ -140,8 +151,9 @@ TEST(StandardInput, ADashReadsStandardInputAsTheFileItHolds) {
       for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
       return text;
     };
-    EXPECT_EQ(piped.out, named_(named.out, "D.DAT:", "-:")) << c.args;
-    for (const auto& [name, bytes] : named.files) EXPECT_EQ(named_(piped.files[name], "\n-\t", "\nD.DAT\t"), bytes) << c.args << " " << name;
+    EXPECT_EQ(piped.out, named_(named.out, c.file + ":", "-:")) << c.args;
+    for (const auto& [name, bytes] : named.files)
+      EXPECT_EQ(named_(piped.files[name], "\n-\t", "\n" + c.file + "\t"), bytes) << c.args << " " << name;
   }
   CommandResult plot = RunCommand("plot --verbose -o P.pdf -", {Study(), -1, "", "D.DAT"});
   EXPECT_EQ(plot.status, 0) << plot.err;
@@ -149,6 +161,55 @@ TEST(StandardInput, ADashReadsStandardInputAsTheFileItHolds) {
   CommandResult pdf = RunCommand("pdf --verbose -o P.pdf -", {Study(), -1, "", "R.PRN"});
   EXPECT_EQ(pdf.status, 0) << pdf.err;
   EXPECT_NE(pdf.err.find("to P.pdf (new), 1 page"), std::string::npos) << pdf.err;
+}
+
+TEST(StandardInput, ASignalWhileStandardInputIsCopiedEndsTheRunAndLeavesNothing) {
+  // A writer that holds the pipe open and sends nothing more: Ctrl-C ends
+  // the wait for it.
+  TempDir dir;
+  for (const auto& [name, bytes] : Study()) {
+    std::filesystem::create_directories(std::filesystem::path(dir.path + "/" + name).parent_path());
+    WriteFileBytes(dir.path + "/" + name, bytes);
+  }
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  ASSERT_EQ(write(pipeEnds[1], kData.data(), 100), 100);  // a start, then nothing
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeEnds[0], 0);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    if (chdir(dir.path.c_str()) != 0) _exit(127);
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 2);
+    execl(VIGILON_BINARY, VIGILON_BINARY, "report", "-o", "OUT.PRN", "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeEnds[0]);
+  // Until the copy has begun: the command holds its unnamed copy open.
+  auto copying = [&] {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", error))
+      if (std::filesystem::read_symlink(fd.path(), error).string().ends_with("(deleted)")) return true;
+    return false;
+  };
+  for (int i = 0; i < 500 && !copying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(copying());
+  kill(child, SIGINT);
+  int raw = 0;
+  // A command that goes on waiting for the writer is failed, not waited on.
+  bool ended = false;
+  for (int i = 0; i < 1000 && !(ended = waitpid(child, &raw, WNOHANG) == child); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &raw, 0);
+  }
+  close(pipeEnds[1]);
+  ASSERT_TRUE(ended) << "still waiting for standard input 10 s after the signal";
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself, not by the command";
+  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  EXPECT_EQ(CollectFiles(dir.path), Study());
 }
 
 TEST(StandardInput, ADashTwiceATerminalOrABadFileIsToldInOneLine) {
