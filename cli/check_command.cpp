@@ -25,6 +25,7 @@ struct CheckOptions {
   std::optional<std::string> spec;
   bool infer = false;
   bool json = false;
+  bool strict = false;
   std::vector<std::string> data;
 };
 
@@ -42,36 +43,7 @@ struct Reading {
   long moreWarnings = 0;  // beyond those kept
 };
 
-constexpr size_t kWarningsKept = 10;
-
-// What is odd about a value field, if anything: not a misfit (the file is
-// read as every command reads it), but worth a warning.
-std::optional<std::string> OddValue(const DataFileReader::ValueSeen& seen, const SessionRecord& record) {
-  std::string text(seen.text);
-  if (text.empty()) return "an empty field where a value was due (read as 0)";
-  if (!IsNumberText(text)) return "\"" + text + "\" where a value was due (read as " +
-                                  NumberToText(TextToNumber(text), Precision::Double).substr(1) + ")";
-  const double value = TextToNumber(text);
-  if (seen.kind == DataFileReader::ValueSeen::Frequency) {
-    if (value < 0 || value != std::floor(value)) return "frequency " + text + " is not a count";
-    return std::nullopt;
-  }
-  const double limit = static_cast<double>(record.accumulationIntervalSeconds) * 100.0;
-  if (value < 0 || value > limit) {
-    std::string seconds = NumberToText(record.accumulationIntervalSeconds);
-    if (!seconds.empty() && seconds.front() == ' ') seconds.erase(0, 1);  // the sign's place
-    return text + " hundredths of a second do not fit a " + seconds + "-second interval";
-  }
-  return std::nullopt;
-}
-
-// "record 3, frequency 2, byte 1234", as a failure names its place.
-std::string Place(long record, const std::string& field, std::uint64_t offset) {
-  std::string where = record > 0 ? "record " + std::to_string(record) + ", " : "";
-  return where + field + ", byte " + std::to_string(offset);
-}
-
-Reading ReadWith(const std::string& path, const StudyParameters& study, bool studyKnown) {
+Reading ReadWith(const std::string& path, const StudyParameters& study, bool studyKnown, bool strict) {
   Reading reading;
   FileEngine rig;
   Program& program = rig.program();
@@ -79,46 +51,24 @@ Reading ReadWith(const std::string& path, const StudyParameters& study, bool stu
   program.study.stopForPrompting = false;
   DataFileReader reader = rig.OpenData(path);
   reader.JudgeFit();
-  auto warn = [&](std::string line) {
-    if (reading.warnings.size() < kWarningsKept) {
-      reading.warnings.push_back(std::move(line));
-    } else {
-      ++reading.moreWarnings;
-    }
-  };
-  reader.OnValue([&](const DataFileReader::ValueSeen& seen) {
-    if (!studyKnown || seen.kind == DataFileReader::ValueSeen::SequenceNumber) return;
-    if (auto odd = OddValue(seen, program.record)) {
-      const std::string behaviour = std::to_string(seen.behaviour);
-      std::string field = seen.kind == DataFileReader::ValueSeen::Frequency
-                              ? "frequency " + behaviour
-                              : "interval " + std::to_string(seen.interval) + " of behaviour " + behaviour;
-      warn(Place(seen.record, field, seen.offset) + ": " + *odd);
-    }
-  });
-  bool anyCondition = false;
-  for (const auto& text : study.conditions) anyCondition = anyCondition || !text.empty();
+  if (strict && studyKnown) reader.Strict();
   auto counted = [&] {
     reading.endOffset = reader.BytesRead();
     reading.sequenceEntries = reader.AllSequenceEntries();
     reading.sections = reader.Sections();
     reading.sequence = reading.sequenceEntries > 0;
+    // Without the study's own spec file nothing is odd of the study's.
+    if (!studyKnown) return;
+    for (const ReadingWarning& warning : reader.Warnings().Kept()) reading.warnings.push_back(DescribeWarning(warning));
+    reading.moreWarnings = reader.Warnings().Count() - static_cast<long>(reading.warnings.size());
   };
   try {
     for (DataFileReader::Item item; (item = reader.Next()) != DataFileReader::Item::End;) {
       if (item != DataFileReader::Item::Session) continue;
       ++reading.records;
       reading.intervals = program.dataFile.intervals;
-      const int condition = program.record.conditionNumber;
-      if (studyKnown && anyCondition && !study.conditionsNotSpecified && condition > 0 &&
-          study.conditions[static_cast<size_t>(condition)].empty())
-        warn(Place(reading.records, "header", reader.HeaderOffset()) + ": condition " + std::to_string(condition) +
-             " is not one of the study's conditions");
     }
     counted();
-    if (const auto& cut = reader.LastEntryCut())
-      warn(Place(0, SequenceEntryField(cut->section, cut->entry), cut->offset) +
-           ": no behaviour number (the file ends after the subject)");
   } catch (Failure& failure) {
     // A failure of the file itself (it cannot be read) is no misfit.
     if (failure.error.osError != 0) throw;
@@ -273,7 +223,7 @@ int RunCheck(const CheckOptions& o) {
       if (report.spec) {
         FileEngine rig;
         rig.LoadStudy(*report.spec);
-        report.withSpec = ReadWith(path, rig.program().study, true);
+        report.withSpec = ReadWith(path, rig.program().study, true, o.strict);
         report.ending = Ending(path, *report.withSpec);
         report.fits = !report.withSpec->misfit;
         outcome.sessionsRead = report.withSpec->records;
@@ -284,7 +234,7 @@ int RunCheck(const CheckOptions& o) {
           StudyParameters study;
           study.behaviourCount = static_cast<Whole>(count);
           study.specFormat = count > 9 ? 2 : 1;
-          if (!ReadWith(path, study, false).misfit) report.cleanCounts.push_back(count);
+          if (!ReadWith(path, study, false, false).misfit) report.cleanCounts.push_back(count);
         }
         // Counts that read it whole say nothing of its own study: no fit.
         if (!report.spec) report.fits = false;
@@ -320,6 +270,7 @@ void AddCheckCommand(CLI::App& app, CommandAction& chosen) {
       ->type_name("FILE");
   command->add_flag("--infer", o->infer, "also say which behaviour counts from 0 to 35 read the whole file cleanly");
   command->add_flag("--json", o->json, "one JSON object a line");
+  command->add_flag("--strict", o->strict, "every warning makes its file a misfit");
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->data);
   command->callback([o, &chosen] { chosen = [o] { return RunCheck(*o); }; });

@@ -10,6 +10,7 @@
 #include "host/standard_input.h"
 #include "host/terminal.h"
 #include "text/counted.h"
+#include "text/shell_words.h"
 #include "text/shown_text.h"
 
 namespace vigilon::cli {
@@ -43,6 +44,8 @@ void AddStudyOptions(CLI::App& command, StudyOptions& options, bool hideConditio
     command.add_flag("--hide-condition", options.hideCondition, "show the experimental condition as XXXXX");
   command.add_flag("--salvage", options.salvage,
                    "a data file that fails keeps its whole session records before the failure (exit status 1 still)");
+  command.add_flag("--strict", options.strict,
+                   "every warning makes its data file a misfit: nothing of it in the outputs (exit status 1)");
 }
 
 namespace {
@@ -211,8 +214,19 @@ void CommandRun::Deliver(const std::string& path, FileOutcome& outcome, Output* 
     Tell(*outcome.failure);
     return;
   }
+  TellWarnings(path, outcome);
   summary_.sessionsReported += outcome.sessionsReported;
   if (output && !outcome.bytes.empty()) output->Write(outcome.bytes);
+}
+
+void CommandRun::TellWarnings(const std::string& path, const FileOutcome& outcome) {
+  const ReadingWarnings& warnings = outcome.warnings;
+  if (warnings.Count() == 0) return;
+  const std::string file = path == kStandardInputName ? "standard input" : path;
+  const std::string first = DescribeWarning(warnings.Kept().front());
+  if (warnings.Count() == 1) return Note(file + ": warning: " + first);
+  Note(file + ": " + std::to_string(warnings.Count()) + " warnings, the first: " + first + "; " +
+       outcome.checkCommand + " lists them all");
 }
 
 std::optional<int> CommandRun::RunFiles(size_t count, const std::function<FileOutcome(size_t)>& work,
@@ -276,6 +290,7 @@ FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, con
     DataFileReader reader = rig.OpenData(path);
     rig.LoadStudy(FindSpecFile(path, study.spec));
     reader.JudgeFit();
+    if (study.strict) reader.Strict();
     auto countBytes = [&] {
       std::uint64_t now = reader.BytesRead();
       progress.AddBytes(now - counted);
@@ -304,6 +319,8 @@ FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, con
     countBytes();
     rig.CloseAll();
     if (walk.bytes) outcome.bytes = walk.bytes(rig);
+    outcome.warnings = reader.Warnings();
+    if (outcome.warnings.Count() > 0) outcome.checkCommand = CheckCommandLine(path, study.spec);
   } catch (Failure& failure) {
     if (failure.file.empty()) failure.file = path;
     outcome.bytes.clear();

@@ -66,6 +66,8 @@ struct StudyOptions {
   bool hideCondition = false;
   // A file that fails keeps its whole session records before the failure.
   bool salvage = false;
+  // Every warning a misfit of its file.
+  bool strict = false;
 };
 void AddStudyOptions(CLI::App& command, StudyOptions& options, bool hideCondition = true);
 
@@ -94,7 +96,7 @@ class CommandRun {
   // none when the output is standard output on a terminal).
   std::unique_ptr<Progress> MakeProgress(const std::vector<std::string>& paths, Progress::Labels labels = {"files", "sessions"});
   // Adds a file's outcome: its counts to the summary, its bytes to `output`
-  // (none when it failed: the failure is told instead).
+  // (none when it failed: the failure is told instead), its warnings told.
   void Deliver(const std::string& path, FileOutcome& outcome, Output* output);
   // Runs the files (RunInOrder); gives nothing when all were delivered, else
   // the status to exit with: 130 on an interrupt, 1 when the output itself
@@ -108,6 +110,10 @@ class CommandRun {
   // The run ends with its summary: standard error is a terminal, or
   // --verbose; never with --quiet. A script's log holds only what failed.
   bool Summarising() const;
+
+  // One line for a file with warnings: how many, the first, and the check
+  // command that lists them all; told whatever --quiet says.
+  void TellWarnings(const std::string& path, const FileOutcome& outcome);
 
   RunSummary& summary() { return summary_; }
   const CommonOptions& options() const { return options_; }

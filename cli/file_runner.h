@@ -18,6 +18,7 @@
 #include <string>
 
 #include "cli/progress.h"
+#include "data/reading_warnings.h"
 #include "errors/failure_policy.h"
 
 namespace vigilon::cli {
@@ -30,6 +31,10 @@ struct FileOutcome {
   // A failure after which what the file gave so far is kept (--salvage):
   // told as a failure, its bytes delivered as a success's.
   std::optional<Failure> salvagedFailure;
+  // What the reading found odd (told, failing nothing), and the command
+  // that lists it all.
+  ReadingWarnings warnings;
+  std::string checkCommand;
 };
 
 // The number of cores, for --jobs' default.

@@ -24,14 +24,86 @@ DataFileReader::Item DataFileReader::Next() {
   if (yielded_) record_.Clear();
   yielded_ = false;
   if (sectionOpen_) FinishSection();
-  if (AtEnd()) return Item::End;
+  if (AtEnd()) return Ended();
   if (!ReadHeader()) {
-    if (fit_ && !BeginSection()) return Item::End;
+    if (fit_ && !BeginSection()) return Ended();
+    lastInSection_ = true;
     return Item::SequenceStart;
   }
   ReadValues();
+  if (fit_) JudgeWhatFollows();
+  lastInSection_ = false;
   yielded_ = true;
   return Item::Session;
+}
+
+DataFileReader::Item DataFileReader::Ended() {
+  if (fit_ && !endJudged_) {
+    endJudged_ = true;
+    JudgeEnd();
+  }
+  return Item::End;
+}
+
+void DataFileReader::Warn(long record, std::string field, std::uint64_t offset, std::string reason) {
+  if (strict_) ThrowMisfit(record, std::move(field), offset, std::move(reason));
+  warnings_.Add(ReadingWarning{record, std::move(field), offset, std::move(reason)});
+}
+
+void DataFileReader::JudgeHeader() {
+  for (std::string& problem : HeaderProblems(record_, study_)) Warn(position_, "header", headerOffset_, std::move(problem));
+  if (position_ == 1) {
+    firstLength_ = record_.testLengthMinutes;
+    firstInterval_ = record_.accumulationIntervalSeconds;
+  } else if (auto differs = LaterHeaderProblem(record_, firstLength_, firstInterval_, state_.intervals)) {
+    Warn(position_, "header", headerOffset_, std::move(*differs));
+  }
+}
+
+void DataFileReader::JudgeWhatFollows() {
+  const size_t values = valueOffsets_.size();
+  const bool atEnd = trap_.Run([&] { return files_.AtEndOfFile(channel_); });
+  if (atEnd) {
+    if (values > 0 && trap_.Run([&] { return files_.ByteBefore(channel_); }) != '\n') {
+      const int behaviours = study_.behaviourCount;
+      Warn(position_, state_.intervals > 0 ? ValueField(behaviours, state_.intervals) : ValueField(behaviours, 0),
+           valueOffsets_.back(), "the file's last line has no line end: the file may have been cut short there");
+    }
+    return;
+  }
+  if (trap_.Run([&] { return files_.TextFieldAhead(channel_, kShortestHeader); })) return;
+  const std::optional<std::string> next = trap_.Run([&] { return files_.ShortFieldAhead(channel_, kShortestHeader); });
+  if (!next) return;
+  if (auto value = ValueAtHeader(*next)) ThrowMisfit(position_ + 1, "header", files_.Position(channel_), *value);
+}
+
+void DataFileReader::JudgeEnd() {
+  if (position_ == 0) {
+    Warn(0, "", 0, sections_ > 0 ? "the file holds no session record, only a behaviour sequence section"
+                                 : "the file holds no session record");
+  }
+  if (cutEntry_)
+    Warn(0, SequenceEntryField(cutEntry_->section, cutEntry_->entry), cutEntry_->offset,
+         "no behaviour number (the file ends after the subject)");
+  if (lastInSection_ && trap_.Run([&] { return files_.ByteBefore(channel_); }) != '\n')
+    Warn(0, SequenceEntryField(sections_, sequenceEntries_), entryOffset_,
+         "the file's last line has no line end: the file may have been cut short there");
+  const std::optional<std::uint64_t> mark = trap_.Run([&] { return files_.EndOfFileMarkAhead(channel_); });
+  if (!mark) return;
+  // What stands after the mark is never read; lines there that read as
+  // headers are session records lost to every reader.
+  const std::string after = trap_.Run([&] { return files_.BytesAt(channel_, *mark + 1, 64 * 1024); });
+  MemoryBytes rest(after);
+  for (size_t line = 0; line < 64 && rest.Peek() != kNoByte; ++line) {
+    if (auto header = HeaderLineAhead(rest)) {
+      Warn(0, "end-of-file mark", *mark,
+           "an end-of-file mark is followed by session records (\"" + *header +
+               "\"), which no reader reads: the file ends at the mark");
+      return;
+    }
+    while (rest.Peek() != kNoByte && rest.Peek() != '\n') rest.Advance();
+    if (rest.Peek() == '\n') rest.Advance();
+  }
 }
 
 bool DataFileReader::AtEnd() {
@@ -69,25 +141,12 @@ bool DataFileReader::ReadHeader() {
   trap_.Arm(TrapForm::IncompatibleData);
   Located(position_ + 1, [] { return std::string("header"); }, [&] { trap_.Run([&] { DecodeHeader(record_, state_, study_); }); });
   ++position_;
+  if (fit_) JudgeHeader();
   return true;
 }
 
-float DataFileReader::ReadValue(ValueSeen::Kind kind, int behaviour, int interval) {
-  trap_.Arm(TrapForm::IncompatibleData);
-  std::string text;
-  // The conversion is part of the step: a value beyond single precision
-  // fails under the same form as its read.
-  float value = trap_.Run([&] {
-    fieldOffset_ = files_.Position(channel_);
-    text = files_.ReadNumberText(channel_);
-    return ToSingle(TextToNumber(text));
-  });
-  if (onValue_) onValue_(ValueSeen{kind, position_, behaviour, interval, text, fieldOffset_});
-  return value;
-}
-
 void DataFileReader::ReadValues() {
-  if (onValue_) return ReadInspectedValues();
+  if (fit_) return ReadJudgedValues();
   const int behaviours = study_.behaviourCount;
   // The value being read, from 0, for a failure's place: a frequency, or
   // an interval of a behaviour.
@@ -113,18 +172,59 @@ void DataFileReader::ReadValues() {
   });
 }
 
-void DataFileReader::ReadInspectedValues() {
+// Sees the fields of a record that are not plain digits: a header line
+// is a misfit (the record is out of step), any other text a warning.
+class DataFileReader::ValueWatch final : public TextFiles::FieldWatch {
+ public:
+  explicit ValueWatch(DataFileReader& reader) : reader_(reader) {}
+  int behaviour = 0;  // 0 while the frequencies are read
+  void OddField(int index, std::uint64_t offset, const std::string& text,
+                const std::optional<std::string>& headerLine) override {
+    auto field = [&] { return behaviour == 0 ? ValueField(index + 1, 0) : ValueField(behaviour, index + 1); };
+    if (headerLine)
+      ThrowMisfit(reader_.position_, field(), offset,
+                  "a header line where a value was due (\"" + *headerLine +
+                      "\"): the record is out of step, a line of it lost or two lines joined");
+    if (!reader_.strict_ && !reader_.warnings_.KeepsMore()) return reader_.warnings_.CountOne();
+    reader_.Warn(reader_.position_, field(), offset, OddValueReason(text, TextToNumber(text)));
+  }
+
+ private:
+  DataFileReader& reader_;
+};
+
+void DataFileReader::ReadJudgedValues() {
   const int behaviours = study_.behaviourCount;
-  for (int b = 1; b <= behaviours; ++b)
-    record_.frequencies[static_cast<size_t>(b)] = Located(position_, [&] { return "frequency " + std::to_string(b); }, [&] {
-      return ReadValue(ValueSeen::Frequency, b, 0);
+  const int intervals = state_.intervals;
+  valueOffsets_.resize(static_cast<size_t>(behaviours) * (static_cast<size_t>(intervals) + 1));
+  ValueWatch watch(*this);
+  int index = 0;
+  auto field = [&] {
+    return watch.behaviour == 0 ? ValueField(index + 1, 0) : ValueField(watch.behaviour, index + 1);
+  };
+  trap_.Arm(TrapForm::IncompatibleData);
+  Located(position_, field, [&] {
+    std::uint64_t* offsets = valueOffsets_.data();
+    trap_.Run([&] {
+      files_.ReadWatchedFields(channel_, record_.frequencies.data() + 1, behaviours, index, fieldOffset_, offsets, watch);
     });
-  for (int b = 1; b <= behaviours; ++b)
-    for (int i = 1; i <= state_.intervals; ++i)
-      record_.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] =
-          Located(position_, [&] { return "interval " + std::to_string(i) + " of behaviour " + std::to_string(b); },
-                  [&] { return ReadValue(ValueSeen::Interval, b, i); }) /
-          100.0f;
+    for (watch.behaviour = 1; watch.behaviour <= behaviours; ++watch.behaviour) {
+      auto& seconds = record_.intervalSeconds[static_cast<size_t>(watch.behaviour)];
+      std::uint64_t* at = offsets + behaviours + static_cast<size_t>(watch.behaviour - 1) * static_cast<size_t>(intervals);
+      trap_.Run([&] { files_.ReadWatchedFields(channel_, seconds.data() + 1, intervals, index, fieldOffset_, at, watch); });
+      for (int i = 1; i <= intervals; ++i) seconds[static_cast<size_t>(i)] /= 100.0f;
+    }
+  });
+  JudgeValues(record_, behaviours, intervals, [&](int behaviour, int interval, const ReasonOf& reason) {
+    // A file of wrong values has a problem in every field: only those kept
+    // are described.
+    if (!strict_ && !warnings_.KeepsMore()) return warnings_.CountOne();
+    const size_t at = interval == 0 ? static_cast<size_t>(behaviour - 1)
+                                    : static_cast<size_t>(behaviours) +
+                                          static_cast<size_t>(behaviour - 1) * static_cast<size_t>(intervals) +
+                                          static_cast<size_t>(interval - 1);
+    Warn(position_, ValueField(behaviour, interval), valueOffsets_[at], reason());
+  });
 }
 
 std::string DataFileReader::ReadSequenceText() {
@@ -134,7 +234,6 @@ std::string DataFileReader::ReadSequenceText() {
       fieldOffset_ = files_.Position(channel_);
       return files_.ReadNumberText(channel_);
     });
-    if (onValue_) onValue_(ValueSeen{ValueSeen::SequenceNumber, 0, 0, 0, text, fieldOffset_});
     return text;
   });
 }
@@ -227,6 +326,7 @@ DataFileJudgement JudgeDataFile(TextFiles& files, ErrorTrap& trap, const StudyPa
     failure.file = path;
     judgement.misfit = std::move(failure);
   }
+  judgement.warnings = reader.Warnings();
   return judgement;
 }
 

@@ -28,7 +28,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "data/reading_warnings.h"
 #include "data/session_record.h"
 #include "errors/error_trap.h"
 #include "files/text_files.h"
@@ -44,16 +46,6 @@ class DataFileReader {
     End,            // the file is at its end
   };
 
-  // What a value field held, for a caller that judges the file (check).
-  struct ValueSeen {
-    enum Kind { Frequency, Interval, SequenceNumber } kind;
-    long record;            // position of the record, from 1 (0 in the sequence section)
-    int behaviour;          // 1..B for frequencies and intervals
-    int interval;           // 1..I for intervals
-    std::string_view text;  // the field's text as it stands
-    std::uint64_t offset;   // where the field starts
-  };
-
   DataFileReader(TextFiles& files, ErrorTrap& trap, const StudyParameters& study, SessionRecord& record,
                  DataFileState& state, int channel = Channel::DataFile)
       : files_(files), trap_(trap), study_(study), record_(record), state_(state), channel_(channel) {}
@@ -66,10 +58,17 @@ class DataFileReader {
   // records (a merged archive): AtEnd is then true at the end of the section
   // and Next goes on with the sessions; a section left unread is read (and
   // so judged) by Next.
+  //
+  // Under it a record is read in step or not at all: a line that reads as
+  // a header where a value is due, and a lone number where the next header
+  // is due, are misfits of the record being read, so that no record is
+  // yielded that holds another's fields. What is only odd (data/
+  // reading_warnings.h) is kept as a warning with its place.
   void JudgeFit() { fit_ = true; }
-
-  // Sees every value field as it is read (none by default).
-  void OnValue(std::function<void(const ValueSeen&)> inspector) { onValue_ = std::move(inspector); }
+  // Under JudgeFit: every warning is a misfit instead.
+  void Strict() { strict_ = true; }
+  // Under JudgeFit: what the reading found odd so far.
+  const ReadingWarnings& Warnings() const { return warnings_; }
 
   // The next item: clears the record yielded before, tests for the end,
   // reads the next header and, for a session, decodes it and reads its
@@ -122,9 +121,20 @@ class DataFileReader {
  private:
   template <typename Name, typename Step>
   decltype(auto) Located(long record, Name&& field, Step&& step);
-  float ReadValue(ValueSeen::Kind kind, int behaviour, int interval);
-  // Each value a step of its own, its text handed to the inspector.
-  void ReadInspectedValues();
+  class ValueWatch;
+  // Under JudgeFit: the values read as ReadValues does, each field that is
+  // not plain digits looked at, then the record's values judged.
+  void ReadJudgedValues();
+  // Under JudgeFit: the header just decoded judged.
+  void JudgeHeader();
+  // Under JudgeFit, after a record's values: the next field must be a
+  // header, the start of a sequence section or the end of the file.
+  void JudgeWhatFollows();
+  // Under JudgeFit, once at the end of the file: what its end shows.
+  void JudgeEnd();
+  Item Ended();
+  // A warning at this place, or under Strict a misfit.
+  void Warn(long record, std::string field, std::uint64_t offset, std::string reason);
   // A number field of the sequence section, under the retry-or-quit form.
   std::string ReadSequenceText();
   // Under JudgeFit: judges the field that ended the records as a section's
@@ -147,12 +157,17 @@ class DataFileReader {
   SessionRecord& record_;
   DataFileState& state_;
   int channel_;
-  std::function<void(const ValueSeen&)> onValue_;
   long position_ = 0;
   bool yielded_ = false;
   std::uint64_t headerOffset_ = 0;
   std::uint64_t fieldOffset_ = 0;
   bool fit_ = false;
+  bool strict_ = false;
+  bool endJudged_ = false;
+  bool lastInSection_ = false;  // the last field read was a sequence section's
+  ReadingWarnings warnings_;
+  float firstLength_ = 0, firstInterval_ = 0;  // the first record's header
+  std::vector<std::uint64_t> valueOffsets_;    // where each value of the record starts
   // The section being read under JudgeFit: whether it is open, the numbers
   // read after its first entry (a subject's place when even), its first
   // field and where that field stands.
@@ -192,6 +207,7 @@ struct RereadDataFile {
 // merged archive's), and where that section starts.
 struct DataFileJudgement {
   std::optional<Failure> misfit;
+  ReadingWarnings warnings;
   long sessions = 0;
   long sessionsAfterSection = 0;
   std::uint64_t firstSectionAt = 0;

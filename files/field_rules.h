@@ -521,7 +521,9 @@ inline size_t LeadingDigitsOfEight(const char* bytes, std::uint64_t& value, std:
 // The number-field rule for a field whose blanks, text and separator all lie
 // within the bytes at hand: read where it stands. Gives false, having taken
 // nothing, for any other field.
-inline bool TakeNumberFieldInPlace(std::string_view rest, double& value, size_t& used) {
+// `plain`, when given, says whether the field was digits alone ended by a
+// line end or a comma: a field as data files hold them, nothing to look at.
+inline bool TakeNumberFieldInPlace(std::string_view rest, double& value, size_t& used, bool* plain = nullptr) {
   const char* const first = rest.data();
   const char* const last = first + rest.size();
   const char* p = first;
@@ -537,6 +539,7 @@ inline bool TakeNumberFieldInPlace(std::string_view rest, double& value, size_t&
   if (eight > 0 && eight <= 6 && (following & 0xffff) == 0x0a0d) {
     used = static_cast<size_t>(p - first) + eight + 2;
     value = static_cast<double>(digits.value);
+    if (plain) *plain = true;
     return true;
   }
   if (eight > 0 && EndsNumberField(static_cast<char>(following))) {
@@ -551,11 +554,15 @@ inline bool TakeNumberFieldInPlace(std::string_view rest, double& value, size_t&
   const char* const end = p;
   while (p < last && *p == ' ') ++p;
   if (p + 1 >= last) return false;  // the separator may go on beyond
+  bool ended = false;  // by a comma or CR LF, not by a blank with more on the line
   if (*p == ',') {
     ++p;
+    ended = true;
   } else if (*p == '\r') {
-    p += p[1] == '\n' ? 2 : 1;
+    ended = p[1] == '\n';
+    p += ended ? 2 : 1;
   }
+  if (plain) *plain = ended && digits.plain && end > start;
   used = static_cast<size_t>(p - first);
   value = digits.Of(std::string_view(start, static_cast<size_t>(end - start)));
   return true;
@@ -625,6 +632,62 @@ bool TextFieldAheadHolds(Source& in, size_t length) {
     if (held >= length) return true;
   }
   return false;
+}
+
+// The text of the text field that starts here when it holds fewer than
+// `length` characters, by the text-field rule, looked at ahead alone as
+// TextFieldAheadHolds does; nothing when it holds more (or none is left).
+template <typename Source>
+std::optional<std::string> ShortTextFieldAhead(Source& in, size_t length) {
+  size_t ahead = 0;
+  while (in.Peek(ahead) == ' ')
+    if (++ahead >= kFieldLookAhead) return std::nullopt;
+  int c = in.Peek(ahead);
+  if (c == kNoByte) return std::nullopt;
+  std::string text;
+  if (c == '"') {
+    for (++ahead; ahead < kFieldLookAhead && (c = in.Peek(ahead)) != kNoByte && c != '"'; ++ahead) {
+      text += static_cast<char>(c);
+      if (text.size() >= length) return std::nullopt;
+    }
+    return text;
+  }
+  const bool lfLines = in.LfLines();
+  bool afterLineFeed = false;
+  for (; ahead < kFieldLookAhead; ++ahead) {
+    c = in.Peek(ahead);
+    if (c == kNoByte || c == ',') break;
+    if (c == '\r' && !afterLineFeed) break;
+    if (c == '\n' && lfLines) break;
+    afterLineFeed = c == '\n';
+    if (c == '\n' || c == 0) continue;
+    text += static_cast<char>(c);
+    if (std::string(TrimmedField(text)).size() >= length) return std::nullopt;
+  }
+  return std::string(TrimmedField(text));
+}
+
+// The line that starts here when it reads as a session header (at least
+// 10 characters before its line end or a comma, letters among them), its
+// first 40 characters; nothing otherwise. For a value field at the start of
+// a line: a header where a value was due means the record is out of step.
+template <typename Source>
+std::optional<std::string> HeaderLineAhead(Source& in) {
+  constexpr size_t kLooked = 256;
+  std::string line;
+  bool letter = false;
+  size_t held = 0;  // characters up to the last one that is no blank
+  for (size_t ahead = 0; ahead < kLooked; ++ahead) {
+    const int c = in.Peek(ahead);
+    if (c == kNoByte || c == ',' || c == '\r' || c == '\n') break;
+    if (c == 0 || (line.empty() && (c == ' ' || c == '\t'))) continue;
+    line += static_cast<char>(c);
+    if (c != ' ') held = line.size();
+    letter = letter || std::isalpha(c);
+  }
+  if (held < 10 || !letter) return std::nullopt;
+  line.resize(std::min<size_t>(held, 40));
+  return line;
 }
 
 // At the end when the next byte is the end-of-file mark or there is none,

@@ -47,6 +47,38 @@ class TextFiles::ReadChannel {
     return byte == kEndOfFileMark ? kNoByte : byte;
   }
   void Advance() { ++position_; }
+  // The byte before the current place, or kNoByte at the start of the file.
+  int ByteBefore() {
+    if (position_ == 0) return kNoByte;
+    const std::uint64_t at = position_ - 1;
+    if (at >= start_ && at - start_ < data_.size()) return static_cast<unsigned char>(data_[static_cast<size_t>(at - start_)]);
+    char byte;
+    return fs_.ReadAt(handle_, at, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : kNoByte;
+  }
+  // Where the end-of-file mark stands when only blanks come before it from
+  // the current place on; nothing when the file ends otherwise or goes on.
+  std::optional<std::uint64_t> MarkAhead() {
+    size_t ahead = 0;
+    while (Peek(ahead) == ' ') ++ahead;
+    if (Peek(ahead) != kNoByte) return std::nullopt;
+    const std::uint64_t at = position_ + ahead;
+    char byte;
+    if (fs_.ReadAt(handle_, at, &byte, 1) != 1 || byte != kEndOfFileMark) return std::nullopt;
+    return at;
+  }
+  // Up to `size` bytes of the file from `offset`, as they stand (the
+  // end-of-file mark no end): the reading place does not move.
+  std::string BytesAt(std::uint64_t offset, size_t size) {
+    std::string bytes(size, '\0');
+    size_t got = 0;
+    while (got < size) {
+      const size_t more = fs_.ReadAt(handle_, offset + got, bytes.data() + got, size - got);
+      if (more == 0) break;
+      got += more;
+    }
+    bytes.resize(got);
+    return bytes;
+  }
   // The bytes read ahead from the current place on (the file may go on
   // after them; none when the current place is not among the bytes held),
   // and a move past some of them.
@@ -513,6 +545,44 @@ void TextFiles::ReadSingleFields(int channel, float* values, int count, int& ind
     offset = reader.Position();
     values[index] = ToSingle(ReadNumberFieldFrom(reader));
   }
+}
+
+void TextFiles::ReadWatchedFields(int channel, float* values, int count, int& index, std::uint64_t& offset,
+                                  std::uint64_t* offsets, FieldWatch& watch) {
+  ReadChannel& reader = Reader(channel);
+  const bool lfLines = reader.LfLines();
+  for (index = 0; index < count; ++index) {
+    offset = offsets[index] = reader.Position();
+    double value;
+    size_t used;
+    bool plain = false;
+    if (!lfLines && field_rules::TakeNumberFieldInPlace(reader.Buffered(), value, used, &plain) && plain) {
+      reader.Skip(used);
+      values[index] = ToSingle(value);
+      continue;
+    }
+    // Anything else is looked at: a line that starts here and reads as a
+    // header, and a text the number rule does not read whole.
+    std::optional<std::string> header;
+    if (offset == 0 || reader.ByteBefore() == '\n') header = HeaderLineAhead(reader);
+    const std::string text = ReadNumberTextFrom(reader);
+    PlainDigits digits;
+    for (char c : text) digits.Take(c);
+    values[index] = ToSingle(digits.Of(text));
+    if (header || !digits.plain || text.empty()) watch.OddField(index, offset, text, header);
+  }
+}
+
+int TextFiles::ByteBefore(int channel) { return Reader(channel).ByteBefore(); }
+
+std::optional<std::string> TextFiles::ShortFieldAhead(int channel, size_t length) {
+  return ShortTextFieldAhead(Reader(channel), length);
+}
+
+std::optional<std::uint64_t> TextFiles::EndOfFileMarkAhead(int channel) { return Reader(channel).MarkAhead(); }
+
+std::string TextFiles::BytesAt(int channel, std::uint64_t offset, size_t size) {
+  return Reader(channel).BytesAt(offset, size);
 }
 
 std::string TextFiles::ReadNumberText(int channel) { return ReadNumberTextFrom(Reader(channel)); }

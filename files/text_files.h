@@ -64,6 +64,29 @@ class TextFiles {
   // found once for all of them. `index` is the one being read and `offset`
   // where its field starts, for the place of a failure.
   void ReadSingleFields(int channel, float* values, int count, int& index, std::uint64_t& offset);
+  // As ReadSingleFields, for a reader that judges the file: a field that is
+  // not digits alone ended by a line end or a comma is handed to `watch`
+  // after it is read, with the header line that starts at it, if one does;
+  // `offsets` gets where each field starts.
+  class FieldWatch {
+   public:
+    virtual ~FieldWatch() = default;
+    virtual void OddField(int index, std::uint64_t offset, const std::string& text,
+                          const std::optional<std::string>& headerLine) = 0;
+  };
+  void ReadWatchedFields(int channel, float* values, int count, int& index, std::uint64_t& offset,
+                         std::uint64_t* offsets, FieldWatch& watch);
+  // The byte before a reading channel's place (kNoByte at the start).
+  int ByteBefore(int channel);
+  // The next text field's text when it holds fewer than `length`
+  // characters; reads nothing (ShortTextFieldAhead).
+  std::optional<std::string> ShortFieldAhead(int channel, size_t length);
+  // Where the end-of-file mark that ends a reading channel stands, when it
+  // ends at one.
+  std::optional<std::uint64_t> EndOfFileMarkAhead(int channel);
+  // Up to `size` bytes of a reading channel's file from `offset` as they
+  // stand; the channel's place does not move.
+  std::string BytesAt(int channel, std::uint64_t offset, size_t size);
   bool AtEndOfFile(int channel);
   // Whether the next text field holds at least `length` characters; reads
   // nothing (TextFieldAheadHolds).

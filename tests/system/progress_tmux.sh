@@ -15,7 +15,7 @@ cd "$work" || exit 1
 
 # A data file of $2 hundred sessions of 62 intervals, into $1.
 for r in $(seq 1 100); do
-  printf 'RAT%02d 061587 093000 0253 2 030 060 0 ABC\r\n' $((r % 90 + 10))
+  printf 'RAT%02d 061587 093000 0253 0 030 060 0 ABC\r\n' $((r % 90 + 10))
   printf '%s\r\n' $(seq 1 62)
 done > HUNDRED
 sessions() {

@@ -35,7 +35,7 @@ const std::string kData2 = Record("RAT01 061587 093000 0253 2 090 060 3 ABC", 2,
                            Record(Header("MOU03", "090", "060", '2'), 2, 90, 3);
 // Two sessions of twelve behaviours, 20 intervals of 30 seconds.
 const std::string kData12 =
-    Record(Header("RAT11", "010", "030", '1', " 0"), 12, 20, 1) + Record(Header("RAT12", "010", "030", '2', " 0"), 12, 20, 4);
+    Record(Header("RAT11", "010", "030", '1', " 0"), 12, 20, 1) + Record(Header("RAT12", "010", "030", '2', " 0"), 12, 20, 2);
 // A GROVA sequence section after the sessions.
 const std::string kSequence = "1 2\r\n2 1\r\n1 2\r\n3 0\r\n";
 
@@ -259,7 +259,12 @@ TEST(Commands, CheckSaysWhatEachFileHoldsAndWhetherItFits) {
   const std::string two = Record(Header("RAT01"), 2, 30) + Record(Header("RAT02"), 2, 30, 2);
   // Read with 3 behaviours, record 1 ends inside record 2 (whose header
   // gives 9 number fields): where the value "242" stands, a header is due.
-  const size_t kOutOfStep = two.find("\r\n242\r\n", two.find("RAT02")) + 2;
+  // Two behaviours read with three: the values run into record 2's header.
+  const std::string kOutOfStepTold =
+      "record 1, interval 30 of behaviour 2, byte " + std::to_string(LineOffset(two, 64)) +
+      ": a header line where a value was due (\"RAT02 010288 140500 1200 1 030 060 1 XYZ\"): the record is out of "
+      "step, a line of it lost or two lines joined; warning: record 1, header, byte 0: menu selection 1 is not one of "
+      "the study's (0 selections); warning: record 1, header, byte 0: condition 1 is not one of the study's conditions";
   struct Case {
     const char* name;
     std::map<std::string, std::string> files;
@@ -274,18 +279,11 @@ TEST(Commands, CheckSaysWhatEachFileHoldsAndWhetherItFits) {
        "D.DAT: 2 session records, 30 intervals, 4 sequence entries, ends at the sequence section, then an "
        "end-of-file mark and 4 trailing bytes; fits SPEC.DOC"},
       {"too few behaviours", {{"SPEC.DOC", kSpec2}, {"D.DAT", three}}, "D.DAT", 1,
-       "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, header, byte " +
+       "D.DAT: 0 session records, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, header, byte " +
            std::to_string(LineOffset(three, 1 + 1 + 2 + 60)) + ": a value where a header line was due (\"230\")"},
-      // Read out of step: the values run past record 2's header (told as a
-      // warning where it happens), and a value stands where a header is due.
+      // Read out of step: the values run into record 2's header line.
       {"too many behaviours", {{"SPEC.DOC", kSpec3}, {"D.DAT", two}}, "D.DAT", 1,
-       "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, header, byte " +
-           std::to_string(kOutOfStep) + ": a value where a header line was due (\"242\"); warning: record 1, interval "
-           "30 of behaviour 2, byte " + std::to_string(LineOffset(two, 64)) + ": \"RAT02\" where a value was due (read as 0); "
-           "warning: record 1, interval 1 of behaviour 3, byte 354: 010288 hundredths of a second do not fit a 60-second "
-           "interval; warning: record 1, interval 2 of behaviour 3, byte 361: 140500 hundredths of a second do not fit a "
-           "60-second interval; warning: record 1, interval 8 of behaviour 3, byte 385: \"XYZ\" where a value was due "
-           "(read as 0)"},
+       "D.DAT: 0 session records, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: " + kOutOfStepTold},
       {"truncated", {{"SPEC.DOC", kSpec2}, {"D.DAT", two.substr(0, LineOffset(two, 90))}}, "D.DAT", 1,
        "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, interval 24 of "
        "behaviour 1, byte " + std::to_string(LineOffset(two, 90)) +
@@ -298,9 +296,7 @@ TEST(Commands, CheckSaysWhatEachFileHoldsAndWhetherItFits) {
        "D.DAT", 1,
        "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, interval 2 of "
        "behaviour 1, byte " + std::to_string(Record(Header("RAT01")).size() + 54) +
-           ": the file ends inside record 2: it does not fit the specification file; warning: record 2, interval 1 of "
-           "behaviour 1, byte " + std::to_string(Record(Header("RAT01")).size() + 48) +
-           ": 7000 hundredths of a second do not fit a 60-second interval"},
+           ": the file ends inside record 2: it does not fit the specification file"},
       {"spec withheld", {{"D.DAT", three}}, "D.DAT", 1,
        "D.DAT: no specification file: the fit was not checked; behaviour counts that read it cleanly: 3"},
       {"infer beside a spec", {{"SPEC.DOC", kSpec2}, {"D.DAT", three}}, "--infer D.DAT", 1,
@@ -317,9 +313,15 @@ TEST(Commands, CheckSaysWhatEachFileHoldsAndWhetherItFits) {
   }
   CommandResult json = RunCommand("check -q --json D.DAT", {{{"SPEC.DOC", kSpec3}, {"D.DAT", two}}});
   EXPECT_EQ(json.out.substr(0, json.out.find(",\"warnings\"")),
-            "{\"file\":\"D.DAT\",\"spec\":\"SPEC.DOC\",\"records\":1,\"intervals\":30,\"sequenceEntries\":0,"
-            "\"sequenceSections\":0,\"ending\":null,\"misfit\":{\"record\":2,\"field\":\"header\",\"offset\":" +
-                std::to_string(kOutOfStep) + ",\"reason\":\"a value where a header line was due (\\\"242\\\")\"}");
+            "{\"file\":\"D.DAT\",\"spec\":\"SPEC.DOC\",\"records\":0,\"intervals\":30,\"sequenceEntries\":0,"
+            "\"sequenceSections\":0,\"ending\":null,\"misfit\":{\"record\":1,\"field\":\"interval 30 of behaviour 2\","
+            "\"offset\":" + std::to_string(LineOffset(two, 64)) +
+                ",\"reason\":\"a header line where a value was due (\\\"RAT02 010288 140500 1200 1 030 060 1 XYZ\\\"): "
+                "the record is out of step, a line of it lost or two lines joined\"}");
+  EXPECT_NE(json.out.find(",\"warnings\":[\"record 1, header, byte 0: menu selection 1 is not one of the study's (0 "
+                          "selections)\""),
+            std::string::npos)
+      << json.out;
   EXPECT_TRUE(json.out.ends_with(",\"fits\":false}\n")) << json.out;
   CommandResult both = RunCommand("check D.DAT", {{{"SPEC.DOC", kSpec2}, {"spec2.doc", kSpec2}, {"D.DAT", two}}});
   EXPECT_EQ(both.status, 1);

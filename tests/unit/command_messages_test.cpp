@@ -148,8 +148,8 @@ TEST(CommandText, NamesAndTextsFromFilesCannotForgeLinesOrReachTheTerminalAsCont
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, CheckLine("x\\nvigilon-support check: forged.dat: fits") + shown +
                          ".dat: 0 session records, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 1, "
-                         "frequency 2, byte 58: the file ends inside record 1: it does not fit the specification file; "
-                         "warning: record 1, frequency 1, byte 42: \"" + shown + "\" where a value was due (read as 0)\n");
+                         "frequency 1, byte 42: a header line where a value was due (\"" + shown +
+                         "\"): the record is out of step, a line of it lost or two lines joined\n");
   EXPECT_EQ(run.err, "vigilon-support check: no\\nsuch\\e[2J: No such file or directory\n");
   CommandResult badUse = RunCommand("check \"$(printf -- '--x\\033[2J\\ny')\" D.DAT");
   EXPECT_EQ(badUse.status, 2);

@@ -45,7 +45,12 @@ std::set<std::string> Failed(const std::string& command, const CommandResult& ru
                              const std::vector<std::string>& files) {
   std::set<std::string> failed;
   for (const std::string& file : files) {
-    if (run.err.find("vigilon-support " + command + ": " + file + ": ") != std::string::npos) failed.insert(file);
+    // A file's warnings are told on a line of their own, failing nothing.
+    const std::string told = "vigilon-support " + command + ": " + file + ": ";
+    for (size_t at = run.err.find(told); at != std::string::npos; at = run.err.find(told, at + 1)) {
+      const std::string line = run.err.substr(at + told.size(), run.err.find('\n', at) - at - told.size());
+      if (!line.starts_with("warning: ") && line.find(" warnings, the first: ") == std::string::npos) failed.insert(file);
+    }
     const std::string out = "\n" + run.out;
     const size_t line = out.find("\n" + file + ": ");
     if (command == "check" && line != std::string::npos && out.find("; does not fit ", line) < out.find('\n', line + 1))
@@ -63,12 +68,12 @@ TEST(DataFit, CheckNamesEveryMisfitWhereItIs) {
     std::string line;  // check's line after "D.DAT: "
   } cases[] = {
       {"3 behaviours read with 2", kThree,
-       "1 session record, 2 intervals, 0 sequence entries; does not fit SPEC.DOC: " + kThreeTold},
+       "0 session records, 2 intervals, 0 sequence entries; does not fit SPEC.DOC: " + kThreeTold},
       {"an entry with no behaviour before a header", kTwo + "3 1\r\n1\r\n" + Rec("RAT03"),
        "2 session records, 2 intervals, 2 sequence entries; does not fit SPEC.DOC: sequence entry 2, byte " +
            std::to_string(kTwo.size() + 8) + ": no behaviour number (a header line follows)"},
       {"a value, numbers and a header: a record out of step", Rec("RAT01") + "102\r\n1 2\r\n" + Rec("RAT02"),
-       "1 session record, 2 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, header, byte " +
+       "0 session records, 2 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, header, byte " +
            std::to_string(Rec("RAT01").size()) + ": a value where a header line was due (\"102\")"},
       {"a second section's bad behaviour", kTwo + kSection + Rec("RAT03") + "3 1\r\n1 9\r\n",
        "3 session records, 2 intervals, 5 sequence entries in 2 sections; does not fit SPEC.DOC: sequence section 2, "
@@ -229,7 +234,8 @@ TEST(DataFit, SalvageKeepsTheWholeSessionsBeforeTheFailure) {
   }
 }
 
-// What is only odd is a warning of check's; every command reads on.
+// What is only odd is a warning: check lists it, every command reads on
+// and tells it on standard error.
 TEST(DataFit, WhatIsOnlyOddIsAWarning) {
   std::string data = Rec("RAT01", 2, '5');  // a condition the study does not name
   const size_t value = data.find("\r\n101\r\n") + 2;
@@ -238,13 +244,14 @@ TEST(DataFit, WhatIsOnlyOddIsAWarning) {
   const CommandResult check = RunCommand("check D.DAT", setup);
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_EQ(check.out, "D.DAT: 1 session record, 2 intervals, 0 sequence entries, ends at the end of the file; fits "
-                       "SPEC.DOC; warning: record 1, interval 1 of behaviour 1, byte " +
-                           std::to_string(value) +
-                           ": 7000 hundredths of a second do not fit a 60-second interval; warning: record 1, header, "
-                           "byte 0: condition 5 is not one of the study's conditions\n");
-  const CommandResult report = RunCommand("report -o OUT D.DAT", setup);
+                       "SPEC.DOC; warning: record 1, header, byte 0: condition 5 is not one of the study's "
+                       "conditions; warning: record 1, interval 1 of behaviour 1, byte " +
+                           std::to_string(value) + ": 7000 hundredths of a second do not fit a 60-second interval\n");
+  const CommandResult report = RunCommand("report -q -o OUT D.DAT", setup);
   EXPECT_EQ(report.status, 0) << report.err;
   EXPECT_NE(report.files.at("OUT").find("RAT01"), std::string::npos);
+  EXPECT_EQ(report.err, "vigilon-support report: D.DAT: 2 warnings, the first: record 1, header, byte 0: condition 5 "
+                        "is not one of the study's conditions; vigilon-support check D.DAT lists them all\n");
 }
 
 // check never says "fits" of a file it did not read against a spec file.
