@@ -184,8 +184,20 @@ int RunAgree(const AgreeOptions& o) {
     // The first observer's file: indexed, its values kept.
     SessionWalk first;
     long sections = 0;
+    // Paired by position: the first file's subjects, a slot of 6 bytes
+    // (length, then up to 5 characters) per record, to name pairs whose
+    // subjects differ.
+    std::string firstSubjects;
+    constexpr size_t kSlot = 6;
     first.onSession = [&](FileEngine& rig, DataFileReader& reader) {
       firstStudy(rig);
+      if (by == agreement::PairBy::Position) {
+        const std::string& subject = rig.program().record.subjectName;
+        firstSubjects.resize(static_cast<size_t>(reader.RecordPosition()) * kSlot, '\0');
+        char* slot = firstSubjects.data() + (static_cast<size_t>(reader.RecordPosition()) - 1) * kSlot;
+        slot[0] = static_cast<char>(std::min<size_t>(subject.size(), kSlot - 1));
+        subject.copy(slot + 1, kSlot - 1);
+      }
       firstIntervals = static_cast<int>(rig.program().dataFile.intervals);
       kept([&] {
         agreement->First(IdOf(rig.program().record, reader.RecordPosition()), rig.program().record, firstIntervals);
@@ -213,6 +225,14 @@ int RunAgree(const AgreeOptions& o) {
       const int intervals = static_cast<int>(rig.program().dataFile.intervals);
       Pairing pairing;
       kept([&] { pairing = agreement->Second(id, rig.program().record, intervals); });
+      if (by == agreement::PairBy::Position && pairing.kind == Pairing::Kind::Paired) {
+        const size_t at = (static_cast<size_t>(pairing.firstRecord) - 1) * kSlot;
+        const std::string theirs = firstSubjects.substr(at + 1, static_cast<unsigned char>(firstSubjects[at]));
+        if (theirs != id.subject)
+          run.Note("warning: " + secondPath + ": record " + std::to_string(id.record) + " (subject " + id.subject +
+                   ") is paired with record " + std::to_string(pairing.firstRecord) + " of " + firstPath +
+                   " (subject " + theirs + "): their subjects differ");
+      }
       std::string reason;
       if (pairing.kind == Pairing::Kind::Unpaired) {
         reason = otherIn + firstPath;
@@ -245,6 +265,12 @@ int RunAgree(const AgreeOptions& o) {
       unpaired.rows.push_back(agreement::UnpairedRow(firstPath, id, intervals, reason));
     }
     const agreement::AgreementResults results = agreement->Results();
+    if (run.NothingSelected()) return run.Finish(nullptr);
+    if (results.pairedSessions == 0) {
+      run.Tell(firstPath + " and " + secondPath + ": no session paired by " +
+               (by == agreement::PairBy::Time ? "subject, date and time" : "position") + ": nothing written");
+      return run.Finish(nullptr);
+    }
     const agreement::Table table = agreement::AgreementTable(results, names);
     if (outputs) {
       WriteAgreementTables(*outputs, form, o.output, table, unpaired,

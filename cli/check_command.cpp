@@ -226,8 +226,11 @@ int RunCheck(const CheckOptions& o) {
         report.withSpec = ReadWith(path, rig.program().study, true, o.strict);
         report.ending = Ending(path, *report.withSpec);
         report.fits = !report.withSpec->misfit;
-        outcome.sessionsRead = report.withSpec->records;
+        outcome.sessionsRead = outcome.sessionsReported = report.withSpec->records;
       }
+      // Without a spec file nothing was judged of the study's own: the run
+      // is not told as one that read no session.
+      if (!report.spec) outcome.sessionsReported = 1;
       report.inferred = o.infer || !report.spec;
       if (report.inferred) {
         for (int count = 0; count <= MaxBehaviours; ++count) {

@@ -244,10 +244,30 @@ std::optional<int> CommandRun::RunFiles(size_t count, const std::function<FileOu
   return std::nullopt;
 }
 
+bool CommandRun::NothingSelected() {
+  // Decided once, on the sessions the files gave (a command may count
+  // fewer afterwards, those a printer took).
+  if (nothingJudged_) return nothingTold_;
+  nothingJudged_ = true;
+  if (!readsSessions_ || summary_.files == 0 || summary_.sessionsReported > 0) return false;
+  if (summary_.failedFiles == summary_.files && !salvaged_) return false;  // each failure told already
+  nothingTold_ = true;
+  if (summary_.sessionsRead == 0) {
+    Tell(std::string(salvaged_ ? "--salvage kept no session record" : "no session record was read") +
+         ": nothing written");
+  } else {
+    Tell("the filters selected none of the " + Counted(summary_.sessionsRead, "session", "sessions") +
+         " read: nothing written");
+  }
+  return true;
+}
+
 int CommandRun::Finish(Output* output) {
-  // Nothing succeeded: no output is made (and an appended file stays as it
-  // was), so that the next run is not refused by an empty file.
-  if (output && summary_.files > 0 && summary_.failedFiles == summary_.files && !salvaged_) {
+  // Nothing succeeded, or nothing was selected: no output is made (and an
+  // appended file stays as it was), so that the next run is not refused by
+  // an empty file.
+  const bool nothing = NothingSelected();
+  if (output && summary_.files > 0 && (nothing || (summary_.failedFiles == summary_.files && !salvaged_))) {
     output->Abandon();
     output = nullptr;
     summary_.where.clear();

@@ -107,6 +107,14 @@ class CommandRun {
                               const std::function<void(size_t)>& whileWaiting = nullptr);
   // Commits the output, prints the summary (when Summarising), gives the status.
   int Finish(Output* output);
+  // Whether the files read gave no session at all to the outputs: none
+  // held one, the filters took none, or --salvage kept none. Such a run
+  // failed, told once (status 1), and writes nothing; a command checks it
+  // before it commits what it made.
+  bool NothingSelected();
+  // For a command whose inputs are no sessions (merge copies, pdf draws
+  // reports): NothingSelected never holds.
+  void ReadsNoSessions() { readsSessions_ = false; }
   // The run ends with its summary: standard error is a terminal, or
   // --verbose; never with --quiet. A script's log holds only what failed.
   bool Summarising() const;
@@ -124,6 +132,8 @@ class CommandRun {
   RunSummary summary_;
   bool failed_ = false;
   bool salvaged_ = false;  // a failed file's sessions were kept
+  bool nothingJudged_ = false, nothingTold_ = false;
+  bool readsSessions_ = true;
   Progress* progress_ = nullptr;
   bool toStandardOutput_ = false;
 };

@@ -169,7 +169,7 @@ int RunExport(const ExportOptions& o) {
     RunInOrder(o.data.size(), o.common.jobs, work, deliver, *progress);
     progress->Finish();
     // Tables without a file in them would only hide that every file failed.
-    if (exported == 0) return run.Finish(nullptr);
+    if (exported == 0 || run.NothingSelected()) return run.Finish(nullptr);
     about.insert(about.end(), wideAbout.begin(), wideAbout.end());
     if (o.pooled) {
       tables::FileRows rows(format);

@@ -23,6 +23,7 @@ int RunMerge(const MergeOptions& o) {
   CommonOptions common = o.common;
   common.jobs = 1;
   CommandRun run("merge", common);
+  run.ReadsNoSessions();
   std::unique_ptr<Output> output = run.OpenOutput(o.output, o.append, o.force);
   if (!output) return kExitFailed;
   OrderedOutput ordered(o.sources.size(), output.get());

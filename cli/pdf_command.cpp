@@ -126,6 +126,7 @@ std::optional<render::PageLayout> PagesOf(CommandRun& run, const PaperOptions& p
 
 int RunPdf(const PdfOptions& o) {
   CommandRun run("pdf", o.common);
+  run.ReadsNoSessions();
   const std::optional<render::PageLayout> paper = PagesOf(run, o.page);
   if (!paper) return kExitBadUse;
   const bool oneDocument = !o.output.empty();

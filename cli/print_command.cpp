@@ -242,6 +242,7 @@ int RunPrint(const PrintOptions& o) {
   for (const std::string& line : shortfalls) run.Note(line);
   if (interrupted) return kExitInterrupted;
 
+  run.NothingSelected();
   // Only what reached the printer is counted.
   const bool pdfMade = pdfPort && pdfPort->Delivered();
   run.summary().sessionsReported = pdfPort && !pdfMade ? 0 : sessionsPrinted;

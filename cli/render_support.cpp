@@ -177,6 +177,7 @@ std::optional<int> DrawInOrder(CommandRun& run, size_t count, const std::functio
 
 int FinishDrawing(CommandRun& run, OutputFile* document, int pages, OutputSet& files,
                   const std::function<std::string(size_t)>& filesWhere) {
+  if (run.NothingSelected()) return run.Finish(nullptr);
   if (document) {
     // Without a page the document is not written at all.
     if (pages == 0) return run.Finish(nullptr);

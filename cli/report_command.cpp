@@ -83,6 +83,7 @@ int RunReport(const ReportOptions& o) {
   };
   auto whileWaiting = [&](size_t i) { ordered.WhileWaiting(i); };
   if (auto status = run.RunFiles(o.data.size(), work, deliver, *progress, whileWaiting)) return *status;
+  if (!o.outputDir.empty() && run.NothingSelected()) perFile.clear();
   if (!o.outputDir.empty()) {
     std::uint64_t bytes = 0;
     size_t committed = 0, appended = 0;

@@ -342,7 +342,7 @@ int RunSummaryCommand(const SummaryOptions& o) {
   if (auto status = run.RunFiles(o.data.size(), work, deliver, *progress)) return *status;
   // Tables without a file in them would only hide that every file failed
   // (and an empty folder of them would refuse the next run).
-  if (summarised == 0) return run.Finish(nullptr);
+  if (summarised == 0 || run.NothingSelected()) return run.Finish(nullptr);
 
   // The group table: a row per group, behaviour and measure.
   OwnTable groupTable{"groups", by, {}};

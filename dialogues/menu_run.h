@@ -27,6 +27,7 @@ struct MenuRun {
 
   // The processing loop's answers and flags.
   std::string dataFilePath;
+  std::string specFilePath;  // the specification file answered; empty when typed by hand
   std::string recordAnswer;
   bool endOfFileSeen = false;
   char printSequenceRecords = 0;  // 'Y' or 'N' once asked

@@ -16,8 +16,8 @@ void RunRecordJob(MenuRun& run) {
   Program& program = run.program;
   char fromFile = AskSpecificationFileQuestion(console);
   if (fromFile == 'Y' || fromFile == 'y') {
-    std::string path = AskSpecificationFilePath(console);
-    LoadSpecificationFile(path, program.study, program.files, program.trap);
+    run.specFilePath = AskSpecificationFilePath(console);
+    LoadSpecificationFile(run.specFilePath, program.study, program.files, program.trap);
   } else {
     EnterParametersByHand(console, program.study);
   }

@@ -26,6 +26,7 @@
 #include "shell/program.h"
 #include "text/counted.h"
 #include "text/run_summary.h"
+#include "text/shell_words.h"
 #include "text/shown_text.h"
 
 namespace vigilon {
@@ -91,29 +92,45 @@ std::string SequenceLeftOut(MenuRun& run, int& status) {
   return "";
 }
 
-// What is told after the end about the data file a job read past where its
-// loop stopped (the loop ends at a short field, as the job does), else "":
-// that the rest does not fit its study (the status becomes 1), or that more
-// session records follow its sequence section (a merged archive). A loop
-// that ended at the end of the file read it whole, every record complete:
-// nothing is left to judge. Otherwise the file is read once more; a failure
-// to read it is no misfit and is told by nobody; an interruption makes the
+// What is told after the end about the data file a job read, else "": that
+// it does not fit its study (the status becomes 1), that it has warnings,
+// or that more session records follow its sequence section (a merged
+// archive). The file is read once more, whole, however far the job's loop
+// went: a record read out of step can reach the end of the file. Names are
+// the host's, so that the check command told works as typed. A failure to
+// read it is no misfit and is told by nobody; an interruption makes the
 // status 130.
-std::string RestOfDataFileTold(MenuRun& run, int& status) {
+std::string RestOfDataFileTold(MenuRun& run, const DriveMap& drives, int& status) {
   const bool read =
       (run.jobNumber == RecordPrinting || run.jobNumber == FileConversion) && !run.dataFilePath.empty();
-  if (!read || run.endOfFileSeen) return "";
+  if (!read) return "";
   Program& program = run.program;
   ToldFailures told;
   ErrorTrap trap(program.files, told, run.console);
   try {
+    const std::string data = drives.Resolve(run.dataFilePath);
+    std::optional<std::string> spec;
+    if (!run.specFilePath.empty()) spec = drives.Resolve(run.specFilePath);
+    const std::string check = CheckCommandLine(data, spec);
     const DataFileJudgement judgement =
         JudgeDataFile(program.files, trap, program.study, run.dataFilePath, Channel::MergeSource);
     if (judgement.misfit) {
       status = 1;
-      return DescribeFailure(*judgement.misfit) + "; vigilon-support check " + run.dataFilePath +
-             " gives the details";
+      Failure misfit = *judgement.misfit;
+      misfit.file.clear();
+      const long whole = judgement.sessions;
+      const std::string inStep = whole == 0   ? "no session of it reads in step"
+                                 : whole == 1 ? "only its session 1 reads in step"
+                                              : "only its sessions 1 to " + std::to_string(whole) + " read in step";
+      return data + " does not fit " + (spec ? *spec : std::string("the parameters typed in")) + ": " +
+             DescribeFailure(misfit) + "; " + inStep + " (this run read " +
+             Counted(program.tally.sessionsRead, "session", "sessions") + "); " + check + " gives the details";
     }
+    const ReadingWarnings& warnings = judgement.warnings;
+    if (warnings.Count() == 1) return data + ": warning: " + DescribeWarning(warnings.Kept().front());
+    if (warnings.Count() > 1)
+      return data + ": " + std::to_string(warnings.Count()) + " warnings, the first: " +
+             DescribeWarning(warnings.Kept().front()) + "; " + check + " lists them all";
     if (judgement.sessionsAfterSection > 0)
       return Counted(judgement.sessionsAfterSection, "more session record follows", "more session records follow") +
              " the sequence section at byte " +
@@ -337,7 +354,7 @@ int RunMain(const Options& options) {
   RunOutcome outcome = RunToEnd(run, [&] { RunProgram(run); });
   int status = outcome.status;
   const std::string shortfall = status == 0 ? SequenceLeftOut(run, status) : "";
-  const std::string rest = status == 0 ? RestOfDataFileTold(run, status) : "";
+  const std::string rest = status == 0 ? RestOfDataFileTold(run, drives, status) : "";
   // Whatever way the run ended: a printer file on its last whole line, a
   // command's unfinished job counted as never printed.
   streamPort.Abandon();

@@ -27,7 +27,8 @@ sessions, totals and intervals compared row by row with the good file's:
 Damage that no reader can see (a digit changed within range, two values
 swapped, a whole record gone) is counted, never failed.
 
-Usage: damage_matrix.py BINARY [--kinds a,b] [--keep DIR] [--variants N]
+Usage: damage_matrix.py BINARY [--kinds a,b] [--keep DIR] [--show CLASS]
+                          [--variants N] [--jobs N]
 Exit status 1 when a visible damage is SILENT, MISNAMED, SALVAGE, LEAK or
 ERROR; 2 when a good file does not fit cleanly (a fault of this harness).
 """
@@ -35,6 +36,7 @@ ERROR; 2 when a good file does not fit cleanly (a fault of this harness).
 import argparse
 import concurrent.futures
 import csv
+import functools
 import os
 import random
 import re
@@ -695,7 +697,10 @@ SINGLE = {"empty_file", "only_sequence", "spec_extra_behaviour", "spec_missing_b
 
 
 def run(args):
-    done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    try:
+        done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    except subprocess.TimeoutExpired:
+        return "a hang", "", "no end after 60 seconds"  # classified as ERROR
     return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
 
 
@@ -715,7 +720,8 @@ def read_tables(folder):
         rest = [i for i in range(len(head)) if i not in at and head[i] != "file"]
         table = {}
         for row in rows[1:]:
-            key = tuple(int(row[i]) for i in at)
+            # A key that is no number matches no row of the reference.
+            key = tuple(int(row[i]) if row[i].isdigit() else row[i] for i in at)
             twice = twice or key in table
             table[key] = tuple((head[i], row[i]) for i in rest)
         tables[name] = table
@@ -746,6 +752,10 @@ class Reference:
     data: bytes
     record_ends: list
     tables: dict = None
+
+    @functools.cached_property
+    def line_starts(self):
+        return [0] + [m.end() for m in re.finditer(CRLF, self.data)]
 
 
 @dataclass
@@ -778,11 +788,14 @@ def compare(case, tables):
     """The damaged file's records whose rows are not the reference's, and the
     reference's records it has no rows of."""
     ref = case.reference.tables
-    mapped = case.damage.record_map or (lambda r: r)
-    differ, present = set(), set()
+    record_map = case.damage.record_map or (lambda r: r)
+
+    def mapped(record):
+        return record_map(record) if isinstance(record, int) else record
+
+    differ = set()
     for name in TABLES:
         for key, row in (tables[name] or {}).items():
-            present.add(mapped(key[0]))
             if ref[name].get((mapped(key[0]),) + key[1:]) != row:
                 differ.add(key[0])
     back = {mapped(r): r for r in {k[0] for t in tables.values() if t for k in t}}
@@ -830,30 +843,48 @@ def classify(binary, case):
     return "MISNAMED", f"{rows_note(differ, missing, twice)}; check names records {sorted(named) or 'none'}"
 
 
+def ordered(records):
+    # Record numbers in order, any key that was no number after them.
+    return sorted(records, key=lambda r: (isinstance(r, str), r if isinstance(r, int) else 0, str(r)))
+
+
 def rows_note(differ, missing, twice):
     parts = []
     if differ:
-        parts.append(f"records {sorted(differ)[:8]} differ")
+        parts.append(f"records {ordered(differ)[:8]} differ")
     if missing:
-        parts.append(f"records {sorted(missing)[:8]} missing")
+        parts.append(f"records {ordered(missing)[:8]} missing")
     if twice:
         parts.append("a row twice")
     return ", ".join(parts)
 
 
+def salvage_range(case):
+    """How many sessions a misfit's export --salvage keeps: the reference's
+    records before the good line in which the first byte differs. Where
+    that line starts a record and the damaged file has no header there (a
+    value, a mark, a line end), the record before it may go either way:
+    a line too many or too few where a header is due may as well belong
+    to it."""
+    if case.damage.salvage is not None:
+        return case.damage.salvage, case.damage.salvage
+    data, ends = case.damage.data, case.reference.record_ends
+    p = common_prefix(data, case.reference.data)
+    line = max(start for start in case.reference.line_starts if start <= p)
+    kept = sum(1 for end in ends if end <= line)
+    there = re.split(rb"[\r\n]", data[line:line + 100], maxsplit=1)[0]
+    header = len(there) >= 10 and b"\0" not in there and EOF_MARK not in there
+    if line in ends and not header:
+        return kept - 1, kept
+    return kept, kept
+
+
 def salvage(binary, case):
-    """A misfit's export --salvage keeps the reference's records up to the
-    damage: those that end before the first byte that differs, and the one
-    ending right there may go either way (an insertion at a record's end
-    could belong to it or to the next)."""
+    """A misfit's export --salvage keeps the reference's leading records up
+    to the damage, and no row that differs."""
     if not case.visible:
         return "misfit", ""
-    if case.damage.salvage is not None:
-        low = high = case.damage.salvage
-    else:
-        p = common_prefix(case.damage.data, case.reference.data)
-        low = sum(1 for end in case.reference.record_ends if end < p)
-        high = sum(1 for end in case.reference.record_ends if end <= p)
+    low, high = salvage_range(case)
     out = case.out + ".salvage"
     code, _, err = run(export_command(binary, out, case.spec, case.path, salvage=True))
     if code != 1:
@@ -862,7 +893,7 @@ def salvage(binary, case):
     kept = sorted((tables["sessions"] or {}).keys())
     differ, _ = compare(case, tables)
     if twice or differ:
-        return "SALVAGE", f"--salvage kept records {sorted(differ)[:8]} that differ"
+        return "SALVAGE", f"--salvage kept records {ordered(differ)[:8]} that differ"
     if kept != [(r,) for r in range(1, len(kept) + 1)] or not low <= len(kept) <= high:
         want = f"{low}" if low == high else f"{low} or {high}"
         return "SALVAGE", f"--salvage kept {len(kept)} sessions, not the {want} before the damage"
@@ -873,10 +904,9 @@ def salvage(binary, case):
 
 
 class Context:
-    def __init__(self, root, goods, binary):
+    def __init__(self, root, goods):
         self.root = root
         self.goods = goods
-        self.binary = binary
         self.references = {}
 
     def sibling(self, good):
@@ -1007,6 +1037,8 @@ def main():
         if unknown:
             parser.error(f"unknown kinds {', '.join(unknown)}; the kinds are {', '.join(KINDS)}")
     binary = os.path.abspath(o.binary)
+    if not os.access(binary, os.X_OK):
+        parser.error(f"{binary} is not a program that can be run")
     examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 
     if o.keep:
@@ -1036,7 +1068,7 @@ def main():
 
 def run_matrix(binary, root, examples, kinds, o):
     goods = make_goods(root, examples)
-    ctx = Context(root, goods, binary)
+    ctx = Context(root, goods)
     for good in goods:
         ctx.references[good.name] = Reference(good.name, good.path, good.spec, good.data, good.record_ends)
     cases = make_cases(root, ctx, kinds, o.variants)

@@ -221,12 +221,6 @@ TEST(AgreeCommand, NamesUnpairedSessionsAndLeavesOutThoseWhoseIntervalsDiffer) {
        {"B.DAT: record 2 (RAT09, 01-02-88, 14:05:00): no session of the same subject, date and time in A.DAT",
         "A.DAT: record 3 (RAT03, 01-02-88, 14:05:00): no session of the same subject, date and time in B.DAT"},
        2, 2},
-      {"intervals differ",
-       Session("RAT01", 1, "020") + Session("RAT02", 2, "020"),
-       {"B.DAT: record 1 (RAT01, 01-02-88, 14:05:00): its 20 intervals differ from the 10 of record 1 of A.DAT: "
-        "left out",
-        "A.DAT: record 3 (RAT03"},
-       3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,6 +235,19 @@ TEST(AgreeCommand, NamesUnpairedSessionsAndLeavesOutThoseWhoseIntervalsDiffer) {
       EXPECT_EQ(rows["pearson_r 1"][kReason], "there are fewer than 2 pairs");
     }
   }
+  // Every session left out: nothing is paired, which is no success.
+  CommandResult none = RunCommand(
+      kTwoFiles, {{{"SPEC.DOC", kSpec2}, {"A.DAT", a}, {"B.DAT", Session("RAT01", 1, "020") + Session("RAT02", 2, "020")}}});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("vigilon-support agree: B.DAT: record 1 (RAT01, 01-02-88, 14:05:00): its 20 intervals differ "
+                          "from the 10 of record 1 of A.DAT: left out"),
+            std::string::npos)
+      << none.err;
+  EXPECT_NE(none.err.find("vigilon-support agree: A.DAT and B.DAT: no session paired by subject, date and time: "
+                          "nothing written\n"),
+            std::string::npos)
+      << none.err;
+  EXPECT_EQ(none.files.count("out/agreement.csv"), 0u);
 }
 
 TEST(AgreeCommand, SequenceKappaOfTheFirstSectionsWhenTheirLengthsAgree) {

@@ -116,9 +116,14 @@ TEST(Commands, FiltersSkipRecordsAsIfAnsweredN) {
     CommandResult run = RunCommand(std::string("report -q ") + filter + " DATA.DAT", {files});
     EXPECT_EQ(run.out, firstOnly.files["R.TXT"]) << filter;
   }
+  // A filter that selects nothing is no success.
   CommandResult none = RunCommand("report --verbose --subject 'X*' DATA.DAT", {files});
-  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("vigilon-support report: the filters selected none of the 3 sessions read: nothing "
+                          "written\n"),
+            std::string::npos)
+      << none.err;
   EXPECT_NE(none.err.find("3 sessions read, 0 reported"), std::string::npos) << none.err;
   CommandResult bad = RunCommand("report --date 13-45-87 DATA.DAT", {files});
   EXPECT_EQ(bad.status, 2);

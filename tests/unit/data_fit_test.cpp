@@ -12,6 +12,7 @@
 #include "tests/binary_run.h"
 #include "tests/command_run.h"
 #include "tests/study_files.h"
+#include "tests/test_support.h"
 
 namespace vigilon::testing {
 namespace {
@@ -268,25 +269,47 @@ TEST(DataFit, CheckWithoutASpecFileSaysTheFitWasNotChecked) {
   EXPECT_NE(json.out.find(",\"fits\":null}\n"), std::string::npos) << json.out;
 }
 
-// The menu program keeps its screens and loop; after them it tells that the
-// rest of its data file does not fit, and exits 1.
+// The menu program keeps its screens and loop; after them it tells, in
+// plain words and with the host's names, that its data file does not fit
+// (exit 1) or what is odd about it, with a check command that works as
+// typed: the spec file named when it came from another file, and the real
+// path of a file named with a drive letter.
 TEST(DataFit, TheMenuProgramTellsAMisfitAfterItsScreens) {
   const std::string job1 = "1\rY\r1\rB\r\r\rRATS.DAT\rB\r";
+  const std::string another = "1\rY\r3\rSTUDY.TXT\rB\r\r\rRATS.DAT\rB\r";  // the spec as ANOTHER FILE
+  std::string odd = kTwo;
+  odd.replace(odd.find("010288"), 6, "130288");  // month 13
   struct Case {
     const char* name;
+    std::string keys;
     std::string data;
     int status;
     std::string told;
+    const char* hint;  // the check command told, if any
   } cases[] = {
-      {"fits", kTwo + kSection, 0, ""},
-      {"3 behaviours read with 2", kThree, 1,
-       "vigilon-support: B:RATS.DAT: " + kThreeTold + "; vigilon-support check B:RATS.DAT gives the details\n"},
-      {"a merged archive", kTwo + kSection + Rec("RAT03") + kSection, 0,
+      {"fits", job1, kTwo + kSection, 0, "", nullptr},
+      {"3 behaviours read with 2", job1, kThree, 1,
+       "vigilon-support: ./RATS.DAT does not fit ./SPEC.DOC: " + kThreeTold +
+           "; no session of it reads in step (this run read 1 session); vigilon-support check --spec ./SPEC.DOC "
+           "./RATS.DAT gives the details\n",
+       "vigilon-support check --spec ./SPEC.DOC ./RATS.DAT"},
+      {"another spec file", another, kThree, 1, "./RATS.DAT does not fit ./STUDY.TXT: ",
+       "vigilon-support check --spec ./STUDY.TXT ./RATS.DAT"},
+      {"a warning", job1, odd, 0,
+       "vigilon-support: ./RATS.DAT: warning: record 1, header, byte 0: the date \"130288\" is not a calendar date "
+       "(MMDDYY)\n",
+       nullptr},
+      {"a merged archive", job1, kTwo + kSection + Rec("RAT03") + kSection, 0,
        "vigilon-support: 1 more session record follows the sequence section at byte " + std::to_string(kTwo.size()) +
-           "; vigilon-support report reads them\n"},
+           "; vigilon-support report reads them\n",
+       nullptr},
   };
   for (const Case& c : cases) {
-    const BinaryRun run = RunBinary(job1 + "\r\r\r\r\r", {{"SPEC.DOC", kSpec2}, {"RATS.DAT", c.data}});
+    TempDir dir;
+    RunSetup setup;
+    setup.workDir = dir.path;
+    const BinaryRun run =
+        RunBinary(c.keys + "\r\r\r\r\r", {{"SPEC.DOC", kSpec2}, {"STUDY.TXT", kSpec2}, {"RATS.DAT", c.data}}, "", setup);
     EXPECT_EQ(run.status, c.status) << c.name << run.err;
     EXPECT_TRUE(run.screens.back().Shows("END OF FILE.")) << c.name;
     if (c.told.empty()) {
@@ -294,6 +317,14 @@ TEST(DataFit, TheMenuProgramTellsAMisfitAfterItsScreens) {
     } else {
       EXPECT_NE(run.err.find(c.told), std::string::npos) << c.name << run.err;
     }
+    if (!c.hint) continue;
+    ASSERT_NE(run.err.find(c.hint), std::string::npos) << c.name << run.err;
+    // The hint, run as typed where the menu ran, names the same misfit.
+    const std::string shell = "cd '" + dir.path + "' && PATH=\"$(dirname " VIGILON_BINARY "):$PATH\" " + c.hint +
+                              " > hint.out 2>&1";
+    EXPECT_EQ(std::system(shell.c_str()), 256) << c.name;  // exit status 1: it does not fit
+    EXPECT_NE(ReadFileBytes(dir.path + "/hint.out").find("does not fit"), std::string::npos)
+        << c.name << ReadFileBytes(dir.path + "/hint.out");
   }
 }
 

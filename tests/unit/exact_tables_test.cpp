@@ -425,7 +425,12 @@ TEST(DateFilter, TheExportCommandAppliesItsPivotToDateWhereverItStands) {
   };
   for (const Case& c : cases) {
     const CommandResult r = RunCommand("export --spec SPEC.DOC -o T " + std::string(c.options) + " F.DAT", setup);
-    ASSERT_EQ(r.status, 0) << c.options << ": " << r.err;
+    // Nothing selected: exit status 1 and no tables.
+    ASSERT_EQ(r.status, *c.selected ? 0 : 1) << c.options << ": " << r.err;
+    if (!*c.selected) {
+      EXPECT_EQ(r.files.count("T/sessions.csv"), 0u) << c.options;
+      continue;
+    }
     const std::string& sessions = r.files.at("T/sessions.csv");
     const std::string lead = "\r\nF.DAT,1,RAT01,06-15-60,";
     const size_t row = sessions.find(lead);

@@ -120,8 +120,10 @@ TEST(RecordJob, ShortHeaderSecondTestLengthCommaAndSequenceStart) {
   // The job reads it as its rules say; the rest after its loop does not fit
   // the study, which is told after the end.
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("RATS.DAT: record 5, header, byte "), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(": a value where a header line was due (\"230\"); vigilon-support check "), std::string::npos)
+  EXPECT_NE(run.err.find("RATS.DAT does not fit ./SPEC.DOC: record 5, header, byte "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(": a value where a header line was due (\"230\"); only its sessions 1 to 3 read in step (this "
+                         "run read 4 sessions); vigilon-support check --spec ./SPEC.DOC ./RATS.DAT gives the details"),
+            std::string::npos)
       << run.err;
   std::vector<const LoggedScreen*> reviews;
   for (const auto& s : run.screens)
