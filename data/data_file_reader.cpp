@@ -186,6 +186,8 @@ class DataFileReader::ValueWatch final : public TextFiles::FieldWatch {
                   "a header line where a value was due (\"" + *headerLine +
                       "\"): the record is out of step, a line of it lost or two lines joined");
     if (!reader_.strict_ && !reader_.warnings_.KeepsMore()) return reader_.warnings_.CountOne();
+    if (auto lines = LinesInValue(text))
+      ThrowMisfit(reader_.position_, field(), offset, *lines);
     reader_.Warn(reader_.position_, field(), offset, OddValueReason(text, TextToNumber(text)));
   }
 

@@ -1,5 +1,6 @@
 #include "data/reading_warnings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -147,6 +148,17 @@ std::string OddValueReason(const std::string& text, double readAs) {
   if (text.find('\0') != std::string::npos) return "NUL bytes in the value " + Quoted(text) + read;
   if (text.find('\n') != std::string::npos) return "a line feed inside the value " + Quoted(text) + read;
   return Quoted(text) + " where a value was due" + read;
+}
+
+std::optional<std::string> LinesInValue(const std::string& text) {
+  const size_t lineFeed = text.find('\n');
+  if (lineFeed == std::string::npos) return std::nullopt;
+  const bool letters = std::any_of(text.begin() + static_cast<std::ptrdiff_t>(lineFeed), text.end(),
+                                   [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+  if (!letters) return std::nullopt;
+  const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
+  return std::to_string(lines) + " lines ending in a line feed alone read as one value, text among them, in a file "
+         "whose lines end in CR LF: the record is out of step (part of the file was converted to LF lines)";
 }
 
 std::string ValueField(int behaviour, int interval) {

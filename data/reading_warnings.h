@@ -59,6 +59,12 @@ std::optional<std::string> LaterHeaderProblem(const SessionRecord& record, float
 // what it was read as.
 std::string OddValueReason(const std::string& text, double readAs);
 
+// A value field of a CR LF file that holds lines ending in a line feed
+// alone, text among them (part of the file converted to LF lines, so that
+// one field runs over values and the next header): why the record is out
+// of step; nothing for a field without such lines.
+std::optional<std::string> LinesInValue(const std::string& text);
+
 // The odd things about a record's values, each handed to `problem` with
 // its value (frequency b, or interval i of behaviour b) and a way to say
 // why: a frequency that is no count, an interval value below 0 or above
