@@ -54,8 +54,10 @@ namespace {
 // not one of opening or reading it, of the spec file or of an output.
 bool IsContentFailure(const Failure& failure) {
   if (failure.error.osError != 0) return false;
+  // A misfit of the reader has its place and its reason (an end-of-file
+  // mark's, a whole file's under --strict, say).
   return failure.form == TrapForm::IncompatibleData || failure.record > 0 || failure.field == "header" ||
-         failure.field.starts_with("sequence");
+         failure.field.starts_with("sequence") || (failure.offset && !failure.reason.empty());
 }
 
 }  // namespace

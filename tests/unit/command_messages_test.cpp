@@ -14,6 +14,7 @@
 #include "host/posix_file_system.h"
 #include "tests/command_run.h"
 #include "tests/study_files.h"
+#include "tests/test_support.h"
 #include "text/shown_text.h"
 
 namespace vigilon::testing {
@@ -51,6 +52,41 @@ const std::string kData = Record(Header("RAT01"));
 
 std::string CheckLine(const std::string& name, const std::string& spec = "SPEC.DOC") {
   return name + ": 1 session record, 30 intervals, 0 sequence entries, ends at the end of the file; fits " + spec + "\n";
+}
+
+// The check command a warning line gives, typed again as it is shown (in
+// bash), reads the same file and spec file: names with blanks, quotes, a
+// leading dash, controls, backslashes and bytes that are not UTF-8 come
+// back whole.
+TEST(ShellWord, ACommandAsShownIsTheCommandTyped) {
+  const std::string twice = Record(Header("RAT01", "030", "060", '7')) + Record(Header("RAT02", "030", "060", '7'));
+  const std::string names[] = {"PLAIN.DAT", "it's a $(x) `y`.DAT", "-dash.DAT", "tab\there\\back.DAT",
+                               "\xff\xfe latin.DAT", "line\nfeed.DAT"};
+  const std::string binary = VIGILON_BINARY;
+  const std::string folder = binary.substr(0, binary.rfind('/'));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(ShownText(name));
+    TempDir dir;
+    dir.Write("S P.DOC", kSpec2);
+    dir.Write("NAME", name);
+    dir.Write(name, twice);
+    const auto run = [&](const std::string& script) {
+      dir.Write("run.sh", "cd '" + dir.path + "' || exit 9\nexport PATH='" + folder + "':\"$PATH\"\n" + script + "\n");
+      return WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh' >'" + dir.path + "/out' 2>'" + dir.path + "/err'").c_str()));
+    };
+    ASSERT_EQ(run("vigilon-support report -q --spec 'S P.DOC' -o R -- \"$(cat NAME)\""), 0);
+    const std::string err = ReadFileBytes(dir.path + "/err");
+    const size_t at = err.find("; vigilon-support check ");
+    ASSERT_NE(at, std::string::npos) << err;
+    const std::string shown = err.substr(at + 2, err.find(" lists them all") - at - 2);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;  // one line, whatever the name holds
+    ASSERT_EQ(run(shown), 0) << shown << ReadFileBytes(dir.path + "/err");
+    const std::string out = ReadFileBytes(dir.path + "/out");
+    EXPECT_NE(out.find("; fits S P.DOC; warning: record 1, header, byte 0: condition 7 is not one of the study's "
+                       "conditions; warning: record 2, header"),
+              std::string::npos)
+        << shown << "\n" << out;
+  }
 }
 
 TEST(CommandNames, ArgumentsAreTheHostsNamesUsedExactlyAsGiven) {

@@ -255,6 +255,167 @@ TEST(DataFit, WhatIsOnlyOddIsAWarning) {
                         "is not one of the study's conditions; vigilon-support check D.DAT lists them all\n");
 }
 
+// Record 2 of kTwo with `what` put over its text at `at`.
+std::string Damaged(const std::string& at, const std::string& what, size_t from = 0) {
+  std::string data = kTwo;
+  const size_t place = data.find(at, from == 0 ? Rec("RAT01").size() : from);
+  data.replace(place, at.size(), what);
+  return data;
+}
+
+// Each damage the rule of what a data file may hold allows is a warning
+// with its place: check lists it, export reads on and tells it on standard
+// error (exit 0); under --strict it is a misfit of its file (exit 1,
+// nothing written), and --salvage then keeps the whole records before it.
+TEST(DataFit, EveryDamageThatCanBeSeenIsAWarningWithItsPlace) {
+  const size_t second = Rec("RAT01").size();
+  const std::string header = "record 2, header, byte " + std::to_string(second) + ": ";
+  auto value = [&](const std::string& data, const std::string& field, const std::string& text) {
+    return "record 2, " + field + ", byte " + std::to_string(data.find("\r\n" + text, second) + 2) + ": ";
+  };
+  // Records of three 60-second intervals; in record 2 behaviour 1 took
+  // time in two runs, with a frequency of 1.
+  const std::string firstOfThree = Header("RAT01", "003", "060") + "\r\n1\r\n1\r\n100\r\n100\r\n0\r\n100\r\n0\r\n0\r\n";
+  const std::string runs = firstOfThree + Header("RAT02", "003", "060") + "\r\n1\r\n1\r\n500\r\n0\r\n500\r\n1\r\n1\r\n1\r\n";
+  std::string cut = kTwo;
+  cut.resize(cut.size() - 2);
+  struct Case {
+    const char* name;
+    std::string data;
+    std::string warning;  // check's, after "warning: "
+  } cases[] = {
+      {"a letter in the date", Damaged("010288", "01l288"), header + "the date \"01l288\" (positions 7-12) is not six digits (MMDDYY)"},
+      {"a month 13", Damaged("010288", "130288"), header + "the date \"130288\" is not a calendar date (MMDDYY)"},
+      {"an hour 25", Damaged("140500", "250500"), header + "the time \"250500\" is not a clock time (HHMMSS)"},
+      {"a letter in the weight", Damaged("1200", "12O0"),
+       header + "the weight \"12O0\" (positions 21-24) is not a number (read as 12)"},
+      {"a selection the study lacks", Damaged("1200 1", "1200 5"),
+       header + "menu selection 5 is not one of the study's (3 selections, from 0)"},
+      {"a letter for a selection", Damaged("1200 1", "1200 l"),
+       header + "the menu selection \" l\" (positions 25-26) is not a number (read as 0)"},
+      {"another test length", Damaged(" 002 ", " 003 "),
+       header + "its test length of 3 minutes and interval of 60 seconds differ from the first record's (2 minutes, "
+                "60 seconds): its values are read as the first record's 2 intervals"},
+      {"a condition the study lacks", Damaged("060 1", "060 7"), header + "condition 7 is not one of the study's conditions"},
+      {"a letter in a value", Damaged("\r\n102\r\n", "\r\n1O2\r\n"),
+       value(Damaged("\r\n102\r\n", "\r\n1O2\r\n"), "interval 2 of behaviour 1", "1O2") +
+           "\"1O2\" where a value was due (read as 1)"},
+      {"NUL bytes before the digits", Damaged("\r\n102\r\n", "\r\n" + std::string(2, '\0') + "102\r\n"),
+       value(Damaged("\r\n102\r\n", "\r\n" + std::string(2, '\0') + "102\r\n"), "interval 2 of behaviour 1",
+             std::string(2, '\0')) +
+           "NUL bytes in the value \"\\x00\\x00102\" (read as 0)"},
+      {"a line feed inside a value", Damaged("\r\n102\r\n", "\r\n10\n2\r\n"),
+       value(Damaged("\r\n102\r\n", "\r\n10\n2\r\n"), "interval 2 of behaviour 1", "10\n2") +
+           "a line feed inside the value \"10\\n2\" (read as 102)"},
+      {"more time than the interval", Damaged("\r\n102\r\n", "\r\n7000\r\n"),
+       value(Damaged("\r\n102\r\n", "\r\n7000\r\n"), "interval 2 of behaviour 1", "7000") +
+           "7000 hundredths of a second do not fit a 60-second interval"},
+      {"time with a frequency of 0", Damaged("XYZ\r\n1\r\n", "XYZ\r\n0\r\n"),
+       "record 2, frequency 1, byte " + std::to_string(second + 42) +
+           ": frequency 0, yet the behaviour took time in 1 run of intervals"},
+      {"fewer occurrences than runs", runs,
+       "record 2, frequency 1, byte " + std::to_string(firstOfThree.size() + 42) +
+           ": frequency 1 is fewer than the 2 separate runs of intervals in which the behaviour took time"},
+      {"a last line without its line end", cut,
+       value(cut, "interval 2 of behaviour 2", "202") +
+           "the file's last line has no line end: the file may have been cut short there"},
+      {"records after an end-of-file mark", Rec("RAT01") + "\x1a" + Rec("RAT02"),
+       "end-of-file mark, byte " + std::to_string(second) + ": an end-of-file mark is followed by session records "
+       "(\"RAT02 010288 140500 1200 1 002 060 1 XYZ\"), which no reader reads: the file ends at the mark"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandSetup setup{.files = {{"SPEC.DOC", kSpec2}, {"D.DAT", c.data}}};
+    const CommandResult check = RunCommand("check D.DAT", setup);
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.out.find("; fits SPEC.DOC; warning: " + c.warning), std::string::npos) << check.out;
+    CommandResult exported = RunCommand("export -q -o T D.DAT", setup);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(exported.err.starts_with("vigilon-support export: D.DAT: ")) << exported.err;
+    EXPECT_NE(exported.err.find(c.warning), std::string::npos) << exported.err;
+    EXPECT_NE(exported.files["T/sessions.csv"].find("RAT01"), std::string::npos);
+
+    const CommandResult strict = RunCommand("export -q --strict -o T D.DAT", setup);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_NE(strict.err.find("vigilon-support export: D.DAT: " + c.warning), std::string::npos) << strict.err;
+    EXPECT_EQ(strict.files.count("T/sessions.csv"), 0u);
+    CommandResult salvaged = RunCommand("export -q --strict --salvage -o T D.DAT", setup);
+    EXPECT_EQ(salvaged.status, 1);
+    const std::string& sessions = salvaged.files["T/sessions.csv"];
+    EXPECT_NE(sessions.find("RAT01"), std::string::npos) << salvaged.err;
+    EXPECT_EQ(sessions.find("RAT02"), std::string::npos) << salvaged.err;
+  }
+}
+
+// What is read out of step is a misfit in every command, so that no record
+// holding another's fields reaches an output; --salvage keeps exactly the
+// records before the damaged one.
+TEST(DataFit, ARecordReadOutOfStepIsAMisfitAndSalvageKeepsTheRecordsBeforeIt) {
+  const std::string three = Rec("RAT01") + Rec("RAT02") + Rec("RAT03") + kSection;
+  auto lines = [&] {
+    std::vector<size_t> starts{0};
+    for (size_t at = three.find("\r\n"); at != std::string::npos; at = three.find("\r\n", at + 2)) starts.push_back(at + 2);
+    return starts;
+  }();
+  // A line of record 2 lost, two of its lines joined, one split in two,
+  // and a line of it doubled.
+  const size_t line = 10;  // a value of record 2 (lines 7 to 13)
+  auto without = [&](size_t from, size_t to) { return three.substr(0, lines[from]) + three.substr(lines[to]); };
+  const std::string lost = without(line, line + 1);
+  std::string joined = three;
+  joined.erase(lines[line + 1] - 2, 2);
+  std::string split = three;
+  split.insert(lines[line] + 1, "\r\n");
+  const std::string doubled = three.substr(0, lines[line + 1]) + three.substr(lines[line]);
+  const std::string lostLast = without(13, 14);  // record 2's last value
+  for (const std::string& data : {lost, joined, split, doubled, lostLast}) {
+    const CommandSetup setup{.files = {{"SPEC.DOC", kSpec2}, {"D.DAT", data}}};
+    for (const char* command : {"check D.DAT", "export -q -o T D.DAT", "summary -q D.DAT", "report -q -o R D.DAT"}) {
+      const CommandResult run = RunCommand(command, setup);
+      EXPECT_EQ(run.status, 1) << command << run.out << run.err;
+      EXPECT_EQ(run.files.count("T/sessions.csv") + run.files.count("R"), 0u) << command;
+    }
+    CommandResult kept = RunCommand("export -q --salvage -o T D.DAT", setup);
+    EXPECT_EQ(kept.status, 1);
+    const std::string& sessions = kept.files["T/sessions.csv"];
+    EXPECT_NE(sessions.find("\r\nD.DAT,1,RAT01,"), std::string::npos) << kept.err;
+    EXPECT_EQ(sessions.find("RAT02"), std::string::npos) << kept.err << sessions;
+    EXPECT_EQ(sessions.find("RAT03"), std::string::npos) << kept.err;
+  }
+}
+
+// Nothing selected is no success: a filter that takes no session, a file
+// without a session record, a salvage that keeps none; each says so, exits
+// 1 and writes nothing.
+TEST(DataFit, EmptyResultsFailAndWriteNothing) {
+  const CommandSetup setup{.files = {{"SPEC.DOC", kSpec2}, {"D.DAT", kTwo + kSection}, {"E.DAT", ""},
+                                     {"S.DAT", kThree}}};
+  struct Case {
+    std::string args;
+    std::string told;
+  } cases[] = {
+      {"export -o T --subject NOPE D.DAT", "the filters selected none of the 2 sessions read: nothing written"},
+      {"summary -o T --subject NOPE D.DAT", "the filters selected none of the 2 sessions read: nothing written"},
+      {"report -o T --subject NOPE D.DAT", "the filters selected none of the 2 sessions read: nothing written"},
+      {"plot -o T --subject NOPE D.DAT", "the filters selected none of the 2 sessions read: nothing written"},
+      {"agree -o T --subject NOPE D.DAT D.DAT", "the filters selected none of the 4 sessions read: nothing written"},
+      {"export -o T E.DAT", "no session record was read: nothing written"},
+      {"report -o T --salvage S.DAT", "--salvage kept no session record: nothing written"},
+      {"export -o T --salvage S.DAT", "--salvage kept no session record: nothing written"},
+  };
+  for (const Case& c : cases) {
+    const CommandResult run = RunCommand(c.args + " -q", setup);
+    EXPECT_EQ(run.status, 1) << c.args;
+    const std::string command = c.args.substr(0, c.args.find(' '));
+    EXPECT_NE(run.err.find("vigilon-support " + command + ": " + c.told + "\n"), std::string::npos) << c.args << run.err;
+    EXPECT_EQ(run.files.count("T") + run.folders.count("T"), 0u) << c.args;
+    for (const auto& [name, bytes] : run.files) EXPECT_FALSE(name.starts_with("T/")) << c.args << name;
+  }
+  const CommandResult empty = RunCommand("check E.DAT", setup);
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.out.find("warning: byte 0: the file holds no session record"), std::string::npos) << empty.out;
+}
+
 // check never says "fits" of a file it did not read against a spec file.
 TEST(DataFit, CheckWithoutASpecFileSaysTheFitWasNotChecked) {
   const CommandSetup setup{.files = {{"D.DAT", Rec("RAT01") + kSection}}};
