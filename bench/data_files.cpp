@@ -57,10 +57,26 @@ void WriteSpecFile(const std::string& path) {
 namespace {
 
 // A record's frequencies and interval values, as WriteDataFile writes them.
+// A frequency is at least the behaviour's runs of intervals with time, as
+// an observation program counts them: the files are good ones.
 void AppendValues(std::mt19937& random, std::string& text) {
-  for (int b = 0; b < kBehaviours; ++b) text += std::to_string(random() % 60) + "\r\n";
+  unsigned frequencies[kBehaviours];
+  for (unsigned& frequency : frequencies) frequency = random() % 60;
   // Hundredths of a second spent in each behaviour per 30-second interval.
-  for (int v = 0; v < kBehaviours * kIntervals; ++v) text += std::to_string(random() % 3001) + "\r\n";
+  std::string values;
+  for (int b = 0; b < kBehaviours; ++b) {
+    unsigned runs = 0;
+    bool before = false;
+    for (int i = 0; i < kIntervals; ++i) {
+      const unsigned value = random() % 3001;
+      runs += value > 0 && !before;
+      before = value > 0;
+      values += std::to_string(value) + "\r\n";
+    }
+    frequencies[b] = std::max(frequencies[b], runs);
+  }
+  for (unsigned frequency : frequencies) text += std::to_string(frequency) + "\r\n";
+  text += values;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "data/data_fit.h"
 #include "numbers/numbers.h"
@@ -169,36 +170,38 @@ std::string ValueField(int behaviour, int interval) {
 void JudgeValues(const SessionRecord& record, int behaviours, int intervals,
                  const std::function<void(int behaviour, int interval, const ReasonOf& reason)>& problem) {
   const float length = record.accumulationIntervalSeconds;
+  const float limit = length > 0 ? length : std::numeric_limits<float>::infinity();
   for (int b = 1; b <= behaviours; ++b) {
     const float frequency = record.frequencies[static_cast<size_t>(b)];
-    const std::vector<float>& seconds = record.intervalSeconds[static_cast<size_t>(b)];
+    const float* seconds = record.intervalSeconds[static_cast<size_t>(b)].data() + 1;  // intervals from 1
+    // One pass without a branch a value, as every record of every file
+    // goes through it: the runs of intervals with time, and whether any
+    // value lies outside the interval.
+    int runs = intervals > 0 && seconds[0] > 0;
+    int outside = 0;
+    for (int i = 1; i < intervals; ++i) runs += (seconds[i] > 0) & (seconds[i - 1] <= 0);
+    for (int i = 0; i < intervals; ++i) outside += (seconds[i] < 0) | (seconds[i] > limit);
     const bool count = frequency >= 0 && frequency == std::floor(frequency);
     if (!count) problem(b, 0, [&] { return "frequency " + Shown(frequency) + " is not a count"; });
-    int runs = 0;
-    double total = 0;
-    bool before = false;  // the interval before had time
-    for (int i = 1; i <= intervals; ++i) {
-      const float value = seconds[static_cast<size_t>(i)];
-      if (value < 0 || (length > 0 && value > length)) [[unlikely]] {
-        problem(b, i, [&] {
+    if (outside > 0) [[unlikely]] {
+      for (int i = 0; i < intervals; ++i) {
+        const float value = seconds[i];
+        if (!(value < 0 || value > limit)) continue;
+        problem(b, i + 1, [&] {
           std::string hundredths = NumberToText(value * 100.0f);
           if (!hundredths.empty() && hundredths.front() == ' ') hundredths.erase(0, 1);
           if (value < 0) return hundredths + " hundredths of a second is no time";
           return hundredths + " hundredths of a second do not fit a " + Shown(length) + "-second interval";
         });
       }
-      const bool time = value > 0;
-      runs += time && !before;
-      before = time;
-      if (time) total += value;
     }
     if (!count) continue;
-    if (frequency == 0 && total > 0) {
+    if (frequency == 0 && runs > 0) {
       problem(b, 0, [&] {
         return "frequency 0, yet the behaviour took time in " + std::to_string(runs) +
                (runs == 1 ? " run of intervals" : " runs of intervals");
       });
-    } else if (frequency < runs) {
+    } else if (frequency < static_cast<float>(runs)) {
       problem(b, 0, [&] {
         return "frequency " + Shown(frequency) + " is fewer than the " + std::to_string(runs) +
                " separate runs of intervals in which the behaviour took time";
