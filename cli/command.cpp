@@ -297,6 +297,13 @@ bool CommandRun::Summarising() const {
   return !options_.quiet && (options_.verbose || IsTerminal(kStandardError));
 }
 
+void AddWarningsAbout(tables::AboutItems& about, const std::string& path, const FileOutcome& outcome) {
+  const ReadingWarnings& warnings = outcome.warnings;
+  if (warnings.Count() == 0) return;
+  about.emplace_back("warnings", path + ": " + Counted(warnings.Count(), "warning", "warnings"));
+  for (const ReadingWarning& warning : warnings.Kept()) about.emplace_back("warning", path + ": " + DescribeWarning(warning));
+}
+
 FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, const RecordFilter& filter,
                          Progress& progress, const SessionWalk& walk) {
   FileOutcome outcome;

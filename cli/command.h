@@ -43,6 +43,7 @@
 #include "data/data_file_reader.h"
 #include "errors/exit_status.h"
 #include "errors/failure_policy.h"
+#include "tables/table_output.h"
 #include "text/run_summary.h"
 
 namespace vigilon::cli {
@@ -163,6 +164,10 @@ struct SessionWalk {
 // delivered, and CommandRun::Deliver tells it (with what was kept).
 FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, const RecordFilter& filter,
                          Progress& progress, const SessionWalk& walk);
+
+// A file's warnings as rows of a workbook's about sheet: how many, then
+// each one kept, with the file's name.
+void AddWarningsAbout(tables::AboutItems& about, const std::string& path, const FileOutcome& outcome);
 
 // Notes the files a parsed command reads (its positional arguments, --spec
 // and the spec files beside its data files) as the run's inputs, so that no

@@ -164,6 +164,7 @@ int RunExport(const ExportOptions& o) {
     ++exported;
     about.emplace_back("data_file", o.data[i]);
     about.emplace_back("spec_file", FindSpecFile(o.data[i], o.study.spec));
+    AddWarningsAbout(about, o.data[i], outcome);
   };
   try {
     RunInOrder(o.data.size(), o.common.jobs, work, deliver, *progress);

@@ -315,6 +315,7 @@ int RunSummaryCommand(const SummaryOptions& o) {
     ++summarised;
     about.emplace_back("data_file", o.data[i]);
     about.emplace_back("spec_file", FindSpecFile(o.data[i], o.study.spec));
+    AddWarningsAbout(about, o.data[i], outcome);
     if (sessions.values->Sessions() == 0) return;
     if (!behaviours) {
       behaviours = sessions.behaviours;

@@ -253,6 +253,17 @@ TEST(DataFit, WhatIsOnlyOddIsAWarning) {
   EXPECT_NE(report.files.at("OUT").find("RAT01"), std::string::npos);
   EXPECT_EQ(report.err, "vigilon-support report: D.DAT: 2 warnings, the first: record 1, header, byte 0: condition 5 "
                         "is not one of the study's conditions; vigilon-support check D.DAT lists them all\n");
+  // The workbook's about sheet carries them too.
+  CommandSetup withWorkbook = setup;
+  withWorkbook.before = VIGILON_BINARY " export -q -o W.xlsx D.DAT && python3 -c \"import zipfile; z = "
+                        "zipfile.ZipFile('W.xlsx'); print(b''.join(z.read(n) for n in z.namelist()).decode('utf-8', "
+                        "'replace'))\" > ABOUT.TXT";
+  const CommandResult workbook = RunCommand("--version", withWorkbook);
+  const std::string& about = workbook.files.at("ABOUT.TXT");
+  EXPECT_NE(about.find("D.DAT: 2 warnings"), std::string::npos);
+  EXPECT_NE(about.find("D.DAT: record 1, interval 1 of behaviour 1, byte " + std::to_string(value) +
+                       ": 7000 hundredths of a second do not fit a 60-second interval"),
+            std::string::npos);
 }
 
 // Record 2 of kTwo with `what` put over its text at `at`.
