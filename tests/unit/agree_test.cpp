@@ -169,6 +169,13 @@ TEST(AgreeCommand, PairsByTimeWhateverTheOrderAndByPlaceWhenAsked) {
   // library gives for those pairs.
   CommandResult byPlace = RunCommand(kTwoFiles + " --pair position", setup);
   ASSERT_EQ(byPlace.status, 0) << byPlace.err;
+  // Each pair of two subjects is named.
+  for (const char* pair : {"B.DAT: record 1 (subject RAT03) is paired with record 1 of A.DAT (subject RAT01)",
+                           "B.DAT: record 2 (subject RAT01) is paired with record 2 of A.DAT (subject RAT02)",
+                           "B.DAT: record 3 (subject RAT02) is paired with record 3 of A.DAT (subject RAT03)"})
+    EXPECT_NE(byPlace.err.find("vigilon-support agree: warning: " + std::string(pair) + ": their subjects differ\n"),
+              std::string::npos)
+        << byPlace.err;
   rows = AgreementRows(byPlace.files["out/agreement.csv"]);
   const int firstSeeds[] = {1, 2, 3}, secondSeeds[] = {3, 1, 2};
   for (int behaviour = 1; behaviour <= 2; ++behaviour) {
