@@ -41,24 +41,32 @@ OutputFolder::OutputFolder(const std::string& path, Existing existing) {
     if (path[at - 1] != '/' && at + 1 < path.size()) above.push_back(path.substr(0, at));
   const std::string whole = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
   try {
-    for (const std::string& folder : above) {
-      if (mkdir(folder.c_str(), 0777) == 0) {
-        made_.push_back(folder);
-      } else if (errno != EEXIST || !IsFolder(folder)) {
-        const int error = errno == EEXIST ? ENOTDIR : errno;
-        throw BasicError{FileErrorCode(error), {}, error};
+    // A folder above that another run made may be removed by it (its run
+    // kept nothing) between our finding it and making ours inside it: then
+    // the folders are made again from the outermost.
+    constexpr int kTries = 8;
+    for (int tries = 1;; ++tries) {
+      int error = 0;
+      for (const std::string& folder : above) {
+        if (mkdir(folder.c_str(), 0777) == 0) {
+          made_.push_back(folder);
+        } else if (errno != EEXIST || !IsFolder(folder)) {
+          error = errno == EEXIST ? ENOTDIR : errno;
+          break;
+        }
       }
+      if (error == 0 && mkdir(whole.c_str(), 0777) == 0) {
+        made_.push_back(whole);
+        return;
+      }
+      if (error == 0) error = errno;
+      if (error == EEXIST) {
+        if (existing == Existing::AsItIs || IsFolder(whole)) return;
+        error = ENOTDIR;
+      }
+      if (error != ENOENT || tries == kTries) throw BasicError{FileErrorCode(error), {}, error};
+      std::erase_if(made_, [](const std::string& folder) { return !IsFolder(folder); });
     }
-    if (mkdir(whole.c_str(), 0777) == 0) {
-      made_.push_back(whole);
-      return;
-    }
-    int error = errno;
-    if (error == EEXIST) {
-      if (existing == Existing::AsItIs || IsFolder(whole)) return;
-      error = ENOTDIR;
-    }
-    throw BasicError{FileErrorCode(error), {}, error};
   } catch (...) {
     RemoveMade();
     throw;

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "error_codes/basic_error.h"
 #include "host/file_facts.h"
@@ -141,6 +143,30 @@ TEST(OutputFolder, MadeWhenMissingAndRemovedAgainOnlyWhenMadeEmptyAndNotKept) {
     EXPECT_EQ(FactsOf(path).has_value(), c.staysAfter);
     std::filesystem::remove_all(path);
   }
+}
+
+// Two runs making sibling folders under parents neither found: one that
+// keeps nothing removes the parents it made, maybe between the other's
+// finding them and making its own folder inside; the other still gets its
+// folder, and neither folder is left once both are done (the parents may
+// stay: each run removes only what it made, and only when it is empty).
+TEST(OutputFolder, SiblingsMadeAtOnceUnderNewParentsBothSucceed) {
+  TempDir dir;
+  std::atomic<int> failures{0};
+  auto runs = [&](const std::string& name) {
+    for (int i = 0; i < 8000; ++i) {
+      try {
+        OutputFolder folder(dir.path + "/p/q/" + name, OutputFolder::Existing::MustBeFolder);
+      } catch (const BasicError&) {
+        ++failures;
+      }
+    }
+  };
+  std::thread a(runs, "a"), b(runs, "b");
+  a.join();
+  b.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_TRUE(NamesInFolder(dir.path + "/p/q").empty());
 }
 
 TEST(OutputFolder, ANameTakenByAFileFailsAndMissingParentsAreMadeAndRemovedWithIt) {
