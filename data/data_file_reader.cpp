@@ -91,18 +91,27 @@ void DataFileReader::JudgeEnd() {
   const std::optional<std::uint64_t> mark = trap_.Run([&] { return files_.EndOfFileMarkAhead(channel_); });
   if (!mark) return;
   // What stands after the mark is never read; lines there that read as
-  // headers are session records lost to every reader.
+  // headers are session records, and lines of a subject and a behaviour
+  // are sequence entries, lost to every reader. (Padding after a mark, as
+  // old systems wrote it, is neither.)
   const std::string after = trap_.Run([&] { return files_.BytesAt(channel_, *mark + 1, 64 * 1024); });
-  MemoryBytes rest(after);
-  for (size_t line = 0; line < 64 && rest.Peek() != kNoByte; ++line) {
-    if (auto header = HeaderLineAhead(rest)) {
-      Warn(0, "end-of-file mark", *mark,
-           "an end-of-file mark is followed by session records (\"" + *header +
-               "\"), which no reader reads: the file ends at the mark");
-      return;
+  std::string_view rest(after);
+  for (size_t line = 0; line < 64 && !rest.empty(); ++line) {
+    const size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view text = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    MemoryBytes bytes(text);
+    std::string lost;
+    if (auto header = HeaderLineAhead(bytes)) {
+      lost = "session records (\"" + *header + "\")";
+    } else if (EndsWithSequenceEntry(text)) {
+      lost = "behaviour sequence entries";
+    } else {
+      continue;
     }
-    while (rest.Peek() != kNoByte && rest.Peek() != '\n') rest.Advance();
-    if (rest.Peek() == '\n') rest.Advance();
+    Warn(0, "end-of-file mark", *mark,
+         "an end-of-file mark is followed by " + lost + ", which no reader reads: the file ends at the mark");
+    return;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -152,20 +153,21 @@ TEST(OutputFolder, MadeWhenMissingAndRemovedAgainOnlyWhenMadeEmptyAndNotKept) {
 // stay: each run removes only what it made, and only when it is empty).
 TEST(OutputFolder, SiblingsMadeAtOnceUnderNewParentsBothSucceed) {
   TempDir dir;
-  std::atomic<int> failures{0};
+  std::atomic<int> failures{0}, lastError{0};
   auto runs = [&](const std::string& name) {
     for (int i = 0; i < 8000; ++i) {
       try {
         OutputFolder folder(dir.path + "/p/q/" + name, OutputFolder::Existing::MustBeFolder);
-      } catch (const BasicError&) {
+      } catch (const BasicError& error) {
         ++failures;
+        lastError = error.osError;
       }
     }
   };
   std::thread a(runs, "a"), b(runs, "b");
   a.join();
   b.join();
-  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(failures.load(), 0) << "the last failure: " << std::strerror(lastError.load());
   EXPECT_TRUE(NamesInFolder(dir.path + "/p/q").empty());
 }
 

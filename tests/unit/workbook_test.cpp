@@ -285,9 +285,13 @@ TEST(WorkbookSheets, EveryColumnHoldsNumbersDatesOrTextsAsItsTableSays) {
       {"sequence", "C", 2, "1"},
       {"columns", "A", 2, "grooming_total_s"},
       {"wide", "R", 2, "24.84"},
-      // After the program, its version, the date and two data and spec files.
-      {"about", "A", 9, "wide_column"},
-      {"about", "B", 9, "grooming_total_s: total_s of behaviour 1 (GROOMING)"},
+      // After the program, its version, the date and two data and spec files,
+      // each with its warnings (B.DAT has three: its date is no date).
+      {"about", "A", 7, "warnings"},
+      {"about", "B", 7, "A.DAT: 1 warning"},
+      {"about", "B", 12, "B.DAT: record 1, header, byte 0: the date \"023088\" is not a calendar date (MMDDYY)"},
+      {"about", "A", 15, "wide_column"},
+      {"about", "B", 15, "grooming_total_s: total_s of behaviour 1 (GROOMING)"},
   };
   for (const Value& v : kValues) {
     const SheetRows rows = book.Sheet(v.sheet);
