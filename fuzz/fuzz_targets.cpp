@@ -89,9 +89,14 @@ void SpecificationFile(std::string_view input) {
 
 void DataFile(std::string_view input) {
   if (input.empty()) return;
+  // The first byte: the behaviour count, and whether the file is judged as
+  // the commands judge it (and strictly).
+  const unsigned char first = static_cast<unsigned char>(input[0]);
   StudyParameters study;
-  study.behaviourCount = static_cast<Whole>(static_cast<unsigned char>(input[0]) % (MaxBehaviours + 1));
+  study.behaviourCount = static_cast<Whole>((first & 0x3F) % (MaxBehaviours + 1));
   study.specFormat = study.behaviourCount > 9 ? 2 : 1;
+  study.conditions[1] = "SALINE";
+  study.MenuSelectionSlot(0) = "MALE";
   Rig rig;
   rig.fs.files["D"] = std::string(input.substr(1));
   rig.files.OpenForReading("D", Channel::DataFile);
@@ -101,19 +106,28 @@ void DataFile(std::string_view input) {
   SessionRecord record;
   DataFileState state;
   DataFileReader reader(rig.files, trap, study, record, state);
+  if (first & 0x40) reader.JudgeFit();
+  if (first & 0x80) reader.Strict();
   long sessions = 0;
   try {
     DataFileReader::Item item;
-    while ((item = reader.Next()) == DataFileReader::Item::Session) {
+    while ((item = reader.Next()) != DataFileReader::Item::End) {
+      if (item == DataFileReader::Item::SequenceStart) {
+        while (!reader.AtEnd()) reader.ReadSequenceNumber();
+        if (!(first & 0x40)) break;  // without judging, the records end at a section
+        continue;
+      }
       Require(record.observerId.size() == 3 && record.subjectName.size() <= 5);
       Require(reader.RecordPosition() == ++sessions);
     }
-    if (item == DataFileReader::Item::SequenceStart)
-      while (!reader.AtEnd()) reader.ReadSequenceNumber();
   } catch (const Failure& failure) {
     // Incompatible data: told with the place it was found.
     Require(failure.offset.has_value() && *failure.offset <= input.size());
   }
+  // Every warning has its place in the file, at a record read or about to be.
+  for (const ReadingWarning& warning : reader.Warnings().Kept())
+    Require(warning.offset <= input.size() && warning.record <= sessions + 1);
+  Require(reader.Warnings().Count() >= static_cast<long>(reader.Warnings().Kept().size()));
 }
 
 void WholeJob3(std::string_view input) {
