@@ -30,6 +30,14 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// What a name that mkdir found taken is: 0 for a folder, ENOTDIR for
+// anything else, ENOENT when it was removed meanwhile.
+int TakenBy(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return errno == ENOENT ? ENOENT : ENOTDIR;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
 }  // namespace
 
 OutputFolder::OutputFolder(const std::string& path, Existing existing) {
@@ -44,14 +52,13 @@ OutputFolder::OutputFolder(const std::string& path, Existing existing) {
     // A folder above that another run made may be removed by it (its run
     // kept nothing) between our finding it and making ours inside it: then
     // the folders are made again from the outermost.
-    constexpr int kTries = 8;
+    constexpr int kTries = 64;
     for (int tries = 1;; ++tries) {
       int error = 0;
       for (const std::string& folder : above) {
         if (mkdir(folder.c_str(), 0777) == 0) {
           made_.push_back(folder);
-        } else if (errno != EEXIST || !IsFolder(folder)) {
-          error = errno == EEXIST ? ENOTDIR : errno;
+        } else if ((error = errno == EEXIST ? TakenBy(folder) : errno) != 0) {
           break;
         }
       }
@@ -61,8 +68,8 @@ OutputFolder::OutputFolder(const std::string& path, Existing existing) {
       }
       if (error == 0) error = errno;
       if (error == EEXIST) {
-        if (existing == Existing::AsItIs || IsFolder(whole)) return;
-        error = ENOTDIR;
+        if (existing == Existing::AsItIs) return;
+        if ((error = TakenBy(whole)) == 0) return;
       }
       if (error != ENOENT || tries == kTries) throw BasicError{FileErrorCode(error), {}, error};
       std::erase_if(made_, [](const std::string& folder) { return !IsFolder(folder); });
