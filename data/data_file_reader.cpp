@@ -284,6 +284,15 @@ bool DataFileReader::BeginSection() {
       ThrowMisfit(sectionFirstRecord_, "header", headerOffset_, *problem);
     return false;
   }
+  // The first entry is a text field, which drops NUL bytes: NUL bytes over
+  // the line end between two entries make them one without a trace.
+  const std::uint64_t span = files_.Position(channel_) - headerOffset_;
+  const std::string raw =
+      trap_.Run([&] { return files_.BytesAt(channel_, headerOffset_, static_cast<size_t>(std::min<std::uint64_t>(span, 4096))); });
+  if (!first.empty() && raw.find('\0') != std::string::npos)
+    Warn(0, SequenceEntryField(sections_ + 1, 1), headerOffset_,
+         "NUL bytes in the first entry of the sequence section (read as \"" + first +
+             "\"): two entries may have been joined");
   if (auto problem = JudgeFirstEntry(first, study_.behaviourCount)) {
     if (problem->atHeader) ThrowMisfit(sectionFirstRecord_, "header", headerOffset_, problem->reason);
     ++sections_;

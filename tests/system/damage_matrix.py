@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Damaged copies of good study files, read by check and export.
+"""Damaged copies of good study files, read by check, export, report, summary
+and plot.
 
 Real archives get damaged: a line lost, two lines joined, a digit turned into
 a letter, half a file through a Unix tool, NUL bytes, an end-of-file mark in
@@ -11,11 +12,13 @@ exports other numbers than the good one without a word is a silent fault.
 The good studies (1, 3, 12 and 35 behaviours, with and without a sequence
 section, and the example study) are made in a folder of our own; each is
 first proved to fit with no warning. Each damaged copy is exported and its
-sessions, totals and intervals compared row by row with the good file's:
+sessions, totals, intervals and behaviour sequence compared row by row with
+the good file's:
 
   misfit    exit status 1, the file named, no rows of it
   warned    exit status 0 and a warning; where rows differ, check names one
-            of those records (or gives a warning of the whole file)
+            of those records or sequence entries (or gives a warning of the
+            whole file)
   same      exit status 0, no warning, every row as the good file's
   SILENT    exit status 0, no warning, and some row differs
   MISNAMED  warned, rows differ, and check's warnings name none of them
@@ -23,14 +26,25 @@ sessions, totals and intervals compared row by row with the good file's:
             good file's records before the damage
   LEAK      exit status 1 without naming the file, or with rows of it
   ERROR     any other exit status (a crash)
+  DISAGREE  report or summary (and plot, for one case in ten) judges the
+            file otherwise than export: another exit status, other lines
+            naming the file on standard error (the misfit, the warning and
+            its count), an output of a misfit, or another number of sessions
+            in its output than export's
+
+A sequence line deleted or doubled whole removes or repeats a whole entry,
+which no reader can see either: its sequence counts as the good one when it
+is the good sequence with entries left out or repeated.
 
 Damage that no reader can see (a digit changed within range, two values
-swapped, a whole record gone) is counted, never failed.
+swapped, a whole record gone) is counted, never failed, unless the commands
+disagree on it.
 
 Usage: damage_matrix.py BINARY [--kinds a,b] [--keep DIR] [--show CLASS]
                           [--variants N] [--jobs N]
 Exit status 1 when a visible damage is SILENT, MISNAMED, SALVAGE, LEAK or
-ERROR; 2 when a good file does not fit cleanly (a fault of this harness).
+ERROR, or any damage DISAGREE; 2 when a good file does not fit cleanly (a
+fault of this harness).
 """
 
 import argparse
@@ -44,6 +58,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zlib
 from dataclasses import dataclass, field
 from typing import Callable, Optional
 
@@ -70,7 +85,7 @@ TABLES = {
 }
 
 PASSING = ("misfit", "warned", "same")
-FAILING = ("SILENT", "MISNAMED", "SALVAGE", "LEAK", "ERROR")
+FAILING = ("SILENT", "MISNAMED", "SALVAGE", "LEAK", "ERROR", "DISAGREE")
 
 
 # --- the study files --------------------------------------------------------
@@ -305,6 +320,7 @@ class Damage:
     reference: Optional[str] = None  # the reference's name, when not the good file
     record_map: Optional[Callable] = None  # damaged record number -> the reference's
     salvage: Optional[int] = None  # sessions --salvage keeps, when not from the bytes
+    whole_entries: bool = False  # a sequence line deleted or doubled as it stands
 
 
 def pick_line(rng, good, roles=("header", "frequency", "interval", "sequence"), where=lambda i, l: True):
@@ -343,7 +359,8 @@ def delete_line(rng, good, ctx):
     i = pick_line(rng, good)
     texts = texts_of(good)
     del texts[i]
-    return Damage(crlf_lines(texts), f"line {i + 1} ({good.lines[i].describe()}) deleted")
+    return Damage(crlf_lines(texts), f"line {i + 1} ({good.lines[i].describe()}) deleted",
+                  whole_entries=good.lines[i].role == "sequence")
 
 
 def join_lines(rng, good, ctx):
@@ -367,7 +384,8 @@ def duplicate_line(rng, good, ctx):
     i = pick_line(rng, good)
     texts = texts_of(good)
     texts.insert(i, texts[i])
-    return Damage(crlf_lines(texts), f"line {i + 1} ({good.lines[i].describe()}) twice")
+    return Damage(crlf_lines(texts), f"line {i + 1} ({good.lines[i].describe()}) twice",
+                  whole_entries=good.lines[i].role == "sequence")
 
 
 def letter_in_value(rng, good, ctx):
@@ -573,6 +591,54 @@ def only_sequence(rng, good, ctx):
     return Damage(good.data[good.sequence_start:], "only its sequence section")
 
 
+def sequence_line(rng, good):
+    # A line of the sequence section, any of them.
+    return pick_line(rng, good, ("sequence",))
+
+
+def letter_in_sequence(rng, good, ctx):
+    # A letter for a digit of an entry's behaviour number, or one after it.
+    i = sequence_line(rng, good)
+    if i is None:
+        return None
+    subject, behaviour = good.lines[i].text.decode("ascii").split(" ")
+    if rng.random() < 0.7:
+        at = rng.randrange(len(behaviour))
+        new = behaviour[:at] + letter_for(rng, behaviour[at]) + behaviour[at + 1:]
+    else:
+        new = behaviour + rng.choice("xlO")
+    texts = texts_of(good)
+    texts[i] = f"{subject} {new}".encode("ascii")
+    return Damage(crlf_lines(texts), f"line {i + 1} ({good.lines[i].describe()}) "
+                                     f"{good.lines[i].text.decode()!r} -> {texts[i].decode()!r}")
+
+
+def behaviour_lacking(rng, good, ctx):
+    # An entry's behaviour number beyond the study's: the next one, or any
+    # up to 99. (0 names the empty slot before the first behaviour, which a
+    # section may hold: a digit turned 0 is damage within the range.)
+    i = sequence_line(rng, good)
+    if i is None:
+        return None
+    count = len(good.study.behaviours)
+    subject = good.lines[i].text.decode("ascii").split(" ")[0]
+    new = rng.choice([count + 1, rng.randint(count + 1, 99)])
+    texts = texts_of(good)
+    texts[i] = f"{subject} {new}".encode("ascii")
+    return Damage(crlf_lines(texts), f"line {i + 1} ({good.lines[i].describe()}) {good.lines[i].text.decode()!r} "
+                                     f"-> {texts[i].decode()!r} (the study has 1 to {count})")
+
+
+def eof_mark_in_sequence(rng, good, ctx):
+    # The mark before an entry, the entries after it still there.
+    i = sequence_line(rng, good)
+    if i is None:
+        return None
+    at = good.lines[i].start
+    return Damage(good.data[:at] + EOF_MARK + good.data[at:],
+                  f"an end-of-file mark before line {i + 1} ({good.lines[i].describe()}), the rest after it")
+
+
 def spec_extra_behaviour(rng, good, ctx):
     if len(good.study.behaviours) >= 35:
         return None
@@ -682,6 +748,9 @@ KINDS = {
     "frequency_below_runs": (frequency_below_runs, True),
     "empty_file": (empty_file, True),
     "only_sequence": (only_sequence, True),
+    "letter_in_sequence": (letter_in_sequence, True),
+    "behaviour_lacking": (behaviour_lacking, True),
+    "eof_mark_in_sequence": (eof_mark_in_sequence, True),
     "spec_extra_behaviour": (spec_extra_behaviour, True),
     "spec_missing_behaviour": (spec_missing_behaviour, True),
     "digit_within_range": (digit_within_range, False),
@@ -728,6 +797,27 @@ def read_tables(folder):
     return tables, twice
 
 
+def read_sequence(folder):
+    """The sequence table of an export, in order: (section, entry, subject,
+    behaviour) for each row; None when it was not written."""
+    path = os.path.join(folder, "sequence.csv")
+    if not os.path.exists(path):
+        return None
+    with open(path, newline="", encoding="utf-8") as f:
+        rows = list(csv.reader(f))
+    at = [rows[0].index(k) for k in ("section", "entry", "subject", "behaviour")]
+    return [tuple(row[i] for i in at) for row in rows[1:]]
+
+
+def session_rows(folder):
+    # Rows, not keys: a session exported twice counts twice.
+    path = os.path.join(folder, "sessions.csv")
+    if not os.path.exists(path):
+        return 0
+    with open(path, newline="", encoding="utf-8") as f:
+        return len(list(csv.reader(f))) - 1
+
+
 def export_command(binary, out, spec, data, salvage=False):
     return [binary, "export"] + (["--salvage"] if salvage else []) + ["-o", out, "--force", "--spec", spec, data]
 
@@ -751,7 +841,9 @@ class Reference:
     spec: str
     data: bytes
     record_ends: list
+    entries: int = 0  # lines of its sequence sections
     tables: dict = None
+    sequence: list = None
 
     @functools.cached_property
     def line_starts(self):
@@ -768,8 +860,13 @@ class Case:
     reference: Reference
     damage: Damage
     out: str
+    marker: str  # a line each session's report has once
+    plot: bool  # plot it too
     outcome: str = ""
     note: str = ""
+    command: list = None  # the command to run again, when not the export
+    export: tuple = None  # export's exit status and standard error
+    sessions: int = 0  # session rows export wrote
 
 
 def common_prefix(a, b):
@@ -811,12 +908,60 @@ def compare(case, tables):
     return differ, missing
 
 
+def left_out_or_repeated(good, damaged):
+    """Whether damaged is good with entries left out or repeated in place,
+    entry numbers aside (they count on after a lost entry)."""
+    good = [(section, subject, behaviour) for section, _, subject, behaviour in good]
+    j = -1
+    for section, _, subject, behaviour in damaged:
+        row = (section, subject, behaviour)
+        if j >= 0 and good[j] == row:
+            continue  # repeated
+        j = next((k for k in range(j + 1, len(good)) if good[k] == row), None)
+        if j is None:
+            return False
+    return True
+
+
+def compare_sequence(case, sequence):
+    """The damaged file's sequence entries, (section, entry), that are not
+    the reference's, or that it lacks; none for a whole sequence line lost or
+    doubled that left out or repeated whole entries."""
+    ref, sequence = case.reference.sequence, sequence or []
+    if sequence == ref or (case.damage.whole_entries and left_out_or_repeated(ref, sequence)):
+        return set()
+    theirs = {row[:2]: row for row in sequence}
+    ours = {row[:2]: row for row in ref}
+    differ = {key for key in theirs.keys() | ours.keys() if theirs.get(key) != ours.get(key)}
+    return differ or {sequence[0][:2]}  # an entry numbered twice
+
+
+def entry_numbers(entries):
+    return {int(entry) for _, entry in entries if entry.isdigit()}
+
+
 def classify(binary, case):
+    """export's outcome, then whether report, summary and plot agree with it."""
+    outcome, note = classify_export(binary, case)
+    if outcome == "ERROR":
+        return outcome, note
+    disagreement = agreement(binary, case)
+    if disagreement:
+        if outcome in PASSING or not case.visible:
+            return "DISAGREE", disagreement
+        note += f"; and {disagreement}"
+    return outcome, note
+
+
+def classify_export(binary, case):
     code, _, err = run(export_command(binary, case.out, case.spec, case.path))
+    case.export = (code, err)
     if code not in (0, 1):
         return "ERROR", f"exit status {code}: {err.strip()[:200]}"
     tables, twice = read_tables(case.out)
-    rows = sum(len(t) for t in tables.values() if t)
+    sequence = read_sequence(case.out)
+    case.sessions = session_rows(case.out)
+    rows = sum(len(t) for t in tables.values() if t) + len(sequence or [])
     if code == 1:
         if case.path not in err:
             return "LEAK", "exit status 1, and standard error does not name the file"
@@ -824,23 +969,33 @@ def classify(binary, case):
             return "LEAK", f"exit status 1 with {rows} rows of the file in the tables"
         return salvage(binary, case)
     differ, missing = compare(case, tables)
-    changed = twice or bool(differ) or (case.visible and bool(missing))
+    entries = compare_sequence(case, sequence)
+    changed = twice or bool(differ) or (case.visible and bool(missing)) or bool(entries)
     if not export_warnings(err):
         if not changed:
             return "same", ""
-        return "SILENT", rows_note(differ, missing, twice)
+        return "SILENT", rows_note(differ, missing, twice, entries)
     if not changed:
         return "warned", ""
     _, out, _ = run([binary, "check", "--spec", case.spec, case.path])
-    named = set()
+    named, named_entries = set(), set()
     for warning in check_warnings(out):
         m = re.match(r"record (\d+), ", warning)
-        if not m:
+        e = re.match(r"sequence entry (\d+), ", warning)
+        if m:
+            named.add(int(m.group(1)))
+        elif e:
+            named_entries.add(int(e.group(1)))
+        else:
             return "warned", "a warning of the whole file"
-        named.add(int(m.group(1)))
-    if named & (differ | missing):
+    # An entry named at or before the first that differs is where the damage
+    # lies: entries joined into one shift every one after it.
+    numbers = entry_numbers(entries)
+    if named & (differ | missing) or named_entries & numbers or (
+            numbers and named_entries and min(named_entries) <= min(numbers)):
         return "warned", ""
-    return "MISNAMED", f"{rows_note(differ, missing, twice)}; check names records {sorted(named) or 'none'}"
+    return "MISNAMED", (f"{rows_note(differ, missing, twice, entries)}; check names records {sorted(named) or 'none'}"
+                        f", sequence entries {sorted(named_entries) or 'none'}")
 
 
 def ordered(records):
@@ -848,7 +1003,7 @@ def ordered(records):
     return sorted(records, key=lambda r: (isinstance(r, str), r if isinstance(r, int) else 0, str(r)))
 
 
-def rows_note(differ, missing, twice):
+def rows_note(differ, missing, twice, entries=()):
     parts = []
     if differ:
         parts.append(f"records {ordered(differ)[:8]} differ")
@@ -856,6 +1011,8 @@ def rows_note(differ, missing, twice):
         parts.append(f"records {ordered(missing)[:8]} missing")
     if twice:
         parts.append("a row twice")
+    if entries:
+        parts.append(f"sequence entries {sorted(entry_numbers(entries))[:8]} differ")
     return ", ".join(parts)
 
 
@@ -894,10 +1051,94 @@ def salvage(binary, case):
     differ, _ = compare(case, tables)
     if twice or differ:
         return "SALVAGE", f"--salvage kept records {ordered(differ)[:8]} that differ"
+    # Of the sequence, only entries before the damage, as the good file has them.
+    sequence, ref = read_sequence(out) or [], case.reference.sequence
+    if sequence != ref[:len(sequence)] and not (case.damage.whole_entries and left_out_or_repeated(ref, sequence)):
+        return "SALVAGE", f"--salvage kept {len(sequence)} sequence entries that are not the good file's first ones"
     if kept != [(r,) for r in range(1, len(kept) + 1)] or not low <= len(kept) <= high:
         want = f"{low}" if low == high else f"{low} or {high}"
         return "SALVAGE", f"--salvage kept {len(kept)} sessions, not the {want} before the damage"
     return "misfit", ""
+
+
+# --- the other commands --------------------------------------------------------
+
+
+def other_commands(binary, out, spec, data, plot):
+    """report, summary and, when asked, plot of one data file: (command,
+    arguments, the output it makes)."""
+    commands = [("report", ["-o", out + ".PRN"], out + ".PRN"),
+                ("summary", ["--by", "condition", "-o", out + ".summary"], out + ".summary")]
+    if plot:
+        commands.append(("plot", ["-o", out + ".pdf"], out + ".pdf"))
+    return [(command, [binary, command, "--spec", spec] + options + ["--force", data], output)
+            for command, options, output in commands]
+
+
+def judgement(command, stderr, data):
+    """What a run says of its data file: the lines naming it (the misfit, or
+    the one line of its warnings) and the line of a run that read no
+    session, without the command's name."""
+    prefix = f"vigilon-support {command}: "
+    return [line[len(prefix):] for line in stderr.splitlines() if line.startswith(prefix)
+            and (line.startswith(prefix + data + ": ") or "no session record was read" in line)]
+
+
+def warning_count(lines, data):
+    # "FILE: warning: ..." is one, "FILE: N warnings, the first: ..." N.
+    for line in lines:
+        m = re.match(re.escape(data) + r": (?:(warning): |(\d+) warnings, the first: )", line)
+        if m:
+            return 1 if m.group(1) else int(m.group(2))
+    return 0
+
+
+PDF_PAGE = re.compile(rb"/Type\s*/Page(?![A-Za-z])")
+
+
+def sessions_in(command, output, marker):
+    """The sessions an output holds: a report's forms (a session of many
+    behaviours takes more than one page, each with the header, so it counts
+    the first behaviour's line of the summary), the n of summary's groups
+    for one behaviour and measure, plot's pages."""
+    if command == "report":
+        with open(output, "rb") as f:
+            return f.read().count(marker.encode("ascii"))
+    if command == "summary":
+        with open(os.path.join(output, "groups.csv"), newline="", encoding="utf-8") as f:
+            rows = list(csv.DictReader(f))
+        return sum(int(r["n"]) for r in rows if r["behaviour"] == "1" and r["measure"] == "total_s")
+    with open(output, "rb") as f:
+        return len(PDF_PAGE.findall(f.read()))
+
+
+def agreement(binary, case):
+    """How report, summary and plot disagree with export's run of the case,
+    or "" when they do not: each must exit as export did, name the file on
+    standard error in the same words (the misfit, the warning and its
+    count), write nothing of a misfit, and hold export's sessions."""
+    code, err = case.export
+    ours = judgement("export", err, case.path)
+    for command, args, output in other_commands(binary, case.out, case.spec, case.path, case.plot):
+        theirs_code, _, theirs_err = run(args)
+        theirs = judgement(command, theirs_err, case.path)
+        note = ""
+        if theirs_code != code:
+            note = f"exit status {theirs_code}, export's {code}"
+        elif theirs != ours:
+            count, export_count = warning_count(theirs, case.path), warning_count(ours, case.path)
+            what = f"{count} warnings, export's {export_count}" if count != export_count else "other words"
+            note = f"{what}: {theirs[:2] or 'nothing of the file'} where export says {ours[:2] or 'nothing'}"
+        elif code != 0 and os.path.exists(output):
+            note = f"it wrote {os.path.basename(output)} of a file that failed"
+        elif code == 0:
+            held = sessions_in(command, output, case.marker)
+            if held != case.sessions:
+                note = f"{held} sessions in {os.path.basename(output)}, export's {case.sessions}"
+        if note:
+            case.command = args
+            return f"{command}: {note}"[:400]
+    return ""
 
 
 # --- the run ------------------------------------------------------------------
@@ -923,13 +1164,19 @@ class Context:
             with open(path, "wb") as f:
                 f.write(data)
             joined = parse_data(Good(name, path, first.spec, first.study, data))
-            self.references[name] = Reference(name, path, first.spec, data, joined.record_ends)
+            self.references[name] = reference_of(joined)
         return name
 
 
-def prove_good(binary, ref, root, records):
-    """A good file fits with no warning and exports its records: otherwise
-    this harness, not the program, is at fault."""
+def reference_of(good):
+    entries = sum(1 for line in good.lines if line.role == "sequence")
+    return Reference(good.name, good.path, good.spec, good.data, good.record_ends, entries)
+
+
+def prove_good(binary, ref, root, records, marker):
+    """A good file fits with no warning, exports its records and sequence
+    entries, and report, summary and plot hold its sessions: otherwise this
+    harness, not the program, is at fault."""
     code, out, err = run([binary, "check", "--spec", ref.spec, ref.path])
     if code != 0 or "; fits " not in out or "warning" in out or err.strip():
         sys.exit(f"damage_matrix: good file {ref.path} does not fit cleanly: {out.strip()} {err.strip()}")
@@ -940,6 +1187,16 @@ def prove_good(binary, ref, root, records):
     ref.tables, twice = read_tables(folder)
     if twice or len(ref.tables["sessions"]) != records:
         sys.exit(f"damage_matrix: good file {ref.path} exports {len(ref.tables['sessions'])} sessions, not {records}")
+    ref.sequence = read_sequence(folder)
+    if len(ref.sequence) != ref.entries:
+        sys.exit(f"damage_matrix: good file {ref.path} exports {len(ref.sequence)} sequence entries, not {ref.entries}")
+    for command, args, output in other_commands(binary, folder, ref.spec, ref.path, True):
+        code, _, err = run(args)
+        if code != 0 or err.strip():
+            sys.exit(f"damage_matrix: {command} of good file {ref.path}: exit status {code}: {err.strip()}")
+        held = sessions_in(command, output, marker)
+        if held != records:
+            sys.exit(f"damage_matrix: {command} of good file {ref.path} holds {held} sessions, not {records}")
 
 
 def make_goods(root, examples):
@@ -981,6 +1238,10 @@ def make_goods(root, examples):
     return goods
 
 
+def marker_of(study):
+    return f"TOTAL TIME SPENT {study.behaviours[0]} = "
+
+
 def make_cases(root, ctx, kinds, variants):
     cases = []
     for kind in kinds:
@@ -1016,7 +1277,11 @@ def make_cases(root, ctx, kinds, variants):
                 # nothing in, and runs in parallel must not share one.
                 out = os.path.join(root, "out", kind, name)
                 os.makedirs(os.path.dirname(out), exist_ok=True)
-                cases.append(Case(kind, visible, f"{kind}/{name}.DAT", path, spec, reference, damage, out))
+                case_name = f"{kind}/{name}.DAT"
+                # One case in ten is plotted too, the same ones every run.
+                plot = zlib.crc32(case_name.encode()) % 10 == 0
+                cases.append(Case(kind, visible, case_name, path, spec, reference, damage, out,
+                                  marker_of(good.study), plot))
     return cases
 
 
@@ -1025,8 +1290,11 @@ def main():
     parser.add_argument("binary")
     parser.add_argument("--kinds", help="comma-separated kinds of damage to run (default: all): " + ", ".join(KINDS))
     parser.add_argument("--keep", metavar="DIR", help="make the studies, cases and outputs in DIR and keep them")
-    parser.add_argument("--variants", type=int, default=8, help="damaged copies of each good file per kind (default 8)")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2, help="cases run at once (default: the cores)")
+    # Each case runs five commands or so: few copies by default, as a
+    # sanitizer build runs it too; --variants 8 or more for a search.
+    parser.add_argument("--variants", type=int, default=4, help="damaged copies of each good file per kind (default 4)")
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)) or 2,
+                        help="cases run at once (default: the cores this process may use)")
     parser.add_argument("--show", metavar="CLASS", action="append", default=[],
                         help="list every case of this class (misfit, warned, same, SILENT, ...), repeatable")
     o = parser.parse_args()
@@ -1039,7 +1307,12 @@ def main():
     binary = os.path.abspath(o.binary)
     if not os.access(binary, os.X_OK):
         parser.error(f"{binary} is not a program that can be run")
-    examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    examples = os.path.join(source, "examples")
+    # A sanitizer build's leak report of the libraries (fontconfig, for plot)
+    # is not ours: the list the other tests use, unless one is given.
+    supp = os.path.realpath(os.path.join(source, "tests", "lsan.supp"))
+    os.environ.setdefault("LSAN_OPTIONS", f"suppressions={supp}:print_suppressions=0")
 
     if o.keep:
         root = os.path.abspath(o.keep)
@@ -1070,16 +1343,22 @@ def run_matrix(binary, root, examples, kinds, o):
     goods = make_goods(root, examples)
     ctx = Context(root, goods)
     for good in goods:
-        ctx.references[good.name] = Reference(good.name, good.path, good.spec, good.data, good.record_ends)
+        ctx.references[good.name] = reference_of(good)
     cases = make_cases(root, ctx, kinds, o.variants)
+    # Every reference is of a good file's study (a joined one of two files of one).
+    study_of = {good.spec: good.study for good in goods}
     with concurrent.futures.ThreadPoolExecutor(o.jobs) as pool:
-        list(pool.map(lambda ref: prove_good(binary, ref, root, len(ref.record_ends)), ctx.references.values()))
+        list(pool.map(lambda ref: prove_good(binary, ref, root, len(ref.record_ends), marker_of(study_of[ref.spec])),
+                      ctx.references.values()))
 
         def one(case):
             case.outcome, case.note = classify(binary, case)
             if not o.keep:  # the outputs take more room than the cases
-                shutil.rmtree(case.out, ignore_errors=True)
-                shutil.rmtree(case.out + ".salvage", ignore_errors=True)
+                for folder in (case.out, case.out + ".salvage", case.out + ".summary"):
+                    shutil.rmtree(folder, ignore_errors=True)
+                for file in (case.out + ".PRN", case.out + ".pdf"):
+                    if os.path.exists(file):
+                        os.remove(file)
 
         list(pool.map(one, cases))
 
@@ -1096,7 +1375,8 @@ def run_matrix(binary, root, examples, kinds, o):
     total = {c: sum(1 for x in cases if x.outcome == c) for c in classes}
     print(f"{'all':<{width}}" + "".join(f"{total[c]:>9}" for c in classes))
 
-    failed = [c for c in cases if c.visible and c.outcome in FAILING]
+    # Commands that disagree fail on any damage, one that no reader can see too.
+    failed = [c for c in cases if c.outcome in FAILING and (c.visible or c.outcome == "DISAGREE")]
     for outcome in FAILING:
         shown = [c for c in failed if c.outcome == outcome]
         if not shown:
@@ -1104,7 +1384,7 @@ def run_matrix(binary, root, examples, kinds, o):
         print(f"\nfirst {outcome} cases of {len(shown)}:")
         for case in shown[:6]:
             print(f"  {case.kind}: {case.name}: {case.damage.detail}; {case.note}")
-            print(f"    {' '.join(export_command(binary, case.out, case.spec, case.path))}")
+            print(f"    {' '.join(case.command or export_command(binary, case.out, case.spec, case.path))}")
     for outcome in o.show:
         print(f"\n{outcome} cases:")
         for case in (c for c in cases if c.outcome == outcome):
