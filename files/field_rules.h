@@ -594,30 +594,27 @@ double ReadNumberFieldFrom(Source& in) {
   return field_rules::ReadNumberFieldByteByByte(in);
 }
 
-// Whether the text field that starts here holds at least `length`
-// characters, by the text-field rule, judged by looking ahead alone: nothing
-// is read. At most kFieldLookAhead bytes are looked at; a field that has not
-// reached `length` characters by then counts as shorter.
+// Walks the text field that starts here as the text-field rule reads it,
+// by looking ahead alone: nothing is read. Each character the field holds
+// (after its leading blanks and tabs; NUL bytes and line feeds within a CR
+// LF file dropped, as the rule drops them) goes to take(c, quoted) until it
+// gives false. At most kFieldLookAhead bytes are looked at. False when no
+// field is left.
 constexpr size_t kFieldLookAhead = 64 * 1024;
-template <typename Source>
-bool TextFieldAheadHolds(Source& in, size_t length) {
+template <typename Source, typename Take>
+bool WalkTextFieldAhead(Source& in, Take&& take) {
   size_t ahead = 0;
   while (in.Peek(ahead) == ' ')
     if (++ahead >= kFieldLookAhead) return false;
   int c = in.Peek(ahead);
   if (c == kNoByte) return false;
-  size_t counted = 0;
   if (c == '"') {
     for (++ahead; ahead < kFieldLookAhead && (c = in.Peek(ahead)) != kNoByte && c != '"'; ++ahead)
-      if (++counted >= length) return true;
-    return false;
+      if (!take(static_cast<char>(c), true)) break;
+    return true;
   }
-  // As the rule reads an unquoted field: dropped NUL bytes and line feeds
-  // within a CR LF file, leading tabs and blanks and trailing blanks not
-  // counted.
   const bool lfLines = in.LfLines();
   bool afterLineFeed = false, begun = false;
-  size_t held = 0;  // characters up to the last one that is no blank
   for (; ahead < kFieldLookAhead; ++ahead) {
     c = in.Peek(ahead);
     if (c == kNoByte || c == ',') break;
@@ -627,44 +624,44 @@ bool TextFieldAheadHolds(Source& in, size_t length) {
     if (c == '\n' || c == 0) continue;
     if (!begun && (c == ' ' || c == '\t')) continue;
     begun = true;
-    ++counted;
-    if (c != ' ') held = counted;
-    if (held >= length) return true;
+    if (!take(static_cast<char>(c), false)) break;
   }
-  return false;
+  return true;
+}
+
+// Whether the text field that starts here holds at least `length`
+// characters (trailing blanks of an unquoted one not counted); a field that
+// has not reached them within kFieldLookAhead bytes counts as shorter.
+template <typename Source>
+bool TextFieldAheadHolds(Source& in, size_t length) {
+  size_t counted = 0, held = 0;  // held: characters up to the last that counts
+  bool holds = false;
+  WalkTextFieldAhead(in, [&](char c, bool quoted) {
+    ++counted;
+    if (quoted || c != ' ') held = counted;
+    holds = held >= length;
+    return !holds;
+  });
+  return holds;
 }
 
 // The text of the text field that starts here when it holds fewer than
-// `length` characters, by the text-field rule, looked at ahead alone as
-// TextFieldAheadHolds does; nothing when it holds more (or none is left).
+// `length` characters; nothing when it holds more, or no field is left.
 template <typename Source>
 std::optional<std::string> ShortTextFieldAhead(Source& in, size_t length) {
-  size_t ahead = 0;
-  while (in.Peek(ahead) == ' ')
-    if (++ahead >= kFieldLookAhead) return std::nullopt;
-  int c = in.Peek(ahead);
-  if (c == kNoByte) return std::nullopt;
   std::string text;
-  if (c == '"') {
-    for (++ahead; ahead < kFieldLookAhead && (c = in.Peek(ahead)) != kNoByte && c != '"'; ++ahead) {
-      text += static_cast<char>(c);
-      if (text.size() >= length) return std::nullopt;
-    }
-    return text;
-  }
-  const bool lfLines = in.LfLines();
-  bool afterLineFeed = false;
-  for (; ahead < kFieldLookAhead; ++ahead) {
-    c = in.Peek(ahead);
-    if (c == kNoByte || c == ',') break;
-    if (c == '\r' && !afterLineFeed) break;
-    if (c == '\n' && lfLines) break;
-    afterLineFeed = c == '\n';
-    if (c == '\n' || c == 0) continue;
-    text += static_cast<char>(c);
-    if (std::string(TrimmedField(text)).size() >= length) return std::nullopt;
-  }
-  return std::string(TrimmedField(text));
+  size_t held = 0;
+  bool holds = false;
+  if (!WalkTextFieldAhead(in, [&](char c, bool quoted) {
+        text += c;
+        if (quoted || c != ' ') held = text.size();
+        holds = held >= length;
+        return !holds;
+      }))
+    return std::nullopt;
+  if (holds) return std::nullopt;
+  text.resize(held);
+  return text;
 }
 
 // The line that starts here when it reads as a session header (at least
