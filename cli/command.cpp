@@ -99,6 +99,7 @@ namespace {
 // is written, so that every reader of it (and a second pass) reads it all.
 std::optional<int> TakeStandardInputFor(const CLI::App& command, size_t times) {
   if (times == 0) return std::nullopt;
+  RunInputs::NoteStandardInput();
   CommandRun run(command.get_name(), CommonOptions{});
   if (times > 1) {
     run.Tell("standard input (-) is given " + std::to_string(times) + " times: it can be read once");
@@ -144,6 +145,16 @@ std::optional<int> NoteRunInputs(const CLI::App& command) {
         // Two spec files beside it: the file's own failure, told in its turn.
       }
     }
+  }
+  // Standard output redirected onto an input (>> RATS.DAT) would write into
+  // what the run reads, as a named output would.
+  if (std::optional<std::string> input = RunInputs::StandardOutputIsInput()) {
+    CommandRun run(command.get_name(), CommonOptions{});
+    run.Tell("standard output is " +
+             (*input == kStandardInputName ? std::string("the file standard input is read from")
+                                           : "the input " + *input + " of this run") +
+             ": refused, nothing written");
+    return kExitFailed;
   }
   return std::nullopt;
 }

@@ -173,8 +173,8 @@ void AddWarningsAbout(tables::AboutItems& about, const std::string& path, const 
 // and the spec files beside its data files) as the run's inputs, so that no
 // output can be one of them; an input "-" is standard input, taken whole
 // now (host/standard_input.h). The exit status when the run cannot start:
-// "-" given twice or standard input a terminal (2), or standard input that
-// cannot be taken (1), told.
+// "-" given twice or standard input a terminal (2), standard input that
+// cannot be taken or standard output that is one of the inputs (1), told.
 std::optional<int> NoteRunInputs(const CLI::App& command);
 
 // The commands.

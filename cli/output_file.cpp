@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "errors/failure_policy.h"
+#include "host/descriptor.h"
+#include "host/file_facts.h"
 #include "host/posix_file_system.h"
+#include "host/standard_input.h"
 
 namespace vigilon::cli {
 
@@ -46,14 +49,36 @@ void RunInputs::Note(const std::string& path) {
   inputs.files.emplace_back(*identity, path);
 }
 
-std::optional<std::string> RunInputs::SameAs(const std::string& path) {
-  std::optional<FileIdentity> identity = IdentityOf(path);
-  if (!identity) return std::nullopt;
+namespace {
+
+std::optional<std::string> InputOf(const FileIdentity& identity) {
   InputList& inputs = Inputs();
   std::lock_guard lock(inputs.mutex);
   for (const auto& [known, name] : inputs.files)
-    if (known == *identity) return name;
+    if (known == identity) return name;
   return std::nullopt;
+}
+
+}  // namespace
+
+void RunInputs::NoteStandardInput() {
+  const std::optional<PathFacts> facts = FactsOfDescriptor(kStandardInput);
+  if (!facts || !facts->regular) return;
+  InputList& inputs = Inputs();
+  std::lock_guard lock(inputs.mutex);
+  inputs.files.emplace_back(facts->identity, kStandardInputName);
+}
+
+std::optional<std::string> RunInputs::StandardOutputIsInput() {
+  const std::optional<PathFacts> facts = FactsOfDescriptor(kStandardOutput);
+  if (!facts || !facts->regular) return std::nullopt;
+  return InputOf(facts->identity);
+}
+
+std::optional<std::string> RunInputs::SameAs(const std::string& path) {
+  std::optional<FileIdentity> identity = IdentityOf(path);
+  if (!identity) return std::nullopt;
+  return InputOf(*identity);
 }
 
 void Output::CutBack(std::uint64_t) {

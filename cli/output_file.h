@@ -105,8 +105,15 @@ inline PublishedFile::Mode OutputModeOf(bool append, bool replace) {
 // before any output is opened: an output that is one of them is refused.
 namespace RunInputs {
 void Note(const std::string& path);
+// The file standard input was redirected from, when "-" reads it and it is
+// a regular file: its copy is what the run reads, the file is what an
+// output must not be.
+void NoteStandardInput();
 // The name, as given, of the input that `path` is the same file as.
 std::optional<std::string> SameAs(const std::string& path);
+// The name of the input that standard output is, when it is a regular file
+// that the run reads (redirected onto a data file, say: >> RATS.DAT).
+std::optional<std::string> StandardOutputIsInput();
 }  // namespace RunInputs
 
 }  // namespace vigilon::cli

@@ -6,15 +6,29 @@
 
 namespace vigilon {
 
-std::optional<PathFacts> FactsOf(const std::string& path) {
-  struct stat info;
-  if (path.empty() || stat(OpenableName(path).c_str(), &info) != 0) return std::nullopt;
+namespace {
+
+PathFacts FactsOfStat(const struct stat& info) {
   PathFacts facts;
   facts.identity = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   facts.size = static_cast<std::uint64_t>(info.st_size);
   facts.regular = S_ISREG(info.st_mode);
   facts.folder = S_ISDIR(info.st_mode);
   return facts;
+}
+
+}  // namespace
+
+std::optional<PathFacts> FactsOf(const std::string& path) {
+  struct stat info;
+  if (path.empty() || stat(OpenableName(path).c_str(), &info) != 0) return std::nullopt;
+  return FactsOfStat(info);
+}
+
+std::optional<PathFacts> FactsOfDescriptor(int descriptor) {
+  struct stat info;
+  if (fstat(descriptor, &info) != 0) return std::nullopt;
+  return FactsOfStat(info);
 }
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {

@@ -24,6 +24,10 @@ struct PathFacts {
 // it is for opening (host/standard_input.h).
 std::optional<PathFacts> FactsOf(const std::string& path);
 
+// What an open descriptor is (standard output, say), or none when it is
+// closed.
+std::optional<PathFacts> FactsOfDescriptor(int descriptor);
+
 // The file a path names (links followed), or none when there is none.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 

@@ -65,6 +65,41 @@ TEST(CommandSafety, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// Standard output redirected onto a file the run reads, appended to or
+// opened for reading and writing, is refused as a named output is: nothing
+// is written, every input stays as it was. Onto another file it works.
+TEST(CommandSafety, StandardOutputOntoAnInputIsRefused) {
+  const std::string binary = VIGILON_BINARY;
+  struct Case {
+    std::string shell;  // run in bash in the folder
+    std::string told;   // after "vigilon-support CMD: "
+  } cases[] = {
+      {"report A.DAT >> A.DAT", "report: standard output is the input A.DAT of this run"},
+      {"report A.DAT 1<> A.DAT", "report: standard output is the input A.DAT of this run"},
+      {"report ./A.DAT >> hard.dat", "report: standard output is the input ./A.DAT of this run"},
+      {"check --json A.DAT >> SPEC.DOC", "check: standard output is the input SPEC.DOC of this run"},
+      {"summary A.DAT >> A.DAT", "summary: standard output is the input A.DAT of this run"},
+      {"agree A.DAT B.DAT >> B.DAT", "agree: standard output is the input B.DAT of this run"},
+      {"report - < A.DAT >> A.DAT", "report: standard output is the file standard input is read from"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shell);
+    TempDir dir;
+    const std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"A.DAT", Sessions(2)}, {"B.DAT", Sessions(2)}};
+    for (const auto& [name, bytes] : files) dir.Write(name, bytes);
+    dir.Write("run.sh", "cd '" + dir.path + "' && ln A.DAT hard.dat && '" + binary + "' " + c.shell + " 2>ERR\n");
+    EXPECT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str())), 1);
+    EXPECT_EQ(dir.Read("ERR"), "vigilon-support " + c.told + ": refused, nothing written\n");
+    for (const auto& [name, bytes] : files) EXPECT_EQ(dir.Read(name), bytes) << name;
+  }
+  TempDir dir;
+  dir.Write("SPEC.DOC", kSpec2);
+  dir.Write("A.DAT", Sessions(2));
+  dir.Write("run.sh", "cd '" + dir.path + "' && '" + binary + "' report A.DAT >> R.PRN\n");
+  EXPECT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str())), 0);
+  EXPECT_NE(dir.Read("R.PRN").find("RAT10"), std::string::npos);
+}
+
 TEST(CommandSafety, AnOutputTheDiskDidNotKeepIsAFailure) {
   // About 8 MB of report, more than the disk can really hold.
   const std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"BIG.DAT", Sessions(6000)}};
