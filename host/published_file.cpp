@@ -53,6 +53,20 @@ void PublishedFile::Fail(int osError) const {
 }
 
 PublishedFile::PublishedFile(std::string path, Mode mode) : path_(std::move(path)), mode_(mode) {
+  // A character device or a FIFO is written into as it is, whatever the
+  // mode: nothing can be put beside it or renamed over it (a null device
+  // replaced by a regular file breaks every program). Any other name that
+  // holds no regular file or folder is refused.
+  struct stat named;
+  if (stat(path_.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
+    if (!S_ISCHR(named.st_mode) && !S_ISFIFO(named.st_mode))
+      throw BasicError{FileErrorCode(EINVAL),
+                       "it is neither a regular file, a character device nor a FIFO: refused, nothing written", 0};
+    device_ = true;
+    fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) Fail(errno);
+    return;
+  }
   if (mode_ == Mode::Append) {
     created_ = !IdentityOf(path_);
     try {
@@ -108,7 +122,7 @@ void PublishedFile::Write(std::string_view bytes) {
   written_ += bytes.size();
   // The disk starts on what is written while the rest is made, so that the
   // sync at the end has little left to wait for.
-  if (written_ - syncStarted_ >= kSyncAhead) {
+  if (!device_ && written_ - syncStarted_ >= kSyncAhead) {
     const auto from = static_cast<off64_t>((mode_ == Mode::Append ? start_ : 0) + syncStarted_);
     sync_file_range(fd_, from, static_cast<off64_t>(written_ - syncStarted_), SYNC_FILE_RANGE_WRITE);
     syncStarted_ = written_;
@@ -116,6 +130,7 @@ void PublishedFile::Write(std::string_view bytes) {
 }
 
 void PublishedFile::CutBack(std::uint64_t bytes) {
+  if (device_) Fail(ESPIPE);  // what a device took is gone
   // Appending writes at the end of the file wherever its offset is; the
   // others write at the offset, which goes back with the length.
   const auto length = static_cast<off_t>((mode_ == Mode::Append ? start_ : 0) + bytes);
@@ -127,6 +142,7 @@ void PublishedFile::CutBack(std::uint64_t bytes) {
 // The bytes on the disk, and an unnamed file given its hidden name so that
 // its descriptor can be closed.
 void PublishedFile::SyncAndKeepName() {
+  if (device_) return;
   // Nothing was appended: the end-of-file mark cut off at the opening, and
   // whatever followed it, go back as they were.
   if (mode_ == Mode::Append && written_ == 0 && !tail_.empty()) {
@@ -159,7 +175,9 @@ void PublishedFile::Seal() {
 void PublishedFile::Publish() {
   if (published_) return;
   if (!sealed_) SyncAndKeepName();
-  if (mode_ != Mode::Append) {
+  if (device_) {
+    // Nothing to put into place.
+  } else if (mode_ != Mode::Append) {
     int result = mode_ == Mode::Replace ? rename(temporary_.c_str(), path_.c_str())
                                         : link(temporary_.c_str(), path_.c_str());
     if (result != 0) {
@@ -186,13 +204,15 @@ void PublishedFile::Publish() {
 }
 
 void PublishedFile::Withdraw() {
-  if (published_) unlink(path_.c_str());
+  if (published_ && !device_) unlink(path_.c_str());
 }
 
 void PublishedFile::Abandon() {
   if (published_) return;
   published_ = true;  // nothing more happens to the file
-  if (mode_ == Mode::Append) {
+  if (device_) {
+    // What a device took cannot be taken back; the name is left alone.
+  } else if (mode_ == Mode::Append) {
     if (created_) {
       unlink(path_.c_str());
     } else {

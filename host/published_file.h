@@ -15,6 +15,11 @@
 // an interrupt: the destructor runs) leaves nothing: no file, or the
 // appended file as it was.
 //
+// A name that holds a character device or a FIFO (a null device, a pipe)
+// is written into as it is, in every mode: nothing beside it, no sync,
+// nothing renamed over it or removed. A name that holds anything else but a
+// regular file (a block device, a socket) is refused.
+//
 // Failures throw BasicError with the file error's code, the operating
 // system's error and a message naming the path; an existing file that New
 // refuses throws ExistingFile.
@@ -70,6 +75,7 @@ class PublishedFile {
 
   std::string path_;
   Mode mode_;
+  bool device_ = false;  // a character device or a FIFO, written into as it is
   int fd_ = -1;
   std::string temporary_;  // the hidden name, when the file has one
   bool published_ = false;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/folders.h"
 #include "tests/binary_run.h"
 #include "tests/command_run.h"
 #include "tests/study_files.h"
@@ -98,6 +99,41 @@ TEST(CommandSafety, StandardOutputOntoAnInputIsRefused) {
   dir.Write("run.sh", "cd '" + dir.path + "' && '" + binary + "' report A.DAT >> R.PRN\n");
   EXPECT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str())), 0);
   EXPECT_NE(dir.Read("R.PRN").find("RAT10"), std::string::npos);
+}
+
+// An output named by a character device or a FIFO (made in the test's own
+// folder, never the machine's) is written into as it is, with or without
+// --force or --append: it stays the device it was. A socket is refused.
+TEST(CommandSafety, DevicesAndFifosAreWrittenIntoAndNeverReplaced) {
+  const std::string binary = VIGILON_BINARY;
+  const char* commands[] = {"report -q --force -o OUT A.DAT", "report -q -o OUT A.DAT", "report -q --append -o OUT A.DAT",
+                            "export -q --force --format xlsx -o OUT A.DAT", "summary -q --force --format xlsx -o OUT A.DAT",
+                            "merge -q --force -o OUT A.DAT"};
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    TempDir dir;
+    dir.Write("SPEC.DOC", kSpec2);
+    dir.Write("A.DAT", Sessions(2));
+    const auto onto = [&](const std::string& name) {
+      std::string line = command;
+      return line.replace(line.find("OUT"), 3, name);
+    };
+    dir.Write("run.sh", "cd '" + dir.path + "' || exit 9\nmknod nul c 1 3 && mkfifo fifo || exit 9\n"
+                        "cat fifo > GOT & reader=$!\n'" + binary + "' " + onto("nul") + " || exit 3\n'" + binary +
+                        "' " + onto("fifo") + " || exit 4\nwait $reader\n[ -c nul ] && [ -p fifo ] || exit 5\n");
+    EXPECT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh' 2>'" + dir.path + "/ERR'").c_str())), 0)
+        << dir.Read("ERR");
+    EXPECT_GT(dir.Read("GOT").size(), 100u) << "the FIFO's reader got the output";
+    EXPECT_EQ(NamesInFolder(dir.path).size(), 7u) << "nothing left beside the outputs";
+  }
+  TempDir dir;
+  dir.Write("SPEC.DOC", kSpec2);
+  dir.Write("A.DAT", Sessions(2));
+  dir.Write("run.sh", "cd '" + dir.path + "' && python3 -c \"import socket; socket.socket(socket.AF_UNIX).bind('sock')\" && '" +
+                          binary + "' report -q --force -o sock A.DAT 2>ERR\n");
+  EXPECT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str())), 1);
+  EXPECT_EQ(dir.Read("ERR"), "vigilon-support report: sock: it is neither a regular file, a character device nor a FIFO: "
+                             "refused, nothing written\n");
 }
 
 TEST(CommandSafety, AnOutputTheDiskDidNotKeepIsAFailure) {
