@@ -1,6 +1,7 @@
 #include "host/folders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "error_codes/basic_error.h"
 #include "host/errno_codes.h"
+#include "host/path_names.h"
 
 namespace vigilon {
 
@@ -21,6 +23,14 @@ std::vector<std::string> NamesInFolder(const std::string& folder) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
       names.emplace_back(entry->d_name);
   return names;
+}
+
+int SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  close(fd);
+  return error;
 }
 
 namespace {
@@ -64,6 +74,8 @@ OutputFolder::OutputFolder(const std::string& path, Existing existing) {
       }
       if (error == 0 && mkdir(whole.c_str(), 0777) == 0) {
         made_.push_back(whole);
+        for (const std::string& folder : made_)
+          if (const int failed = SyncFolder(FolderOf(folder))) throw BasicError{FileErrorCode(failed), {}, failed};
         return;
       }
       if (error == 0) error = errno;

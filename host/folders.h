@@ -11,6 +11,11 @@ namespace vigilon {
 // the file system spells them; none when it cannot be read.
 std::vector<std::string> NamesInFolder(const std::string& folder);
 
+// Syncs a folder's entries to the disk (a name just made, linked or renamed
+// in it): 0, or the error. File systems that cannot sync a folder say
+// EINVAL; that is no failure.
+int SyncFolder(const std::string& folder);
+
 // A folder a command puts its files in: made when it is missing, with every
 // missing folder above it (as mkdir -p does), and when this goes (unless
 // kept) the folders it made removed again, deepest first, each only if it
@@ -18,7 +23,9 @@ std::vector<std::string> NamesInFolder(const std::string& folder);
 // exists is used as it is: with Existing::MustBeFolder only a folder
 // (anything else fails as ENOTDIR), with Existing::AsItIs anything (a file
 // in it then fails on its own). Failures throw BasicError with the file
-// error's code, and leave nothing made.
+// error's code, and leave nothing made. Every folder made is synced into
+// the folder above it, so that it outlives a power cut with the files
+// later put in it.
 class OutputFolder {
  public:
   enum class Existing { MustBeFolder, AsItIs };

@@ -12,6 +12,7 @@
 #include "files/output_buffer.h"
 #include "files/text_files.h"
 #include "host/errno_codes.h"
+#include "host/folders.h"
 #include "host/posix_file_system.h"
 
 namespace vigilon {
@@ -32,16 +33,6 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
   }();
   return mode;
-}
-
-// A folder's entries reach the disk: the name just linked or renamed.
-// File systems that cannot sync a folder say EINVAL; that is no failure.
-int SyncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-  close(fd);
-  return error;
 }
 
 int SyncFile(int fd) { return fsync(fd) == 0 || errno == EINVAL ? 0 : errno; }

@@ -9,6 +9,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <set>
+#include <map>
 
 #include "host/folders.h"
 #include "tests/binary_run.h"
@@ -134,6 +137,34 @@ TEST(CommandSafety, DevicesAndFifosAreWrittenIntoAndNeverReplaced) {
   EXPECT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str())), 1);
   EXPECT_EQ(dir.Read("ERR"), "vigilon-support report: sock: it is neither a regular file, a character device nor a FIFO: "
                              "refused, nothing written\n");
+}
+
+// Every folder a run makes is synced into the folder above it (as strace
+// sees the calls), up to the first that existed, so that after a power cut
+// the folders are there with the outputs in them.
+TEST(CommandSafety, FoldersMadeAreSyncedIntoTheirParents) {
+  TempDir dir;
+  dir.Write("SPEC.DOC", kSpec2);
+  dir.Write("A.DAT", Sessions(2));
+  dir.Write("run.sh", "cd '" + dir.path + "' && strace -f -e trace=openat,fsync -o TRACE '" VIGILON_BINARY
+                      "' summary -q -o deep/a/b A.DAT\n");
+  ASSERT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str())), 0);
+  // Each folder opened as a folder, and the descriptor it got synced next.
+  std::set<std::string> synced;
+  std::map<std::string, std::string> opened;  // process and descriptor -> folder
+  std::istringstream trace(dir.Read("TRACE"));
+  for (std::string line; std::getline(trace, line);) {
+    const std::string process = line.substr(0, line.find(' '));
+    const size_t name = line.find("openat(AT_FDCWD, \"");
+    if (name != std::string::npos && line.find("O_DIRECTORY") != std::string::npos) {
+      const size_t from = name + 18;
+      opened[process + " " + line.substr(line.rfind("= ") + 2)] = line.substr(from, line.find('"', from) - from);
+    } else if (const size_t sync = line.find("fsync("); sync != std::string::npos && line.ends_with("= 0")) {
+      const auto found = opened.find(process + " " + line.substr(sync + 6, line.find(')', sync) - sync - 6));
+      if (found != opened.end()) synced.insert(found->second);
+    }
+  }
+  for (const char* folder : {".", "deep", "deep/a", "deep/a/b"}) EXPECT_EQ(synced.count(folder), 1u) << folder;
 }
 
 TEST(CommandSafety, AnOutputTheDiskDidNotKeepIsAFailure) {
