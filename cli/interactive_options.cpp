@@ -42,6 +42,9 @@ std::vector<CLI::Option*> AddInteractiveOptions(CLI::App& app, Options& options)
                       ->type_name("FILE"));
   added.push_back(
       app.add_flag("--no-color", options.noColour, "no colours: bold, reverse video and blinking instead"));
+  added.push_back(app.add_flag("--verbose", options.verbose,
+                               "the summary on standard error also when it is not a terminal\n"
+                               "(a log, a script)"));
   return added;
 }
 

@@ -19,6 +19,7 @@ struct Options {
   std::optional<std::string> keysFile;                 // --keys FILE ("-" is standard input)
   std::optional<std::string> screenLog;                // --screen-log FILE
   bool noColour = false;                               // --no-color, or NO_COLOR not empty
+  bool verbose = false;                                // --verbose: the summary also when not a terminal
   std::string terminalType;                            // TERM
   PaperDefault paper;                                  // of a .pdf printer: PAPERSIZE, /etc/papersize, the locale
 };

@@ -370,7 +370,8 @@ int RunMain(const Options& options) {
        LinesAfterTheEnd(outcome.farewell, screenLog, streamPort, pdfPort.get(), printing, shortfall, rest))
     std::cerr << line << "\n";
   if (status == 0 && !printing.allPrinted) status = 1;
-  if (run.jobNumber != 0)
+  // The summary as the commands give theirs: on a terminal, or asked for.
+  if (run.jobNumber != 0 && (options.verbose || IsTerminal(kStandardError)))
     std::cerr << "vigilon-support: " << SummaryLine(Summary(run, printing.printedTo, printing.reached)) << "\n";
   return status;
 }

@@ -81,7 +81,7 @@ Scratch MakeScratch(const std::map<std::string, std::string>& files, const RunSe
 pid_t Launch(const Scratch& s, const std::string& args, const RunSetup& setup) {
   std::string command = "cd '" + s.work + "' && exec " VIGILON_BINARY " --keys '" + s.dir + "/keys'" +
                         (setup.screenLog ? " --screen-log '" + s.dir + "/screen.log'" : std::string()) +
-                        " --drive B=. " + args + " >'" + s.dir + "/out' 2>'" + s.dir + "/err' </dev/null";
+                        (setup.verbose ? " --verbose" : "") + " --drive B=. " + args + " >'" + s.dir + "/out' 2>'" + s.dir + "/err' </dev/null";
   pid_t child = fork();
   if (child == 0) {
     setpgid(0, 0);

@@ -37,6 +37,9 @@ struct RunSetup {
   std::function<void(const std::string&)> prepare;
   // NAME=VALUE entries added to the child's environment.
   std::vector<std::string> environment;
+  // --verbose: the summary after the end, which a run from a script
+  // otherwise leaves out.
+  bool verbose = true;
 };
 
 // `files` are written into the scratch directory first (names may hold

@@ -137,6 +137,24 @@ TEST(Binary, ExitStatuses) {
   EXPECT_EQ(interrupted.status, 130);
 }
 
+// A job run from a script says nothing after a good end, as the commands
+// do; --verbose (or a terminal) gives the summary.
+TEST(Binary, TheSummaryAfterTheEndOnlyWhenAsked) {
+  const std::string keys = "2\rA.DAT\r\rB.DAT\r\r\r\r\r\r";  // merge A.DAT into B.DAT
+  for (bool verbose : {false, true}) {
+    RunSetup setup;
+    setup.verbose = verbose;
+    BinaryRun run = RunBinary(keys, {{"A.DAT", "RAT01 010288 140500 1200 1 030 060 1 XYZ\r\n"}}, "", setup);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.files["B.DAT"], "RAT01 010288 140500 1200 1 030 060 1 XYZ\r\n");
+    if (verbose) {
+      EXPECT_NE(run.err.find("vigilon-support: 1 file, 0 sessions read"), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.err, "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vigilon::testing
 
