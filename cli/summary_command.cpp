@@ -20,6 +20,7 @@
 #include <span>
 
 #include "cli/command.h"
+#include "host/signals.h"
 #include "cli/spec_file_finder.h"
 #include "cli/table_set.h"
 #include "data/session_date.h"
@@ -158,6 +159,9 @@ std::vector<Cell> CellsOf(const std::vector<OwnTable::Value>& row) {
   return cells;
 }
 
+// Text goes out this much at a time, a signal looked for before each part.
+constexpr size_t kWrittenAtOnce = 1 << 20;
+
 // The tables into the outputs of -o: CSV or TSV, a file each, or the sheets
 // of one workbook; all put into place together.
 void WriteOwnTables(TableSet& set, tables::ExportFormat format, const std::string& path,
@@ -167,7 +171,14 @@ void WriteOwnTables(TableSet& set, tables::ExportFormat format, const std::strin
     for (size_t t = 0; t < own.size(); ++t) {
       const std::vector<std::string_view> names(own[t].columns.begin(), own[t].columns.end());
       std::string bytes = tables::TextTables::Header(names, text);
-      for (const auto& row : own[t].rows) bytes += tables::TextTables::Line(CellsOf(row), text);
+      for (const auto& row : own[t].rows) {
+        bytes += tables::TextTables::Line(CellsOf(row), text);
+        if (bytes.size() >= kWrittenAtOnce) {
+          StopIfInterrupted();
+          set.File(t).Write(bytes);
+          bytes.clear();
+        }
+      }
       set.File(t).Write(bytes);
     }
   } else {
@@ -177,9 +188,13 @@ void WriteOwnTables(TableSet& set, tables::ExportFormat format, const std::strin
         for (const OwnTable& table : own) sheets.emplace_back(table.name, table.columns);
         tables::XlsxWorkbook workbook(name, sheets);
         for (size_t t = 0; t < own.size(); ++t)
-          for (const auto& row : own[t].rows) workbook.WriteSheetRow(t, CellsOf(row));
+          for (size_t r = 0; r < own[t].rows.size(); ++r) {
+            if (r % 4096 == 0) StopIfInterrupted();
+            workbook.WriteSheetRow(t, CellsOf(own[t].rows[r]));
+          }
         workbook.SetAbout(about);
         workbook.Close();
+        StopIfInterrupted();
       } catch (const tables::TableError& error) {
         Failure failure;
         failure.file = path;
@@ -372,6 +387,7 @@ int RunSummaryCommand(const SummaryOptions& o) {
       for (size_t k = 0; k < groups.size(); ++k)
         for (size_t c = batchFirst; c < batchEnd; ++c) batch[k][c - batchFirst].reserve(groups[k].n[c]);
       all.ForEachRow(width, [&](size_t s, std::span<const double> row) {
+        if (s % 4096 == 0) StopIfInterrupted();
         std::vector<std::vector<double>>& mine = batch[all.GroupOf(s)];
         for (size_t c = batchFirst; c < batchEnd; ++c)
           if (!std::isnan(row[c])) mine[c - batchFirst].push_back(row[c]);
@@ -387,6 +403,7 @@ int RunSummaryCommand(const SummaryOptions& o) {
         return std::vector<Value>{number(static_cast<double>(b + 1)), Value{(*behaviours)[b], {}}, Value{measure, {}}};
       };
       for (size_t g = 0; g < groups.size(); ++g) {
+        StopIfInterrupted();  // a signal is noticed while the tables are made, not after
         std::vector<Value> row;
         for (const std::string& key : groups[g].key) row.push_back(Value{key, {}});
         for (Value& value : lead()) row.push_back(std::move(value));
@@ -439,7 +456,13 @@ int RunSummaryCommand(const SummaryOptions& o) {
       run.summary().bytesWritten = files->BytesWritten();
       run.summary().where = files->Where();
     } else {
-      standard->Write(Aligned(groupTable));
+      // A piece at a time, so that a signal stops the text where a piece
+      // ends, as it stops every other command's output.
+      const std::string text = Aligned(groupTable);
+      for (size_t at = 0; at < text.size(); at += kWrittenAtOnce) {
+        StopIfInterrupted();
+        standard->Write(std::string_view(text).substr(at, kWrittenAtOnce));
+      }
     }
   } catch (const Failure& failure) {
     run.Tell(failure);

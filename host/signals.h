@@ -18,13 +18,15 @@ void InstallSignalHandlers();
 void EndByClosedPipe();
 // SIGINT, SIGTERM, SIGHUP or SIGQUIT arrived.
 bool InterruptRequested();
+// Throws Interrupted when one did: for long work outside guarded steps.
+inline void StopIfInterrupted() {
+  if (InterruptRequested()) throw Interrupted{};
+}
 // The watch of guarded steps with no keyboard behind them (a command's): a
 // signal that asks the run to end is taken at the next step.
 class SignalWatch final : public StepWatch {
  public:
-  void BeforeStep() override {
-    if (InterruptRequested()) throw Interrupted{};
-  }
+  void BeforeStep() override { StopIfInterrupted(); }
 };
 
 // SIGWINCH arrived since the last call.

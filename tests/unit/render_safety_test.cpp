@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -30,13 +31,15 @@ struct ChildSetup {
   std::vector<std::string> args;
   long openFiles = -1;  // RLIMIT_NOFILE
   long cpuSeconds = 120;  // RLIMIT_CPU: a run that goes on is killed
-  int signal = 0;         // sent once the child has worked a quarter of a second
+  int signal = 0;         // sent once the child has worked signalAfter seconds
+  double signalAfter = 0.25;
 };
 
 struct ChildResult {
   int status = -1;  // the exit status; -N when ended by signal N
   std::string err;
   long peakKb = 0;  // the child's largest resident size
+  double afterSignal = 0;  // seconds from the signal to the child's end
 };
 
 // The binary in `dir` with the setup's limits, standard error kept.
@@ -79,12 +82,15 @@ ChildResult RunChild(const std::string& dir, const ChildSetup& setup) {
       }
       return utime + stime;
     };
-    while (waitpid(child, &raw, WNOHANG) == 0 && ticks() < sysconf(_SC_CLK_TCK) / 4) usleep(2000);
+    const auto due = static_cast<long>(setup.signalAfter * static_cast<double>(sysconf(_SC_CLK_TCK)));
+    while (waitpid(child, &raw, WNOHANG) == 0 && ticks() < due) usleep(2000);
     kill(child, setup.signal);
   }
+  const auto signalled = std::chrono::steady_clock::now();
   rusage usage{};
   wait4(child, &raw, 0, &usage);
   ChildResult result;
+  result.afterSignal = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
   result.peakKb = usage.ru_maxrss;
   result.err = ReadFileBytes(errPath);
@@ -202,6 +208,29 @@ TEST(DrawingInterrupts, ASignalWhileDrawingEndsTheRunInOrderWithNothingLeft) {
     ChildResult run = RunChild(dir.path, {c.args, -1, 120, c.signal});
     EXPECT_EQ(run.status, 130) << c.args[0] << " " << c.args[1] << "\n" << run.err;
     EXPECT_EQ(Names(dir.path), before) << c.args[0] << " " << c.args[1];
+  }
+}
+
+// summary's long work after the files are read (many groups: the tables
+// made, written) notices a signal too: at every point it ends with exit
+// status 130, the workbook it was to replace as it was, nothing new left.
+TEST(SummaryInterrupts, ASignalAtAnyPointOfALongSummaryEndsItWithTheOldOutputKept) {
+  TempDir dir;
+  dir.Write("SPEC.DOC", Spec(9));
+  dir.Write("D.DAT", Sessions(2000, 9, 60));
+  dir.Write("S.xlsx", "the workbook of an earlier run");
+  const std::set<std::string> before = Names(dir.path);
+  for (const double after : {0.1, 0.8, 1.6}) {
+    for (const char* output : {"S.xlsx", ""}) {
+      SCOPED_TRACE(std::to_string(after) + " s " + output);
+      std::vector<std::string> args{"summary", "--by", "subject", "D.DAT"};
+      if (*output) args.insert(args.end(), {"--force", "-o", output});
+      ChildResult run = RunChild(dir.path, {args, -1, 120, SIGTERM, after});
+      EXPECT_EQ(run.status, 130) << run.err;
+      EXPECT_LT(run.afterSignal, 3.0) << "seconds from the signal to the end";
+      EXPECT_EQ(Names(dir.path), before);
+      EXPECT_EQ(dir.Read("S.xlsx"), "the workbook of an earlier run");
+    }
   }
 }
 
