@@ -147,9 +147,21 @@ void OutputFile::CutBack(std::uint64_t bytes) {
   written_ = bytes;
 }
 
-std::string OutputFile::Where() const {
-  const bool appended = file_->FileMode() == Mode::Append && !file_->Created();
-  return file_->Path() + (appended ? " (appended)" : " (new)");
+std::string OutputFile::State() const {
+  if (file_->FileMode() == Mode::Append && !file_->Created()) return "appended";
+  return file_->Replacing() ? "replaced" : "new";
+}
+
+std::string OutputFile::Where() const { return file_->Path() + " (" + State() + ")"; }
+
+std::string WhereOfSet(const std::string& path, bool oneFile, const std::vector<std::unique_ptr<OutputFile>>& files) {
+  if (oneFile) return path + " (" + (files.empty() ? std::string("new") : files.front()->State()) + ")";
+  size_t replaced = 0;
+  for (const auto& file : files) replaced += file->State() == "replaced";
+  const std::string state = replaced == 0               ? "new"
+                            : replaced == files.size() ? "replaced"
+                                                       : std::to_string(replaced) + " replaced";
+  return path + " (" + std::to_string(files.size()) + (files.size() == 1 ? " file, " : " files, ") + state + ")";
 }
 
 }  // namespace vigilon::cli

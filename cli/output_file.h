@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,8 @@ class OutputFile : public Output {
   void Write(std::string_view bytes) override;
   void Commit() override;
   std::string Where() const override;
+  // "new", "replaced" (a file of the name was there) or "appended".
+  std::string State() const;
   // Complete: synced and its descriptor closed now, committed later.
   void Seal();
   // Back to what was there before (no file, or the file as it was).
@@ -94,6 +97,10 @@ class OutputFile : public Output {
   std::string refusal_;
   std::unique_ptr<PublishedFile> file_;
 };
+
+// What a set of outputs under one name says in a run's summary: "FILE.xlsx
+// (replaced)" for one file, "DIR (5 files, new)" for a folder of them.
+std::string WhereOfSet(const std::string& path, bool oneFile, const std::vector<std::unique_ptr<OutputFile>>& files);
 
 // The mode of --append (added to) and --force (replaced); a new file when
 // neither is given.

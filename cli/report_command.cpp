@@ -1,5 +1,7 @@
 // report: the session reports of job 3, every record answered Y.
 
+#include <map>
+
 #include "cli/command.h"
 #include "cli/ordered_output.h"
 #include "cli/output_folder.h"
@@ -86,22 +88,27 @@ int RunReport(const ReportOptions& o) {
   if (!o.outputDir.empty() && run.NothingSelected()) perFile.clear();
   if (!o.outputDir.empty()) {
     std::uint64_t bytes = 0;
-    size_t committed = 0, appended = 0;
+    size_t committed = 0;
+    std::map<std::string, size_t> states;  // new, replaced, appended: how many of each
     for (auto& file : perFile) {
       try {
         file->Commit();
         bytes += file->BytesWritten();
         ++committed;
-        if (file->Where().ends_with("(appended)")) ++appended;
+        ++states[file->State()];
       } catch (const Failure& failure) {
         run.Tell(failure);
       }
     }
     if (committed > 0) folder->Keep();
     run.summary().bytesWritten = bytes;
-    run.summary().where = o.outputDir + " (" + Counted(static_cast<long long>(committed), "file", "files") +
-                          (appended == 0 ? ", new" : appended == committed ? ", appended" : ", " +
-                           std::to_string(appended) + " appended") + ")";
+    // Nothing kept, nothing to name: the folder is gone again.
+    if (committed > 0) {
+      std::string where = o.outputDir + " (" + Counted(static_cast<long long>(committed), "file", "files");
+      for (const auto& [state, count] : states)
+        where += ", " + (count == committed ? state : std::to_string(count) + " " + state);
+      run.summary().where = where + ")";
+    }
   }
   return run.Finish(output.get());
 }

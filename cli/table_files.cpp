@@ -214,9 +214,6 @@ void TableFiles::ThrowIfBroken() {
   if (broken_) throw *broken_;
 }
 
-std::string TableFiles::Where() const {
-  if (workbook_) return path_ + " (new)";
-  return path_ + " (" + std::to_string(files_.size()) + " files, new)";
-}
+std::string TableFiles::Where() const { return WhereOfSet(path_, workbook_ != nullptr, files_); }
 
 }  // namespace vigilon::cli

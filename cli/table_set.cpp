@@ -78,9 +78,6 @@ std::uint64_t TableSet::BytesWritten() const {
   return bytes;
 }
 
-std::string TableSet::Where() const {
-  if (workbook_) return path_ + " (new)";
-  return path_ + " (" + std::to_string(files_.size()) + " files, new)";
-}
+std::string TableSet::Where() const { return WhereOfSet(path_, workbook_, files_); }
 
 }  // namespace vigilon::cli

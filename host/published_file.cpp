@@ -78,6 +78,7 @@ PublishedFile::PublishedFile(std::string path, Mode mode) : path_(std::move(path
   struct stat info;
   if (stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) Fail(EISDIR);
   if (mode_ == Mode::New && lstat(path_.c_str(), &info) == 0) throw ExistingFile{path_};
+  replacing_ = mode_ == Mode::Replace && lstat(path_.c_str(), &info) == 0;
   fd_ = open(FolderOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without unnamed files: a hidden name beside the final one.

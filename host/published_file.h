@@ -66,6 +66,8 @@ class PublishedFile {
   std::uint64_t BytesWritten() const { return written_; }
   // Append: the file did not exist before.
   bool Created() const { return created_; }
+  // Replace: a file of the name was there when this began.
+  bool Replacing() const { return replacing_; }
   bool Published() const { return published_; }
 
  private:
@@ -86,6 +88,7 @@ class PublishedFile {
   // Append: whether the file was made, where writing starts, and the bytes
   // cut off from there at the opening (an end-of-file mark and what followed).
   bool created_ = false;
+  bool replacing_ = false;
   std::uint64_t start_ = 0;
   std::string tail_;
 };

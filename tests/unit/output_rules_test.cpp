@@ -93,6 +93,29 @@ TEST(OutputForce, AnExistingOutputIsRefusedAsItWasAndReplacedWithForce) {
     EXPECT_NE(replaced.files[c.output], "MINE") << c.args;
     EXPECT_GT(replaced.files[c.output].size(), 4u) << c.args;
   }
+  // The summary says what became of the file: replaced, or new.
+  struct Told {
+    std::string args, where;
+  } told[] = {
+      {"report -o T D.DAT", "to T (replaced)"},
+      {"report -o NEW D.DAT", "to NEW (new)"},
+      {"report --output-dir OUT D.DAT", "to OUT (1 file, replaced)"},
+      {"export --format xlsx -o T D.DAT", "to T (replaced)"},
+      {"summary --format xlsx -o T D.DAT", "to T (replaced)"},
+      {"summary --format csv -o OUT D.DAT", "to OUT (2 files, new)"},
+  };
+  for (const Told& t : told) {
+    std::map<std::string, std::string> files = Study();
+    files["T"] = "MINE";
+    files["OUT/D.DAT.PRN"] = "MINE";
+    CommandResult run = RunCommand(t.args + " --force --verbose", {files});
+    EXPECT_EQ(run.status, 0) << t.args << "\n" << run.err;
+    EXPECT_NE(run.err.find(t.where + "\n"), std::string::npos) << t.args << "\n" << run.err;
+  }
+  // Every input failed: nothing was written, and nowhere is named.
+  CommandResult failed = RunCommand("report --verbose --output-dir O MISSING.DAT", {Study()});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err.find(" to O"), std::string::npos) << failed.err;
   for (const char* both : {"report --force --append -o T D.DAT", "merge --append --force -o T D.DAT"}) {
     CommandResult run = RunCommand(both, {Study()});
     EXPECT_EQ(run.status, 2) << both;
