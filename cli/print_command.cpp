@@ -72,10 +72,12 @@ int RunPrint(const PrintOptions& o) {
   }
   std::unique_ptr<render::PdfPrinterPort> pdfPort;  // a target ending in .pdf
   try {
-    // Written beside its name and renamed over it once whole.
-    pdfPort = render::PdfPrinterFor(target, target, ChosenPaper(o.page, environment), o.page.marginInches, [&target] {
-      return std::make_unique<render::FileDestination<PublishedFile>>(target);
-    });
+    // Written beside its name and put into place once whole: over an old
+    // file with --force, else never over one (made meanwhile, say).
+    pdfPort = render::PdfPrinterFor(target, target, ChosenPaper(o.page, environment), o.page.marginInches,
+                                    [&target, force = o.force] {
+                                      return std::make_unique<render::FileDestination<PublishedFile>>(target, force);
+                                    });
   } catch (const render::BadPaper& bad) {
     run.Tell(bad.what() + std::string(kPaperHint));
     return kExitBadUse;

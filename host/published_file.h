@@ -42,6 +42,7 @@ struct ExistingFile {
 class PublishedFile {
  public:
   enum class Mode { New, Append, Replace };
+  using Existing = ExistingFile;  // what New throws for a name that is taken
   PublishedFile(std::string path, Mode mode);
   ~PublishedFile();
   PublishedFile(const PublishedFile&) = delete;

@@ -4,6 +4,7 @@
 // the forms printed so far become one PDF, written as it is made into a
 // destination that puts it in place of the target only once it is whole.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -36,13 +37,16 @@ class PdfDestination {
   virtual void Publish() = 0;
 };
 
-// A destination on a file type of the host's (Write, Publish, Path, and a
-// Mode::Replace): the PDF replaces what the target held.
+// A destination on a file type of the host's (Write, Publish, Path, its
+// Mode::New and Mode::Replace, and the Existing it throws): the PDF replaces
+// what the target held only when `replace` says so; otherwise a file that
+// another program put under the name during the run is left alone and the
+// PDF is not written.
 template <typename File>
 class FileDestination : public PdfDestination {
  public:
-  explicit FileDestination(const std::string& path)
-      : path_(path), file_(Named([&] { return File(path, File::Mode::Replace); })) {}
+  FileDestination(const std::string& path, bool replace)
+      : path_(path), file_(Named([&] { return File(path, replace ? File::Mode::Replace : File::Mode::New); })) {}
   void Write(std::string_view bytes) override {
     Named([&] { file_.Write(bytes); });
   }
@@ -59,6 +63,9 @@ class FileDestination : public PdfDestination {
     } catch (BasicError& error) {
       if (error.message.empty() && error.osError != 0) error.message = Path() + ": " + std::strerror(error.osError);
       throw;
+    } catch (const typename File::Existing&) {
+      throw BasicError{ErrorCode::PathFileAccessError, Path() + ": another program made a file of this name during the run",
+                       EEXIST};
     }
   }
   std::string Path() const { return path_; }

@@ -201,7 +201,7 @@ std::optional<std::string> SetUpPrinter(const Options& options, PosixPrinterPort
     pdfPort = render::PdfPrinterFor(options.printerTarget, options.printerTarget,
                                     {options.paper.name, options.paper.origin}, render::kDefaultMarginInches,
                                     [target = options.printerTarget] {
-                                      return std::make_unique<render::FileDestination<PublishedFile>>(target);
+                                      return std::make_unique<render::FileDestination<PublishedFile>>(target, false);
                                     });
   } catch (const render::RenderError& missing) {
     return ShownText(missing.what());

@@ -234,6 +234,35 @@ TEST(SummaryInterrupts, ASignalAtAnyPointOfALongSummaryEndsItWithTheOldOutputKep
   }
 }
 
+// A file put under the PDF printer's name while the run draws is never
+// replaced: the run fails, the file stays (with --force it is replaced, as
+// asked).
+TEST(DrawingRaces, APdfPrinterFileMadeDuringTheRunIsKept) {
+  TempDir dir;
+  dir.Write("SPEC.DOC", Spec(9));
+  dir.Write("D.DAT", Sessions(3000, 9, 60));
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "--force" : "without --force");
+    std::remove((dir.path + "/new.pdf").c_str());
+    dir.Write("run.sh", "cd '" + dir.path + "' || exit 9\n'" VIGILON_BINARY "' print -q " +
+                            std::string(force ? "--force " : "") +
+                            "--printer new.pdf D.DAT 2>ERR & child=$!\n"
+                            "while [ \"$(cut -d' ' -f14 /proc/$child/stat 2>/dev/null || echo 100)\" -lt 30 ]; do sleep 0.01; done\n"
+                            "echo precious > new.pdf\nwait $child\n");
+    const int status = WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str()));
+    if (force) {
+      EXPECT_EQ(status, 0) << dir.Read("ERR");
+      EXPECT_EQ(dir.Read("new.pdf").rfind("%PDF", 0), 0u);
+    } else {
+      EXPECT_EQ(status, 1) << dir.Read("ERR");
+      EXPECT_EQ(dir.Read("new.pdf"), "precious\n");
+      EXPECT_NE(dir.Read("ERR").find("new.pdf: another program made a file of this name during the run"),
+                std::string::npos)
+          << dir.Read("ERR");
+    }
+  }
+}
+
 TEST(DrawingTexts, TextsOfAMegabyteAreCutToWhatThePageShows) {
   // Half a minute of processor time is far more than either needs.
   TempDir dir;
