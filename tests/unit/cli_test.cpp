@@ -541,8 +541,11 @@ TEST(Help, IsWrappedToTheWidthInTheProgramsWords) {
     size_t columns;
     size_t longestAbove;  // some line is wrapped near the width, or at least wider than 80
   };
+  // A line may fill the width exactly; below 40 columns the help keeps 40;
+  // a width that is no number is the default.
   for (const Width& w : {Width{"unset COLUMNS", 80, 68}, Width{"export COLUMNS=120", 120, 85},
-                         Width{"export COLUMNS=50", 50, 40}}) {
+                         Width{"export COLUMNS=50", 50, 40}, Width{"export COLUMNS=30", 40, 34},
+                         Width{"export COLUMNS=60x", 80, 68}}) {
     for (const char* command : {"", "report", "print", "merge", "check", "export", "pdf", "plot"}) {
       const std::string where = std::string(w.before) + " " + command;
       CommandResult help = RunCommand(std::string(command) + " --help", {{}, -1, w.before});

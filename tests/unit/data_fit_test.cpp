@@ -311,6 +311,9 @@ TEST(DataFit, EveryDamageThatCanBeSeenIsAWarningWithItsPlace) {
       {"a letter in a value", Damaged("\r\n102\r\n", "\r\n1O2\r\n"),
        value(Damaged("\r\n102\r\n", "\r\n1O2\r\n"), "interval 2 of behaviour 1", "1O2") +
            "\"1O2\" where a value was due (read as 1)"},
+      {"an exponent without digits", Damaged("\r\n102\r\n", "\r\n3E\r\n"),
+       value(Damaged("\r\n102\r\n", "\r\n3E\r\n"), "interval 2 of behaviour 1", "3E") +
+           "\"3E\" where a value was due (read as 3)"},
       {"NUL bytes before the digits", Damaged("\r\n102\r\n", "\r\n" + std::string(2, '\0') + "102\r\n"),
        value(Damaged("\r\n102\r\n", "\r\n" + std::string(2, '\0') + "102\r\n"), "interval 2 of behaviour 1",
              std::string(2, '\0')) +

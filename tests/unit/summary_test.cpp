@@ -138,6 +138,15 @@ TEST(SummaryCommand, CrossedGroupsOneGroupAndTheTextTable) {
   EXPECT_NE(lines[1].find(" 20 "), std::string::npos) << lines[1];  // every latency 20 s
   // REARING never occurred: n 0 and nothing after it.
   EXPECT_EQ(lines[2].substr(lines[2].find("latency_s") + 9), "  0") << lines[2];
+  // Numbers stand to the right: "20" ends where its header "median" ends.
+  const size_t median = lines[0].find("median");
+  EXPECT_EQ(lines[1].substr(median, 6), "    20") << lines[0] << "\n" << lines[1];
+
+  // A key given twice is one grouping: one column, the same groups.
+  const CommandResult twice = RunCommand("summary --quiet --by condition --by condition --measure frequency -o twice A.DAT", setup);
+  ASSERT_EQ(twice.status, 0) << twice.err;
+  const auto once = RunCommand("summary --quiet --by condition --measure frequency -o once A.DAT", setup);
+  EXPECT_EQ(twice.files.at("twice/groups.csv"), once.files.at("once/groups.csv"));
 }
 
 TEST(SummaryCommand, AFailingFileIsToldAndAnExistingOutputRefused) {
