@@ -269,7 +269,9 @@ class TextFiles::AppendChannel final : public TextDestination {
   std::uint64_t Delivered() const { return buffer_.Delivered(); }
 
   void Flush() {
-    if (cutAt_) {
+    // The end-of-file mark goes when text is written over it: a file that
+    // gets nothing stays byte for byte as it was.
+    if (cutAt_ && !buffer_.Empty()) {
       fs_.Truncate(handle_, *cutAt_);
       cutAt_.reset();
     }

@@ -47,6 +47,24 @@ std::string Job3Keys(char specChoice, bool hidden, const std::string& data, cons
   return keys;
 }
 
+// Job 3 and report --append agree on a file with an end-of-file mark near
+// its end: the text goes over the mark, and a file that gets nothing stays
+// byte for byte as it was.
+TEST(Commands, AppendingOverAnEndOfFileMarkIsOneRule) {
+  const std::string old = "OLD\r\n\x1aTAIL";
+  std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"DATA.DAT", kData2}, {"R.TXT", old}};
+  BinaryRun nothing = RunBinary(Job3Keys('1', false, "DATA.DAT", "Q"), files);
+  EXPECT_EQ(nothing.files["R.TXT"], old) << "job 3, nothing reported";
+  CommandResult none = RunCommand("report -q --append --subject NONE -o R.TXT DATA.DAT", {files});
+  EXPECT_EQ(none.files["R.TXT"], old) << "report, nothing selected";
+  BinaryRun one = RunBinary(Job3Keys('1', false, "DATA.DAT", "YQ"), files);
+  CommandResult first = RunCommand("report -q --append --records 1 -o R.TXT DATA.DAT", {files});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.files["R.TXT"], one.files["R.TXT"]);
+  EXPECT_EQ(first.files["R.TXT"].rfind("OLD\r\n", 0), 0u);
+  EXPECT_EQ(first.files["R.TXT"].find('\x1a'), std::string::npos) << "written over the mark";
+}
+
 TEST(Commands, ReportIsJob3sFile) {
   struct Case {
     const char* name;
