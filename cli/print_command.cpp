@@ -247,6 +247,9 @@ int RunPrint(const PrintOptions& o) {
   run.NothingSelected();
   // Only what reached the printer is counted.
   const bool pdfMade = pdfPort && pdfPort->Delivered();
+  // A printer file is synced once, when the run releases it: when that
+  // failed, none of this run's jobs is known to be on the disk.
+  if (!pdfPort && streamPort.SyncFailed()) sessionsPrinted = 0;
   run.summary().sessionsReported = pdfPort && !pdfMade ? 0 : sessionsPrinted;
   run.summary().bytesWritten = pdfPort ? (pdfMade ? bytesSent : 0) : streamPort.BytesPrinted();
   const std::string file = pdfPort ? (pdfMade ? target : "") : streamPort.OutputFile();

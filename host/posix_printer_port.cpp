@@ -91,6 +91,7 @@ void PosixPrinterPort::Open() {
   }
   regular_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
   fileEnd_ = lastLineEnd_ = regular_ ? static_cast<std::uint64_t>(info.st_size) : 0;
+  if (!synced_) synced_ = Synced{fileEnd_, delivered_, printedJobs_};
 }
 
 size_t PosixPrinterPort::Write(const char* data, size_t size) {
@@ -196,9 +197,20 @@ void PosixPrinterPort::Release() {
       if (fsync(fd_) != 0) {
         const int error = errno;
         syncFailed_ = true;
+        // The disk may have kept none of what came after the last sync: the
+        // file goes back to it, so that later appends follow whole jobs,
+        // and those jobs count as never printed.
+        if (synced_ && ftruncate(fd_, static_cast<off_t>(synced_->fileEnd)) == 0) {
+          fsync(fd_);
+          fileEnd_ = lastLineEnd_ = synced_->fileEnd;
+          unprintedJobs_ += printedJobs_ - synced_->jobs;
+          printedJobs_ = synced_->jobs;
+          delivered_ = synced_->delivered;
+        }
         CloseStream();
         Fail(ErrorCode::DeviceFault, error, std::string("syncing it failed: ") + std::strerror(error));
       }
+      synced_ = Synced{fileEnd_, delivered_, printedJobs_};
     }
     CloseStream();
     return;

@@ -65,6 +65,8 @@ class PosixPrinterPort : public PrinterPort {
   std::vector<std::string> Report() const;
   // Every print job was printed, and a printer file reached the disk.
   bool AllPrinted() const { return unprintedJobs_ == 0 && job_.empty() && !inJob_ && !syncFailed_; }
+  // A printer file's sync failed: what came after the last good one is gone.
+  bool SyncFailed() const { return syncFailed_; }
   // Print jobs printed whole: a command's run took it all and exited 0, or
   // the file or device took every byte of it.
   int JobsPrinted() const { return printedJobs_; }
@@ -97,6 +99,14 @@ class PosixPrinterPort : public PrinterPort {
   std::uint64_t lastLineEnd_ = 0;
   bool cutBack_ = false;
   bool syncFailed_ = false;
+  // A regular file at its last sync (or its opening): where it ended, the
+  // bytes and the jobs it had then.
+  struct Synced {
+    std::uint64_t fileEnd;
+    std::uint64_t delivered;
+    int jobs;
+  };
+  std::optional<Synced> synced_;
 
   // A command printer's print job, kept until a run of the command has
   // printed it.

@@ -333,10 +333,14 @@ TEST(PrinterFileOnAFullDisk, APrinterFileTheDiskDidNotKeepIsAFailure) {
   if (!disk.Mounted()) GTEST_SKIP() << "no loop device to mount here";
   // About 8 MB of printout, more than the disk can really hold: every write
   // is taken, the sync at the release fails.
-  CommandResult run = RunCommand("print --printer '" + disk.Path() + "/P.TXT' DATA.DAT",
+  CommandResult run = RunCommand("print --verbose --printer '" + disk.Path() + "/P.TXT' DATA.DAT",
                                  {{{"SPEC.DOC", kSpec2}, {"DATA.DAT", Sessions(6000)}}});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(Contains(run.err, "/P.TXT failed: syncing it failed: ")) << run.err;
+  // What the disk did not keep is not counted, and the file goes back to
+  // what it held before (nothing): later appends do not follow lost bytes.
+  EXPECT_TRUE(Contains(run.err, "6000 sessions read, 0 reported, 0 bytes written")) << run.err;
+  EXPECT_EQ(ReadFileBytes(disk.Path() + "/P.TXT"), "");
 }
 
 TEST(PrinterCommandFailures, PrintTellsThemAsTheMenuDoesAndCountsOnlyWhatWasPrinted) {
