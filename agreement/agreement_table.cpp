@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "text/shown_text.h"
+
 namespace vigilon::agreement {
 
 namespace {
@@ -231,7 +233,7 @@ std::string PeopleText(const std::string& heading, const Table& agreement) {
   lines.push_back({"behaviour", "statistic", "n", "estimate", "95% interval", ""});
   for (const FieldRow& row : agreement.rows) {
     std::string behaviour = FieldText(row[1]);
-    if (const std::string text = FieldText(row[2]); !text.empty()) behaviour += " " + text;
+    if (const std::string text = FieldText(row[2]); !text.empty()) behaviour += " " + ShownText(text);
     const std::string statistic = FieldText(row[0]);
     std::string interval;
     if (std::holds_alternative<double>(row[5])) interval = Fixed(row[5]) + " to " + Fixed(row[6]);
@@ -252,7 +254,7 @@ std::string PeopleText(const std::string& heading, const Table& agreement) {
   std::array<size_t, 6> widths{};
   for (const auto& line : lines)
     for (size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], Shown(line[c]));
-  std::string out = heading + "\n\n";
+  std::string out = ShownText(heading) + "\n\n";
   for (const auto& line : lines) {
     std::string text;
     for (size_t c = 0; c < line.size(); ++c) {

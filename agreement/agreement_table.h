@@ -50,6 +50,8 @@ std::string WriteWorkbook(const std::string& path, const std::vector<const Table
 
 // The results for people: a line on the pairing, then a line per behaviour
 // and statistic, values to 4 decimals, and what is not computable and why.
+// The heading's names and the behaviours' texts are shown escaped
+// (ShownText), so that none can forge a line or reach the terminal.
 std::string PeopleText(const std::string& heading, const Table& agreement);
 
 }  // namespace vigilon::agreement

@@ -134,6 +134,15 @@ std::string JsonText(std::string_view text) {
   return out + "\"";
 }
 
+// A name as the JSON field `key`. JSON holds only UTF-8: a name that is UTF-8
+// is given as it is; one that is not is given as the messages show it
+// (ShownText) and, exactly, in `keyBytes` as EscapedBytes, which bash's
+// $'...' and printf %b turn back into the name.
+std::string JsonName(const std::string& key, const std::string& name) {
+  if (IsUtf8(name)) return "\"" + key + "\":" + JsonText(name);
+  return "\"" + key + "\":" + JsonText(ShownText(name)) + ",\"" + key + "Bytes\":" + JsonText(EscapedBytes(name));
+}
+
 struct FileReport {
   std::optional<std::string> spec;
   std::optional<Reading> withSpec;
@@ -180,7 +189,7 @@ std::string JsonPlace(const Failure& m) {
 }
 
 std::string JsonLine(const std::string& path, const FileReport& r) {
-  std::string line = "{\"file\":" + JsonText(path) + ",\"spec\":" + (r.spec ? JsonText(*r.spec) : "null");
+  std::string line = "{" + JsonName("file", path) + "," + (r.spec ? JsonName("spec", *r.spec) : "\"spec\":null");
   if (r.withSpec) {
     const Reading& s = *r.withSpec;
     line += ",\"records\":" + std::to_string(s.records) + ",\"intervals\":" + std::to_string(s.intervals) +
@@ -206,7 +215,7 @@ std::string JsonLine(const std::string& path, const FileReport& r) {
 // The line of a file that could not be read at all (it is told on standard
 // error as well): {"file":..,"failure":{...},"fits":false}.
 std::string JsonFailureLine(const std::string& path, const Failure& failure) {
-  return "{\"file\":" + JsonText(path) + ",\"failure\":" + JsonPlace(failure) + ",\"fits\":false}\n";
+  return "{" + JsonName("file", path) + ",\"failure\":" + JsonPlace(failure) + ",\"fits\":false}\n";
 }
 
 int RunCheck(const CheckOptions& o) {
@@ -272,7 +281,10 @@ void AddCheckCommand(CLI::App& app, CommandAction& chosen) {
                       "the specification file (default: the SPEC.DOC or SPEC2.DOC beside each data file)")
       ->type_name("FILE");
   command->add_flag("--infer", o->infer, "also say which behaviour counts from 0 to 35 read the whole file cleanly");
-  command->add_flag("--json", o->json, "one JSON object a line");
+  command->add_flag("--json", o->json,
+                    "one JSON object a line; a file name that is not UTF-8 is given in file (spec) as the messages "
+                    "show it, lat\\xe9.dat, and exactly in fileBytes (specBytes), every byte as \\xNN, which "
+                    "printf %b in bash turns back into the name");
   command->add_flag("--strict", o->strict, "every warning makes its file a misfit");
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->data);

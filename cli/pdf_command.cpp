@@ -82,7 +82,7 @@ void DrawBeside(const std::string& path, const render::PageLayout& paper, bool r
       [&](std::string_view text) {
         if (!own) {
           file = NewOutputFile(PdfBeside(path), replace);
-          own = std::make_unique<render::FormPdf>(paper, NameOf(path), SinkTo(*file));
+          own = std::make_unique<render::FormPdf>(paper, DocumentTitle({path}), SinkTo(*file));
         }
         own->Add(text);
         pages.Update(own->Pages());

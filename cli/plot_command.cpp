@@ -108,7 +108,8 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Out
       Program& p = rig.program();
       if (!kept.behaviours) kept.behaviours = render::BehaviourNames(p.study);
       kept.sessions.push_back(
-          render::GroupSession(key, measures, p.study, p.record, p.dataFile, o.study.hideCondition, o.data[i], i));
+          render::GroupSession(key, measures, p.study, p.record, p.dataFile, o.study.hideCondition,
+                               render::DrawnName(o.data[i]), i));
     };
     FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
     if (outcome.failure) kept = FileGroups{};  // nothing of a file that failed
@@ -185,7 +186,7 @@ FileOutcome DrawOwnOutputs(const PlotOptions& o, const std::string& path, const 
       if (pdf) {
         if (!own) {
           ownFile = NewOutputFile(PdfBeside(path), o.force);
-          own = std::make_unique<render::SessionPlotPdf>(NameOf(path), SinkTo(*ownFile));
+          own = std::make_unique<render::SessionPlotPdf>(DocumentTitle({path}), SinkTo(*ownFile));
         }
         own->Add(input);
       } else {

@@ -74,8 +74,8 @@ int RunPrint(const PrintOptions& o) {
   try {
     // Written beside its name and put into place once whole: over an old
     // file with --force, else never over one (made meanwhile, say).
-    pdfPort = render::PdfPrinterFor(target, target, ChosenPaper(o.page, environment), o.page.marginInches,
-                                    [&target, force = o.force] {
+    pdfPort = render::PdfPrinterFor(target, render::DrawnName(target), ChosenPaper(o.page, environment),
+                                    o.page.marginInches, [&target, force = o.force] {
                                       return std::make_unique<render::FileDestination<PublishedFile>>(target, force);
                                     });
   } catch (const render::BadPaper& bad) {

@@ -44,7 +44,7 @@ bool CheckFont(CommandRun& run) {
 
 std::string DocumentTitle(const std::vector<std::string>& paths) {
   std::string title;
-  for (const auto& path : paths) title += (title.empty() ? "" : ", ") + NameOf(path);
+  for (const auto& path : paths) title += (title.empty() ? "" : ", ") + render::DrawnName(NameOf(path));
   return title;
 }
 

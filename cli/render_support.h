@@ -25,7 +25,8 @@ namespace vigilon::cli {
 // A face other than DejaVu Sans Mono is said in a note (unless quiet).
 bool CheckFont(CommandRun& run);
 
-// The names of the files joined by ", ", for a document's title.
+// The names of the files as drawn (DrawnName) joined by ", ", for a
+// document's title and a group plot's heading.
 std::string DocumentTitle(const std::vector<std::string>& paths);
 
 // "1 page", "3 pages".

@@ -55,8 +55,9 @@ struct GroupedSession {
   std::vector<std::vector<std::optional<double>>> values;  // [measure][behaviour - 1]
 };
 
-// What a session of file `file` (the `fileIndex`th of the run) is in the
-// groups by `key`. A hidden condition names its group by its number alone.
+// What a session of file `file` (the `fileIndex`th of the run; its name as
+// DrawnName gives it) is in the groups by `key`. A hidden condition names
+// its group by its number alone.
 GroupedSession GroupSession(GroupKey key, const std::vector<const GroupMeasure*>& measures, const StudyParameters& study,
                             const SessionRecord& record, const DataFileState& state, bool hideCondition,
                             const std::string& file, size_t fileIndex);
@@ -70,7 +71,8 @@ class GroupPlot {
     std::vector<std::vector<std::vector<double>>> values;  // [measure][behaviour - 1][a session with a value]
   };
 
-  // `source` says where the sessions came from (the files' names).
+  // `source` says where the sessions came from (the files' names, as
+  // DrawnName gives them).
   GroupPlot(GroupKey key, std::vector<const GroupMeasure*> measures, std::vector<std::string> behaviours,
             std::string source);
   void Add(const GroupedSession& session);

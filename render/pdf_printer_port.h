@@ -86,8 +86,9 @@ class PdfPrinterPort : public PrinterPort {
   // reason kept in LastFailure; the stream is kept for the next try.
   void Release() override;
 
-  // The title is asked for when the PDF is made (the name of the data file
-  // being printed is known only then); without a source it stays as given.
+  // The title (UTF-8) is asked for when the PDF is made (the name of the
+  // data file being printed is known only then); without a source, or when
+  // it gives none, it stays as given.
   void SetTitleSource(std::function<std::string()> source) { titleSource_ = std::move(source); }
   // Runs while the PDF is made (every piece of the stream, every page):
   // throws to stop it, as an interrupt does.
@@ -115,10 +116,11 @@ class PdfPrinterPort : public PrinterPort {
   std::string lastFailure_;
 };
 
-// The PDF printer for a target that names a PDF, its pages of the paper
-// chosen with a margin of `marginInches`, or null for any other target (the
-// paper is then not looked at). Throws BadPaper for a paper it cannot make,
-// RenderError when no font will draw the PC set.
+// The PDF printer for a target that names a PDF, titled `title` (UTF-8: a
+// name as DrawnName gives it) until a title source says otherwise, its
+// pages of the paper chosen with a margin of `marginInches`, or null for any
+// other target (the paper is then not looked at). Throws BadPaper for a
+// paper it cannot make, RenderError when no font will draw the PC set.
 std::unique_ptr<PdfPrinterPort> PdfPrinterFor(const std::string& target, std::string title, const PaperChoice& paper,
                                               double marginInches, PdfPrinterPort::OpenDestination open);
 

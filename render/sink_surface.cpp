@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "render/render_error.h"
+#include "text/shown_text.h"
 #include "version.h"
 
 namespace vigilon::render {
@@ -30,6 +31,8 @@ void SinkWriter::Check(cairo_surface_t* surface, cairo_t* cr) const {
   if (failure_) std::rethrow_exception(failure_);
   throw RenderError(std::string("cairo failed: ") + cairo_status_to_string(status));
 }
+
+std::string DrawnName(const std::string& name) { return ShownText(name); }
 
 void SetPdfMetadata(cairo_surface_t* surface, const std::string& title) {
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());

@@ -1,6 +1,7 @@
 #pragma once
-// Cairo surfaces that write their bytes to a ByteSink, and the checks that
-// turn a cairo failure (or the sink's) into a RenderError.
+// Cairo surfaces that write their bytes to a ByteSink, the checks that turn
+// a cairo failure (or the sink's) into a RenderError, and file names as
+// cairo can take them.
 
 #include <cairo.h>
 
@@ -31,7 +32,14 @@ class SinkWriter {
   std::exception_ptr failure_;
 };
 
-// The title and the program as the creator, on a PDF surface.
+// A file name as it is drawn or made a document's title. Cairo takes UTF-8
+// alone, and a name may be in any encoding (Latin-1, in old archives): it is
+// shown as the terminal messages show it (ShownText), each byte that is not
+// UTF-8 as `\xNN`. Every name that reaches cairo comes through here.
+std::string DrawnName(const std::string& name);
+
+// The title (UTF-8: a file name as DrawnName gives it) and the program as
+// the creator, on a PDF surface.
 void SetPdfMetadata(cairo_surface_t* surface, const std::string& title);
 
 }  // namespace vigilon::render

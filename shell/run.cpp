@@ -24,6 +24,7 @@
 #include "render/render_error.h"
 #include "report/sequence_coverage.h"
 #include "shell/program.h"
+#include "text/charset.h"
 #include "text/counted.h"
 #include "text/run_summary.h"
 #include "text/shell_words.h"
@@ -198,7 +199,7 @@ std::optional<std::string> SetUpPrinter(const Options& options, PosixPrinterPort
   if (auto problem = streamPort.CheckTarget()) return problem;
   if (auto existing = render::ExistingPdfTarget(options.printerTarget, false)) return *existing + ": print to a new name";
   try {
-    pdfPort = render::PdfPrinterFor(options.printerTarget, options.printerTarget,
+    pdfPort = render::PdfPrinterFor(options.printerTarget, render::DrawnName(options.printerTarget),
                                     {options.paper.name, options.paper.origin}, render::kDefaultMarginInches,
                                     [target = options.printerTarget] {
                                       return std::make_unique<render::FileDestination<PublishedFile>>(target, false);
@@ -289,9 +290,10 @@ void RegisterOwnOutputs(TextFiles& files, const PosixPrinterPort& streamPort, co
 }
 
 // The PDF printer follows the run: its documents are titled by the data
-// file, and Ctrl-C ends the drawing of a long PDF too.
+// file's name as typed (the PC set's text, as UTF-8), and Ctrl-C ends the
+// drawing of a long PDF too.
 void FollowRun(render::PdfPrinterPort& pdfPort, const MenuRun& run) {
-  pdfPort.SetTitleSource([&run] { return run.dataFilePath; });
+  pdfPort.SetTitleSource([&run] { return PcTextToUtf8(run.dataFilePath); });
   pdfPort.SetCheck([] {
     if (InterruptRequested()) throw Interrupted{};
   });

@@ -38,6 +38,22 @@ std::size_t Utf8CharacterLength(std::string_view text) {
   return 0;
 }
 
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8CharacterLength(text.substr(i));
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string EscapedBytes(std::string_view bytes) {
+  std::string out;
+  out.reserve(4 * bytes.size());
+  for (const char byte : bytes) AppendByteEscape(static_cast<std::uint8_t>(byte), out);
+  return out;
+}
+
 std::string ShownText(std::string_view text) {
   std::string out;
   out.reserve(text.size());

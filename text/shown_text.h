@@ -22,4 +22,11 @@ std::string ShownText(std::string_view text);
 // when the text is empty or does not start with one.
 std::size_t Utf8CharacterLength(std::string_view text);
 
+// Whether the whole text is well-formed UTF-8, as Utf8CharacterLength reads it.
+bool IsUtf8(std::string_view text);
+
+// Every byte of the text as `\xNN`: a name exactly, whatever its encoding,
+// in a form that `$'...'` in bash and `printf %b` turn back into its bytes.
+std::string EscapedBytes(std::string_view bytes);
+
 }  // namespace vigilon

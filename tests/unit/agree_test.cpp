@@ -328,5 +328,35 @@ TEST(AgreeCommand, RefusesAnExistingOutputWithoutForceAndWritesAWorkbookOrText) 
   EXPECT_EQ(RunCommand("agree A.DAT", setup).status, 2);
 }
 
+// The text for people shows names escaped, as every command's messages do,
+// so that none sends a terminal sequence or forges a line; the tables, data
+// for R and pandas, keep the names as they are.
+TEST(AgreeCommand, TheTextShowsNamesEscapedAndTheTablesKeepThemWhole) {
+  struct Case {
+    std::string name, shown;
+  };
+  const std::string b = Session("RAT01", 1) + Session("RAT02", 2);
+  for (const Case& c : {Case{"b\x1b]0;PWNED\a.DAT", "b\\e]0;PWNED\\a.DAT"},
+                        Case{"x.DAT: 9 sessions\nforged.DAT", "x.DAT: 9 sessions\\nforged.DAT"},
+                        Case{"lat\xe9.DAT", "lat\\xe9.DAT"}}) {
+    SCOPED_TRACE(c.shown);
+    // The first file's third session has no partner: its row names the file.
+    const CommandSetup setup{{{"SPEC.DOC", kSpec2}, {"NAME", c.name}, {c.name, b + Session("RAT03", 3)}, {"B.DAT", b}}};
+    const CommandResult text = RunCommand("agree -q -- \"$(cat NAME)\" B.DAT", setup);
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind(c.shown + " and B.DAT: 2 sessions paired by subject, date and time, 20 intervals; 1 left "
+                                       "out\n\n",
+                             0),
+              0u)
+        << text.out;
+    EXPECT_EQ(text.out.find_first_of("\x1b\a"), std::string::npos) << text.out;
+    EXPECT_NE(text.err.find(c.shown + ": record 3 (RAT03"), std::string::npos) << text.err;
+    CommandResult tables = RunCommand("agree -q -o out -- \"$(cat NAME)\" B.DAT", setup);
+    EXPECT_EQ(tables.status, 0) << tables.err;
+    EXPECT_NE(tables.files["out/unpaired.csv"].find(c.name), std::string::npos)
+        << tables.files["out/unpaired.csv"];
+  }
+}
+
 }  // namespace
 }  // namespace vigilon::testing

@@ -195,7 +195,7 @@ TEST(CommandText, NamesAndTextsFromFilesCannotForgeLinesOrReachTheTerminalAsCont
 
 TEST(CommandJson, EveryInputHasALineEvenOneThatCannotBeRead) {
   const std::map<std::string, std::string> files = {
-      {"SPEC.DOC", kSpec2}, {"\xc3\xbc.dat", kData}, {"sub/SPEC.DOC", kSpec2}, {"\x1b[2J\xc2\x9b\xff.dat", kData}};
+      {"SPEC.DOC", kSpec2}, {"\xc3\xbc.dat", kData}, {"sub/SPEC.DOC", kSpec2}, {"\x1b[2J\xc2\x9b\xc3\xbf.dat", kData}};
   CommandResult run = RunCommand("check -q --json \xc3\xbc.dat MISSING.DAT sub *2J*", {files});
   EXPECT_EQ(run.status, 1);
   const std::string fits = ",\"spec\":\"SPEC.DOC\",\"records\":1,\"intervals\":30,\"sequenceEntries\":0,"
@@ -205,9 +205,51 @@ TEST(CommandJson, EveryInputHasALineEvenOneThatCannotBeRead) {
            reason + "\"},\"fits\":false}\n";
   };
   EXPECT_EQ(run.out, "{\"file\":\"\xc3\xbc.dat\"" + fits + failed("MISSING.DAT", "No such file or directory") +
-                         failed("sub", "Is a directory") + "{\"file\":\"\\u001b[2J\\u009b\\u00ff.dat\"" + fits);
+                         failed("sub", "Is a directory") + "{\"file\":\"\\u001b[2J\\u009b\xc3\xbf.dat\"" + fits);
   // Standard error still tells each failure.
   EXPECT_NE(run.err.find("check: MISSING.DAT: No such file or directory\n"), std::string::npos) << run.err;
+}
+
+// JSON holds only UTF-8: a name that is not is given as the messages show
+// it, and exactly in fileBytes (specBytes), which a JSON reader and bash's
+// printf %b turn back into the name. A name that is UTF-8 stays as it is.
+TEST(CommandJson, ANameThatIsNotUtf8IsGivenSoThatItCanBeTypedBack) {
+  struct Case {
+    std::string name;
+    std::string study;  // the specification file made for it, or "" for none
+    std::string line;   // the line up to "records", or the whole failure line
+  };
+  for (const Case& c : std::vector<Case>{
+           {"m\xc3\xbcller.dat", "SPEC.DOC", "{\"file\":\"m\xc3\xbcller.dat\",\"spec\":\"SPEC.DOC\","},
+           {"lat\xe9.dat", "SPEC.DOC",
+            R"({"file":"lat\\xe9.dat","fileBytes":"\\x6c\\x61\\x74\\xe9\\x2e\\x64\\x61\\x74","spec":"SPEC.DOC",)"},
+           // The messages' form doubles a backslash; the bytes are exact.
+           {"a\\\xff", "SPEC.DOC", R"({"file":"a\\\\\\xff","fileBytes":"\\x61\\x5c\\xff","spec":"SPEC.DOC",)"},
+           // The specification file beside it is in the same folder of a Latin-1 name.
+           {"\xe9t\xe9/D.DAT", "\xe9t\xe9/SPEC.DOC",
+            R"({"file":"\\xe9t\\xe9/D.DAT","fileBytes":"\\xe9\\x74\\xe9\\x2f\\x44\\x2e\\x44\\x41\\x54",)"
+            R"("spec":"\\xe9t\\xe9/SPEC.DOC","specBytes":"\\xe9\\x74\\xe9\\x2f\\x53\\x50\\x45\\x43\\x2e\\x44\\x4f\\x43",)"},
+           // A file that cannot be read has its line too.
+           {"gone\xe9", "",
+            R"({"file":"gone\\xe9","fileBytes":"\\x67\\x6f\\x6e\\x65\\xe9","failure":{"record":null,"field":null,)"
+            R"("offset":null,"reason":"No such file or directory"},"fits":false})" "\n"},
+       }) {
+    SCOPED_TRACE(ShownText(c.name));
+    std::map<std::string, std::string> files = {{"NAME", c.name}};
+    if (!c.study.empty()) files = {{"NAME", c.name}, {c.name, kData}, {c.study, kSpec2}};
+    const CommandResult run = RunCommand("check -q --json -- \"$(cat NAME)\"", {files});
+    EXPECT_EQ(run.status, c.study.empty() ? 1 : 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, c.line.size()), c.line);
+    if (c.study.empty() || c.line.find("fileBytes") == std::string::npos) continue;
+    // Read back by a JSON reader and turned into bytes by bash's printf, the
+    // name reaches the same file.
+    const CommandResult again =
+        RunCommand("check -q --json -- \"$(bash -c 'printf %b \"$(cat BYTES)\"')\"",
+                   {files, -1,
+                    VIGILON_BINARY " check -q --json -- \"$(cat NAME)\" | python3 -c 'import json, sys; "
+                    "print(json.load(sys.stdin)[\"fileBytes\"], end=\"\")' > BYTES"});
+    EXPECT_EQ(again.out, run.out) << again.err;
+  }
 }
 
 TEST(CommandOptions, ValuesThatCanMatchNothingAreABadCommandLine) {

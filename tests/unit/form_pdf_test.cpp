@@ -267,6 +267,16 @@ TEST(PdfPrinter, Job1PrintsTheFormsOfJob3ToThePdf) {
   EXPECT_EQ(FormsIn(pdf, Paper::Letter), forms);
 }
 
+// The menu's name is typed in the PC set (\x82 for the é typed): the title
+// is its text as UTF-8.
+TEST(PdfPrinter, TheMenusPdfIsTitledByTheNameAsTyped) {
+  BinaryRun run = RunBinary("1\rY\r3\rS.DOC\r\r\rN\rlat\xc3\xa9.DAT\r\rN\r",
+                            {{"S.DOC", kSpec2}, {"lat\xc3\xa9.DAT", Record(kHeader40)}}, "--printer OUT.pdf");
+  EXPECT_EQ(run.status, 0) << run.err;
+  TempDir dir;
+  EXPECT_EQ(PdfInfo(dir.Write("OUT.pdf", run.files["OUT.pdf"]))["Title"], "lat\xc3\xa9.DAT");
+}
+
 TEST(PdfPrinter, APdfThatCannotBeWrittenIsToldAndLeavesNoFile) {
   // A folder of the target's name: the finished PDF cannot take its place.
   BinaryRun run = RunBinary(kJob1Keys, {{"S.DOC", kSpec2}, {"D.DAT", Record(kHeader40)}, {"OUT.pdf/kept", "x"}},

@@ -230,6 +230,46 @@ TEST(PdfPrinter, ThePrintCommandGetsTheFormsOfTheReport) {
   EXPECT_EQ(FormsIn(dir.path + "/OUT.pdf", render::Paper::Letter), ReportForms(Report(kThreeSessions)));
 }
 
+// Names in any encoding (Latin-1 in old archives) are drawn and made titles
+// as the messages show them, each byte that is not UTF-8 as \xNN; a name
+// that is UTF-8 is drawn as it is.
+TEST(DrawnNames, ANameThatIsNotUtf8IsDrawnAsTheMessagesShowIt) {
+  TempDir dir;
+  const std::string data = Record(Header("RAT01"), 2, 30, 1);
+  dir.Write("SPEC.DOC", kSpec2);
+  dir.Write("D.DAT", data);
+  dir.Write("lat\xe9.dat", data);
+  dir.Write("m\xc3\xbcller.dat", data);
+  dir.Write("r\xe9.prn", Report(data));
+  struct Case {
+    std::string args, output, title;
+    std::vector<std::string> shown = {};  // on the first page
+  };
+  for (const Case& c : std::vector<Case>{
+           {"plot 'lat\xe9.dat'", "lat\xe9.dat.pdf", "lat\\xe9.dat"},
+           {"plot -o P.pdf D.DAT 'lat\xe9.dat'", "P.pdf", "D.DAT, lat\\xe9.dat"},
+           {"plot --by file -o G.pdf D.DAT 'lat\xe9.dat' 'm\xc3\xbcller.dat'", "G.pdf",
+            "D.DAT, lat\\xe9.dat, m\xc3\xbcller.dat",
+            {"3 SESSIONS OF D.DAT, lat\\xe9.dat, m\xc3\xbcller.dat", "lat\\xe9.dat (n = 1)",
+             "m\xc3\xbcller.dat (n = 1)"}},
+           {"plot --by file --format png -o img 'lat\xe9.dat'", "img/by-file-total_s.png", ""},
+           {"pdf 'r\xe9.prn'", "r\xe9.prn.pdf", "r\\xe9.prn"},
+           {"pdf -o F.pdf 'r\xe9.prn'", "F.pdf", "r\\xe9.prn"},
+           {"print --printer X.pdf 'lat\xe9.dat'", "X.pdf", "lat\\xe9.dat"},
+       }) {
+    CommandResult run = RunIn(dir, c.args);
+    EXPECT_EQ(run.status, 0) << c.args << "\n" << run.err;
+    const std::string output = dir.path + "/" + c.output;
+    if (c.title.empty()) {
+      EXPECT_EQ(ReadFileBytes(output).rfind("\x89PNG", 0), 0u) << c.args;
+      continue;
+    }
+    EXPECT_EQ(PdfInfo(output)["Title"], c.title) << c.args;
+    const std::string text = Capture("pdftotext -raw -l 1 '" + output + "' -");
+    for (const std::string& shown : c.shown) EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+  }
+}
+
 }  // namespace
 }  // namespace vigilon::testing
 
