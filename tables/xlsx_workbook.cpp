@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tables/table_builder.h"
+#include "text/shown_text.h"
 
 namespace vigilon::tables {
 
@@ -127,13 +128,17 @@ void XlsxWorkbook::Write(Sheet& sheet, Row cells) {
       shown = ShownLength(cell.text);
       error = worksheet_write_datetime(sheet.worksheet, row, column, &date, date_);
     } else if (cell.kind == Cell::Kind::Text && !cell.text.empty()) {
+      // A workbook holds UTF-8 alone: a text that is not (a file name in
+      // Latin-1, say) is written as the messages show it, \xNN a byte.
+      const std::string shownText = IsUtf8(cell.text) ? std::string() : ShownText(cell.text);
+      const std::string_view source = shownText.empty() ? std::string_view(cell.text) : std::string_view(shownText);
       // A line break is LF alone: a CR would be stored as _x000D_, which
       // readers other than spreadsheets show as it stands.
       text.clear();
-      for (size_t i = 0; i < cell.text.size(); ++i) {
-        if (cell.text[i] != '\r') {
-          text += cell.text[i];
-        } else if (i + 1 >= cell.text.size() || cell.text[i + 1] != '\n') {
+      for (size_t i = 0; i < source.size(); ++i) {
+        if (source[i] != '\r') {
+          text += source[i];
+        } else if (i + 1 >= source.size() || source[i + 1] != '\n') {
           text += '\n';
         }
       }

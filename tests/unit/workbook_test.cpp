@@ -459,6 +459,19 @@ TEST(WorkbookSheets, ALineBreakInATextIsALineFeedAlone) {
   EXPECT_EQ(text, "DRUG\nA");
 }
 
+// A file name that is not UTF-8 (Latin-1, from an old archive) cannot go
+// into a workbook as it stands: it is written as the messages show it, and
+// the workbook stays one that readers open (pandas, through openpyxl).
+TEST(WorkbookSheets, ANameThatIsNotUtf8IsWrittenAsTheMessagesShowIt) {
+  const std::string name = "lat\xe9.dat";
+  CommandSetup setup{.files = {{"SPEC.DOC", kSpec2}, {name, Record(Header("RAT01"))}}};
+  setup.before = "'" VIGILON_BINARY "' export -q -o all.xlsx lat*.dat && /usr/bin/python3 -c \"import pandas as p; "
+                 "print(p.read_excel('all.xlsx', 'sessions')['file'][0]); "
+                 "print(p.read_excel('all.xlsx', 'about')['value'][3])\" > READ.TXT";
+  const CommandResult run = RunCommand("--version", setup);
+  EXPECT_EQ(run.files.at("READ.TXT"), "lat\\xe9.dat\nlat\\xe9.dat\n");
+}
+
 // Memory that the data file's rows do not need: under a data limit of
 // 48 MB, a file whose recorded rows come to some 40 MB fails only by its own
 // fault (it ends inside its last record), and the other file is exported.
