@@ -146,7 +146,8 @@ TEST(CommandSafety, FoldersMadeAreSyncedIntoTheirParents) {
   TempDir dir;
   dir.Write("SPEC.DOC", kSpec2);
   dir.Write("A.DAT", Sessions(2));
-  dir.Write("run.sh", "cd '" + dir.path + "' && strace -f -e trace=openat,fsync -o TRACE '" VIGILON_BINARY
+  // (The leak check of a sanitizer build cannot run under strace.)
+  dir.Write("run.sh", "cd '" + dir.path + "' && ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=openat,fsync -o TRACE '" VIGILON_BINARY
                       "' summary -q -o deep/a/b A.DAT\n");
   ASSERT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str())), 0);
   // Each folder opened as a folder, and the descriptor it got synced next.
