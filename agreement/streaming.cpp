@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "stats/distributions.h"
 #include "stats/sample_checks.h"
 
 namespace vigilon::agreement {
@@ -43,31 +42,7 @@ Computed<stats::Icc> PairedMoments::Icc() const {
   if (!(denominator > 0)) return Computed<stats::Icc>::NotComputableBecause(stats::kAllEqualReason);
   stats::Icc icc{(msSubjects - msError) / denominator, msSubjects, msRaters, msError, sum_.n,
                  Computed<stats::IccInference>::NotComputableBecause("the observers' differences do not vary")};
-  if (msError > 0) {
-    // The F test of MS_subjects against MS_error and Shrout and Fleiss'
-    // interval, with the F quantiles at 0.975.
-    const double rho = icc.icc;
-    stats::IccInference out;
-    out.f = msSubjects / msError;
-    out.df1 = n - 1;
-    out.df2 = (n - 1) * (k - 1);
-    out.p = stats::FUpper(out.f, out.df1, out.df2);
-    const double raters = msRaters / msError;
-    const double base = n * (1 + (k - 1) * rho) - k * rho;
-    const double top = k * rho * raters + base;
-    const double v = (k - 1) * (n - 1) * top * top / ((n - 1) * k * k * rho * rho * raters * raters + base * base);
-    if (!(v > 0) || !std::isfinite(v) || !std::isfinite(out.f)) {
-      icc.inference =
-          Computed<stats::IccInference>::NotComputableBecause("the interval's degrees of freedom are not positive");
-    } else {
-      const double upperF = stats::FQuantile(0.975, n - 1, v);
-      const double lowerF = stats::FQuantile(0.975, v, n - 1);
-      const double spread = k * msRaters + (k * n - k - n) * msError;
-      out.lower = n * (msSubjects - upperF * msError) / (upperF * spread + n * msSubjects);
-      out.upper = n * (lowerF * msSubjects - msError) / (spread + n * lowerF * msSubjects);
-      icc.inference = Computed<stats::IccInference>::Of(out);
-    }
-  }
+  if (msError > 0) icc.inference = stats::IccTest(icc);
   return Computed<stats::Icc>::Of(icc);
 }
 

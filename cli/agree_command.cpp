@@ -7,7 +7,7 @@
 #include <ctime>
 #include <optional>
 
-#include "agreement/agreement_table.h"
+#include "tables/agreement_table.h"
 #include "agreement/observers.h"
 #include "cli/command.h"
 #include "cli/spec_file_finder.h"
@@ -47,28 +47,6 @@ Form FormOf(const AgreeOptions& o) {
   if (o.output.empty()) return Form::People;
   const bool workbook = o.output.size() > 5 && o.output.compare(o.output.size() - 5, 5, ".xlsx") == 0;
   return workbook ? Form::Xlsx : Form::Csv;
-}
-
-// The tables into the outputs of -o: for CSV and TSV agreement.EXT and
-// unpaired.EXT, for XLSX the sheets of one workbook; all put into place
-// together.
-void WriteAgreementTables(TableSet& set, Form form, const std::string& path, const agreement::Table& agreed,
-                          const agreement::Table& unpaired, const std::vector<std::pair<std::string, std::string>>& about) {
-  if (form == Form::Xlsx) {
-    set.WriteWorkbook([&](const std::string& name) {
-      if (std::string problem = agreement::WriteWorkbook(name, {&agreed, &unpaired}, about); !problem.empty()) {
-        Failure failure;
-        failure.file = path;
-        failure.reason = "cannot write the workbook: " + problem;
-        throw failure;
-      }
-    });
-  } else {
-    const auto text = form == Form::Csv ? agreement::TextForm::Csv : agreement::TextForm::Tsv;
-    set.File(0).Write(agreement::TableText(agreed, text));
-    set.File(1).Write(agreement::TableText(unpaired, text));
-  }
-  set.Commit();
 }
 
 std::string Now() {
@@ -144,7 +122,7 @@ int RunAgree(const AgreeOptions& o) {
   int behaviours = 0;
   int firstIntervals = 0;
   agreement::BehaviourNames names;
-  agreement::Table unpaired = agreement::UnpairedTable();
+  tables::KeptTable unpaired = agreement::UnpairedTable();
   auto progress = run.MakeProgress(o.data);
 
   // What the values cannot be kept in fails the file being read.
@@ -271,9 +249,10 @@ int RunAgree(const AgreeOptions& o) {
                (by == agreement::PairBy::Time ? "subject, date and time" : "position") + ": nothing written");
       return run.Finish(nullptr);
     }
-    const agreement::Table table = agreement::AgreementTable(results, names);
+    const tables::KeptTable table = agreement::AgreementTable(results, names);
     if (outputs) {
-      WriteAgreementTables(*outputs, form, o.output, table, unpaired,
+      const tables::KeptTable* const kept[] = {&table, &unpaired};
+      outputs->WriteTables(kept, form == Form::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv,
                      {{"program", "vigilon-support agree"},
                       {"version", kVersion},
                       {"computed", Now()},
@@ -296,7 +275,7 @@ int RunAgree(const AgreeOptions& o) {
             " left out";
         bytes = agreement::PeopleText(heading, table);
       } else {
-        bytes = agreement::TableText(table, form == Form::Csv ? agreement::TextForm::Csv : agreement::TextForm::Tsv);
+        bytes = tables::TableText(table, form == Form::Csv ? tables::TextFormat::Csv : tables::TextFormat::Tsv);
       }
       StandardOutput out;
       out.Write(bytes);

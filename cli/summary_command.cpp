@@ -31,7 +31,6 @@
 #include "tables/table_builder.h"
 #include "tables/table_output.h"
 #include "tables/text_tables.h"
-#include "tables/xlsx_workbook.h"
 #include "text/charset.h"
 #include "text/shown_text.h"
 #include "version.h"
@@ -140,87 +139,25 @@ struct Group {
   std::vector<size_t> n;  // values of each column
 };
 
-// The rows of a table of the summary's own, with its column names, as texts
-// and numbers (a cell's text is kept by the row itself).
-struct OwnTable {
-  std::string name;
-  std::vector<std::string> columns;
-  struct Value {
-    std::string text;
-    std::optional<double> number;
-  };
-  std::vector<std::vector<Value>> rows;
-};
-
-std::vector<Cell> CellsOf(const std::vector<OwnTable::Value>& row) {
-  std::vector<Cell> cells;
-  for (const OwnTable::Value& value : row)
-    cells.push_back(value.number ? Cell::Of(*value.number) : value.text.empty() ? Cell::None() : Cell::Of(value.text));
-  return cells;
-}
-
-// Text goes out this much at a time, a signal looked for before each part.
+// Text goes to standard output this much at a time, a signal looked for
+// before each part.
 constexpr size_t kWrittenAtOnce = 1 << 20;
 
-// The tables into the outputs of -o: CSV or TSV, a file each, or the sheets
-// of one workbook; all put into place together.
-void WriteOwnTables(TableSet& set, tables::ExportFormat format, const std::string& path,
-                    const std::vector<OwnTable>& own, const tables::AboutItems& about) {
-  if (format != tables::ExportFormat::Xlsx) {
-    const auto text = format == tables::ExportFormat::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv;
-    for (size_t t = 0; t < own.size(); ++t) {
-      const std::vector<std::string_view> names(own[t].columns.begin(), own[t].columns.end());
-      std::string bytes = tables::TextTables::Header(names, text);
-      for (const auto& row : own[t].rows) {
-        bytes += tables::TextTables::Line(CellsOf(row), text);
-        if (bytes.size() >= kWrittenAtOnce) {
-          StopIfInterrupted();
-          set.File(t).Write(bytes);
-          bytes.clear();
-        }
-      }
-      set.File(t).Write(bytes);
-    }
-  } else {
-    set.WriteWorkbook([&](const std::string& name) {
-      try {
-        std::vector<std::pair<std::string, std::vector<std::string>>> sheets;
-        for (const OwnTable& table : own) sheets.emplace_back(table.name, table.columns);
-        tables::XlsxWorkbook workbook(name, sheets);
-        for (size_t t = 0; t < own.size(); ++t)
-          for (size_t r = 0; r < own[t].rows.size(); ++r) {
-            if (r % 4096 == 0) StopIfInterrupted();
-            workbook.WriteSheetRow(t, CellsOf(own[t].rows[r]));
-          }
-        workbook.SetAbout(about);
-        workbook.Close();
-        StopIfInterrupted();
-      } catch (const tables::TableError& error) {
-        Failure failure;
-        failure.file = path;
-        failure.reason = error.what();
-        throw failure;
-      }
-    });
-  }
-  set.Commit();
-}
-
 // The group table as aligned text: texts to the left, numbers to the right.
-std::string Aligned(const OwnTable& table) {
+std::string Aligned(const tables::KeptTable& table) {
   std::vector<std::vector<std::string>> lines;
   std::vector<bool> right(table.columns.size(), false);
   lines.push_back(table.columns);
   for (const auto& row : table.rows) {
     std::vector<std::string> line;
     for (size_t c = 0; c < row.size(); ++c) {
-      if (row[c].number) {
+      if (const std::optional<double> number = row[c].Number()) {
         char text[32];
-        std::snprintf(text, sizeof text, "%.6g", *row[c].number);
+        std::snprintf(text, sizeof text, "%.6g", *number);
         line.emplace_back(text);
         right[c] = true;
       } else {
-        line.push_back(ShownText(row[c].text));
+        line.push_back(ShownText(row[c].Text()));
       }
     }
     lines.push_back(std::move(line));
@@ -361,14 +298,13 @@ int RunSummaryCommand(const SummaryOptions& o) {
   if (summarised == 0 || run.NothingSelected()) return run.Finish(nullptr);
 
   // The group table: a row per group, behaviour and measure.
-  OwnTable groupTable{"groups", by, {}};
+  tables::KeptTable groupTable{"groups", by, {}};
   for (const char* column : {"behaviour", "behaviour_text", "measure", "n", "mean", "sd", "sem", "median", "q1", "q3",
                              "min", "max"})
     groupTable.columns.emplace_back(column);
-  OwnTable testTable{"tests", {"behaviour", "behaviour_text", "measure", "method", "groups", "n", "statistic", "df",
-                               "p", "reason"}, {}};
-  using Value = OwnTable::Value;
-  auto number = [](std::optional<double> value) { return value ? Value{"", value} : Value{}; };
+  tables::KeptTable testTable{
+      "tests", {"behaviour", "behaviour_text", "measure", "method", "groups", "n", "statistic", "df", "p", "reason"}, {}};
+  using tables::KeptCell;
   const size_t behaviourCount = behaviours ? behaviours->size() : 0;
   // The values of a few columns at a time, every group's: as many columns
   // as a bounded memory holds of all the sessions, read back in column
@@ -400,21 +336,21 @@ int RunSummaryCommand(const SummaryOptions& o) {
       const size_t v = b * perBehaviour + m;
       const std::string measure(measures::MeasureName(chosen[m]));
       auto lead = [&] {
-        return std::vector<Value>{number(static_cast<double>(b + 1)), Value{(*behaviours)[b], {}}, Value{measure, {}}};
+        return tables::KeptRow{static_cast<double>(b + 1), (*behaviours)[b], measure};
       };
       for (size_t g = 0; g < groups.size(); ++g) {
         StopIfInterrupted();  // a signal is noticed while the tables are made, not after
-        std::vector<Value> row;
-        for (const std::string& key : groups[g].key) row.push_back(Value{key, {}});
-        for (Value& value : lead()) row.push_back(std::move(value));
+        tables::KeptRow row;
+        for (const std::string& key : groups[g].key) row.emplace_back(key);
+        for (KeptCell& cell : lead()) row.push_back(std::move(cell));
         const std::vector<double>& values = valuesOf(g, v);
         const stats::Computed<stats::Description> d = stats::Describe(values);
-        row.push_back(number(static_cast<double>(values.size())));
+        row.emplace_back(static_cast<double>(values.size()));
         if (d) {
           for (const std::optional<double>& x : {d->mean, d->sd, d->sem, d->median, d->q1, d->q3, d->min, d->max})
-            row.push_back(number(x));
+            row.emplace_back(x);
         } else {
-          for (int k = 0; k < 8; ++k) row.push_back(Value{});
+          row.resize(row.size() + 8);
         }
         groupTable.rows.push_back(std::move(row));
       }
@@ -426,18 +362,18 @@ int RunSummaryCommand(const SummaryOptions& o) {
         n += samples.back().size();
       }
       auto testRow = [&](std::string_view method, size_t groupCount, const auto& result, std::optional<double> df) {
-        std::vector<Value> row = lead();
-        row.push_back(Value{std::string(method), {}});
-        row.push_back(number(static_cast<double>(groupCount)));
-        row.push_back(number(static_cast<double>(n)));
+        tables::KeptRow row = lead();
+        row.emplace_back(std::string(method));
+        row.emplace_back(static_cast<double>(groupCount));
+        row.emplace_back(static_cast<double>(n));
         if (result) {
-          row.push_back(number(result->statistic));
-          row.push_back(number(df));
-          row.push_back(number(result->p));
-          row.push_back(Value{});
+          row.emplace_back(result->statistic);
+          row.emplace_back(df);
+          row.emplace_back(result->p);
+          row.emplace_back();
         } else {
-          for (int k = 0; k < 3; ++k) row.push_back(Value{});
-          row.push_back(Value{result.Reason(), {}});
+          row.resize(row.size() + 3);
+          row.emplace_back(result.Reason());
         }
         testTable.rows.push_back(std::move(row));
       };
@@ -452,7 +388,9 @@ int RunSummaryCommand(const SummaryOptions& o) {
 
   try {
     if (files) {
-      WriteOwnTables(*files, format, o.output, {groupTable, testTable}, about);
+      const tables::KeptTable* const kept[] = {&groupTable, &testTable};
+      files->WriteTables(kept, format == tables::ExportFormat::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv,
+                         about);
       run.summary().bytesWritten = files->BytesWritten();
       run.summary().where = files->Where();
     } else {

@@ -2,6 +2,8 @@
 
 #include "errors/failure_policy.h"
 #include "host/posix_file_system.h"
+#include "host/signals.h"
+#include "tables/table_builder.h"
 
 namespace vigilon::cli {
 
@@ -64,6 +66,26 @@ void TableSet::WriteWorkbook(const std::function<void(const std::string& name)>&
   const WorkbookScratch scratch;
   write(scratch.Name());
   scratch.CopyInto([&](std::string_view bytes) { files_.front()->Write(bytes); });
+}
+
+void TableSet::WriteTables(std::span<const tables::KeptTable* const> kept, tables::TextFormat format,
+                           const std::vector<std::pair<std::string, std::string>>& about) {
+  if (workbook_) {
+    WriteWorkbook([&](const std::string& name) {
+      try {
+        tables::WriteWorkbook(name, kept, about, StopIfInterrupted);
+      } catch (const tables::TableError& error) {
+        Failure failure;
+        failure.file = path_;
+        failure.reason = error.what();
+        throw failure;
+      }
+    });
+  } else {
+    for (size_t t = 0; t < kept.size(); ++t)
+      tables::WriteTableText(*kept[t], format, [&](std::string_view piece) { File(t).Write(piece); }, StopIfInterrupted);
+  }
+  Commit();
 }
 
 void TableSet::Commit() {

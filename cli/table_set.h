@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "cli/output_file.h"
 #include "host/folders.h"
 #include "host/scratch_file.h"
+#include "tables/kept_table.h"
 
 namespace vigilon::cli {
 
@@ -50,6 +52,11 @@ class TableSet {
   // The workbook: `write` makes it in the file whose name it is given, and
   // its bytes then go into the output.
   void WriteWorkbook(const std::function<void(const std::string& name)>& write);
+  // The tables, one for each of `fileNames` in its order (in `format`), or
+  // the sheets of the workbook and its sheet "about"; then Commit. Throws
+  // a Failure.
+  void WriteTables(std::span<const tables::KeptTable* const> kept, tables::TextFormat format,
+                   const std::vector<std::pair<std::string, std::string>>& about);
   // Every file on the disk, then every one into place.
   void Commit();
 

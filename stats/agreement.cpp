@@ -30,31 +30,6 @@ std::vector<double> Combined(std::span<const double> a, std::span<const double> 
   return out;
 }
 
-// The F test of MS_subjects against MS_error and Shrout and Fleiss' interval
-// for ICC(2,1), with k raters and n items.
-Computed<IccInference> IccTest(const Icc& icc, double k) {
-  const auto n = static_cast<double>(icc.n);
-  const double rho = icc.icc;
-  IccInference out;
-  out.f = icc.msSubjects / icc.msError;
-  out.df1 = n - 1;
-  out.df2 = (n - 1) * (k - 1);
-  out.p = FUpper(out.f, out.df1, out.df2);
-  // The degrees of freedom of the approximate F for the interval.
-  const double raters = icc.msRaters / icc.msError;
-  const double base = n * (1 + (k - 1) * rho) - k * rho;
-  const double top = k * rho * raters + base;
-  const double v = (k - 1) * (n - 1) * top * top / ((n - 1) * k * k * rho * rho * raters * raters + base * base);
-  if (!(v > 0) || !std::isfinite(v) || !std::isfinite(out.f))
-    return Computed<IccInference>::NotComputableBecause("the interval's degrees of freedom are not positive");
-  const double upperF = FQuantile(0.975, n - 1, v);
-  const double lowerF = FQuantile(0.975, v, n - 1);
-  const double spread = k * icc.msRaters + (k * n - k - n) * icc.msError;
-  out.lower = n * (icc.msSubjects - upperF * icc.msError) / (upperF * spread + n * icc.msSubjects);
-  out.upper = n * (lowerF * icc.msSubjects - icc.msError) / (spread + n * lowerF * icc.msSubjects);
-  return Computed<IccInference>::Of(out);
-}
-
 }  // namespace
 
 Computed<Icc> IntraclassCorrelation(std::span<const double> a, std::span<const double> b) {
@@ -76,8 +51,43 @@ Computed<Icc> IntraclassCorrelation(std::span<const double> a, std::span<const d
   if (!(denominator > 0)) return Computed<Icc>::NotComputableBecause(kAllEqualReason);
   Icc icc{(msSubjects - msError) / denominator, msSubjects, msRaters, msError, a.size(),
           Computed<IccInference>::NotComputableBecause("the raters' differences do not vary")};
-  if (msError > 0) icc.inference = IccTest(icc, k);
+  if (msError > 0) icc.inference = IccTest(icc);
   return Computed<Icc>::Of(icc);
+}
+
+Computed<IccInference> IccTest(const Icc& icc) {
+  const auto n = static_cast<double>(icc.n);
+  const double k = 2;
+  const double rho = icc.icc;
+  IccInference out;
+  out.f = icc.msSubjects / icc.msError;
+  if (!std::isfinite(out.f))
+    return Computed<IccInference>::NotComputableBecause("the F ratio is too large for a number");
+  out.df1 = n - 1;
+  out.df2 = (n - 1) * (k - 1);
+  out.p = FUpper(out.f, out.df1, out.df2);
+  // The degrees of freedom of the approximate F for the interval.
+  const double raters = icc.msRaters / icc.msError;
+  const double base = n * (1 + (k - 1) * rho) - k * rho;
+  const double top = k * rho * raters + base;
+  const double v = (k - 1) * (n - 1) * top * top / ((n - 1) * k * k * rho * rho * raters * raters + base * base);
+  if (!(v > 0) || !std::isfinite(v)) {
+    out.interval = Computed<IccInterval>::NotComputableBecause("its approximate degrees of freedom are not positive");
+    return Computed<IccInference>::Of(out);
+  }
+  const double upperF = FQuantile(0.975, n - 1, v);
+  const double lowerF = FQuantile(0.975, v, n - 1);
+  const double spread = k * icc.msRaters + (k * n - k - n) * icc.msError;
+  IccInterval interval;
+  interval.lower = n * (icc.msSubjects - upperF * icc.msError) / (upperF * spread + n * icc.msSubjects);
+  interval.upper = n * (lowerF * icc.msSubjects - icc.msError) / (spread + n * lowerF * icc.msSubjects);
+  // Few degrees of freedom put the F quantile beyond every double (∞ / ∞
+  // in a bound).
+  out.interval = std::isfinite(interval.lower) && std::isfinite(interval.upper)
+                     ? Computed<IccInterval>::Of(interval)
+                     : Computed<IccInterval>::NotComputableBecause(
+                           "its approximate degrees of freedom are too few for a finite bound");
+  return Computed<IccInference>::Of(out);
 }
 
 Computed<Kappa> CohenKappa(std::span<const int> a, std::span<const int> b) {

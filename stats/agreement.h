@@ -11,13 +11,20 @@
 
 namespace vigilon::stats {
 
+struct IccInterval {
+  double lower = 0;
+  double upper = 0;
+};
+
 struct IccInference {
   double f = 0;    // MS_subjects / MS_error
   double df1 = 0;  // n − 1
   double df2 = 0;  // (n − 1)(k − 1)
   double p = 0;    // P(F(df1, df2) > f)
-  double lower = 0;  // Shrout and Fleiss' 95% interval, with F quantiles at 0.975
-  double upper = 0;
+  // Shrout and Fleiss' 95% interval, with F quantiles at 0.975 of an
+  // approximate F. Not computable when that F's degrees of freedom are not
+  // positive, or so few that a bound is not a finite number.
+  Computed<IccInterval> interval = Computed<IccInterval>::NotComputableBecause("");
 };
 
 struct Icc {
@@ -35,6 +42,11 @@ struct Icc {
 // a single rater (psych::ICC's "ICC2" row). Not computable with fewer than 2
 // items, unequal lengths, all values equal, or a value NaN or infinite.
 Computed<Icc> IntraclassCorrelation(std::span<const double> a, std::span<const double> b);
+
+// The F test and interval of an ICC(2,1) of two raters, from its estimate,
+// mean squares and n, with MS_error > 0. Not computable when F is not a
+// finite number.
+Computed<IccInference> IccTest(const Icc& icc);
 
 struct Kappa {
   double kappa = 0;      // (p₀ − pₑ) / (1 − pₑ)

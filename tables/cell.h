@@ -14,7 +14,10 @@ namespace vigilon::tables {
 // A cell: nothing, a whole number, a single- or double-precision real, a
 // UTF-8 text, a calendar date as ISO 8601 text, a whole number of hundredths
 // (`whole` holds the count) or an exact decimal given as its text (texts are
-// views that live as long as the row is being written).
+// views that live as long as the row is being written). A real that is not
+// a finite number (NaN, an infinity) is no value: its cell is empty, so that
+// no table, text or sheet ever holds "nan" or "inf", which readers take for
+// a text or cannot read at all.
 struct Cell {
   enum class Kind : std::uint8_t { Empty, Whole, Single, Double, Text, Date, Hundredths, Decimal };
   Kind kind = Kind::Empty;
@@ -24,8 +27,8 @@ struct Cell {
   std::string_view text;
 
   static Cell Of(std::int64_t value) { return Cell{Kind::Whole, value, 0, 0, {}}; }
-  static Cell Of(float value) { return Cell{Kind::Single, 0, value, 0, {}}; }
-  static Cell Of(double value) { return Cell{Kind::Double, 0, 0, value, {}}; }
+  static Cell Of(float value) { return std::isfinite(value) ? Cell{Kind::Single, 0, value, 0, {}} : None(); }
+  static Cell Of(double value) { return std::isfinite(value) ? Cell{Kind::Double, 0, 0, value, {}} : None(); }
   static Cell Of(std::string_view value) { return Cell{Kind::Text, 0, 0, 0, value}; }
   static Cell DateOf(std::string_view iso) { return Cell{Kind::Date, 0, 0, 0, iso}; }
   static Cell HundredthsOf(std::int64_t count) { return Cell{Kind::Hundredths, count, 0, 0, {}}; }

@@ -11,39 +11,43 @@ namespace vigilon::tables {
 
 namespace {
 
-// The bytes that make a CSV field quoted, and those TSV turns into a blank.
-constexpr auto kCsvSpecial = [] {
-  std::array<bool, 256> special{};
-  for (unsigned char c : std::string_view(",\"\r\n")) special[c] = true;
-  return special;
-}();
-constexpr auto kTsvSpecial = [] {
-  std::array<bool, 256> special{};
-  for (unsigned char c : std::string_view("\t\r\n")) special[c] = true;
-  return special;
-}();
+// The bytes that make a field quoted in CSV and in TSV, and those TSV turns
+// into a blank. A TSV text with a quote is quoted as in CSV: R's read.delim
+// takes a quote anywhere in a field, and pandas one at its start, for the
+// start of a quoted field, and would read on across tabs and lines.
+constexpr auto BytesOf(std::string_view bytes) {
+  std::array<bool, 256> of{};
+  for (unsigned char c : bytes) of[c] = true;
+  return of;
+}
+constexpr auto kCsvQuoted = BytesOf(",\"\r\n");
+constexpr auto kTsvQuoted = BytesOf("\"");
+constexpr auto kTsvBlank = BytesOf("\t\r\n");
+
+// A text quoted at `to`, its quotes doubled (in TSV its tabs and line ends
+// blanks).
+char* PutQuoted(char* to, std::string_view text, bool tsv) {
+  *to++ = '"';
+  for (char d : text) {
+    if (d == '"') *to++ = '"';
+    *to++ = tsv && kTsvBlank[static_cast<unsigned char>(d)] ? ' ' : d;
+  }
+  *to++ = '"';
+  return to;
+}
 
 // A text at `to` (room for twice its length and two quotes), in one pass:
-// copied as it is until a byte shows that it needs quoting (CSV) or blanks
-// (TSV).
+// copied as it is (in TSV with blanks) until a byte shows that it needs
+// quoting.
 char* PutText(char* to, std::string_view text, TextFormat format) {
-  if (format == TextFormat::Tsv) {
-    for (char c : text) *to++ = kTsvSpecial[static_cast<unsigned char>(c)] ? ' ' : c;
-    return to;
-  }
+  const bool tsv = format == TextFormat::Tsv;
+  const auto& quoted = tsv ? kTsvQuoted : kCsvQuoted;
   char* start = to;
   for (char c : text) {
-    if (kCsvSpecial[static_cast<unsigned char>(c)]) [[unlikely]] {
-      to = start;
-      *to++ = '"';
-      for (char d : text) {
-        if (d == '"') *to++ = '"';
-        *to++ = d;
-      }
-      *to++ = '"';
-      return to;
-    }
-    *to++ = c;
+    const auto byte = static_cast<unsigned char>(c);
+    if (quoted[byte]) [[unlikely]]
+      return PutQuoted(start, text, tsv);
+    *to++ = tsv && kTsvBlank[byte] ? ' ' : c;
   }
   return to;
 }

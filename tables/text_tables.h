@@ -1,7 +1,8 @@
 #pragma once
 // Rows as CSV (RFC 4180: comma, CR LF, fields quoted only when they hold a
 // comma, a quote or a line end, quotes doubled) or TSV (tab, LF, tabs and
-// line ends inside a text replaced by a blank), one text per table.
+// line ends inside a text replaced by a blank, a text with a quote quoted
+// as in CSV), one text per table.
 
 #include <array>
 #include <memory>

@@ -74,6 +74,8 @@ BEGIN {
   raters("two_items", 2, 1, 1)
   print "rater same 3 5 4 8 7"; print "rater same 3 5 4 8 7"
   print "rater constant 3 5 4 8 7"; print "rater constant 6 6 6 6 6"
+  # An ICC interval whose approximate F has about 0.003 degrees of freedom: no finite bound.
+  print "rater few_df 0 0.03"; print "rater few_df 0.05 0.03"
   labels("five", 60, 5, 0.7)
   labels("binary", 20, 2, 0.5)
   print "label one 3 3 3 3"; print "label one 3 3 3 3"

@@ -120,8 +120,12 @@ void Raters(const std::string& set, const std::vector<std::vector<double>>& rate
       Print("icc", set, "df1", test->df1);
       Print("icc", set, "df2", test->df2);
       Print("icc", set, "p", test->p);
-      Print("icc", set, "lower", test->lower);
-      Print("icc", set, "upper", test->upper);
+      if (const auto& interval = test->interval; interval) {
+        Print("icc", set, "lower", interval->lower);
+        Print("icc", set, "upper", interval->upper);
+      } else {
+        PrintText("icc", set, "interval_not_computable", interval.Reason());
+      }
     } else {
       PrintText("icc", set, "inference_not_computable", test.Reason());
     }

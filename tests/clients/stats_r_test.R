@@ -138,8 +138,14 @@ for (set in names(data$rater)) {
       same("icc", set, "df1", row$df1)
       same("icc", set, "df2", row$df2)
       same("icc", set, "p", row$p)
-      same("icc", set, "lower", row$`lower bound`)
-      same("icc", set, "upper", row$`upper bound`)
+      # Where an F quantile of the interval is beyond every double, psych's
+      # lower bound is NaN (and its upper one below the estimate).
+      if (!is.finite(row$`lower bound`) || !is.finite(row$`upper bound`)) {
+        not_computable("icc", set, "interval_not_computable")
+      } else {
+        same("icc", set, "lower", row$`lower bound`)
+        same("icc", set, "upper", row$`upper bound`)
+      }
     }
   }
   r <- attempt(cor(a, b))

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <random>
@@ -44,7 +45,7 @@ std::vector<Series> SeriesCases() {
     offset.b.push_back(1e5 + i % 17 + (i % 3) * 0.01);
   }
   return {noisy, offset, {"identical", noisy.a, noisy.a}, {"constant", {2, 2, 2, 2}, {2, 2, 2, 2}},
-          {"one pair", {1}, {2}}};
+          {"one pair", {1}, {2}}, {"an interval of too few degrees of freedom", {0, 0.03}, {0.05, 0.03}}};
 }
 
 TEST(AgreementAccumulators, GiveTheLibrarysStatisticsForTheSameValues) {
@@ -67,9 +68,13 @@ TEST(AgreementAccumulators, GiveTheLibrarysStatisticsForTheSameValues) {
       ASSERT_EQ(icc->inference.IsComputable(), expectedIcc->inference.IsComputable());
       if (icc->inference) {
         EXPECT_TRUE(Near(icc->inference->f, expectedIcc->inference->f, 1e-9));
-        EXPECT_TRUE(Near(icc->inference->lower, expectedIcc->inference->lower, 1e-9));
-        EXPECT_TRUE(Near(icc->inference->upper, expectedIcc->inference->upper, 1e-9));
         EXPECT_TRUE(Near(icc->inference->p, expectedIcc->inference->p, 1e-7));
+        const auto &interval = icc->inference->interval, &expectedInterval = expectedIcc->inference->interval;
+        ASSERT_EQ(interval.IsComputable(), expectedInterval.IsComputable()) << interval.Reason();
+        if (interval) {
+          EXPECT_TRUE(Near(interval->lower, expectedInterval->lower, 1e-9));
+          EXPECT_TRUE(Near(interval->upper, expectedInterval->upper, 1e-9));
+        }
       }
     }
     const auto r = moments.Pearson(), expectedR = stats::PearsonCorrelation(s.a, s.b);
@@ -141,7 +146,7 @@ double Number(const std::vector<std::string>& row, size_t column) {
   return row.size() > column && !row[column].empty() ? std::stod(row[column]) : NAN;
 }
 
-constexpr size_t kN = 3, kEstimate = 4, kLower = 5, kF = 7, kP = 10, kPercent = 11, kReason = 13;
+constexpr size_t kN = 3, kEstimate = 4, kLower = 5, kUpper = 6, kF = 7, kP = 10, kPercent = 11, kReason = 13;
 
 const std::string kTwoFiles = "agree -o out A.DAT B.DAT";
 
@@ -196,9 +201,9 @@ TEST(AgreeCommand, PairsByTimeWhateverTheOrderAndByPlaceWhenAsked) {
     }
     const std::string b = std::to_string(behaviour);
     const auto icc = stats::IntraclassCorrelation(x, y);
-    ASSERT_TRUE(icc && icc->inference);
+    ASSERT_TRUE(icc && icc->inference && icc->inference->interval);
     EXPECT_TRUE(Near(Number(rows["icc " + b], kEstimate), icc->icc));
-    EXPECT_TRUE(Near(Number(rows["icc " + b], kLower), icc->inference->lower, 1e-9));
+    EXPECT_TRUE(Near(Number(rows["icc " + b], kLower), icc->inference->interval->lower, 1e-9));
     EXPECT_TRUE(Near(Number(rows["icc " + b], kP), icc->inference->p, 1e-7));
     EXPECT_TRUE(Near(Number(rows["pearson_r " + b], kEstimate), *stats::PearsonCorrelation(tx, ty), 1e-9));
     const auto limits = stats::BlandAltmanLimits(tx, ty);
@@ -277,6 +282,37 @@ TEST(AgreeCommand, SequenceKappaOfTheFirstSectionsWhenTheirLengthsAgree) {
   row = AgreementRows(shorter.files["out/agreement.csv"])["sequence_kappa "];
   EXPECT_EQ(row[kReason], "the first sequence sections differ in length (8 and 3 entries)");
   EXPECT_TRUE(row[kEstimate].empty());
+}
+
+// One behaviour in two intervals, scored alike in one and 0 against 0.05 s
+// in the other: the ICC's interval has no finite bound (its approximate F
+// has about 0.003 degrees of freedom). Its cells are empty and the row
+// says why, in every form; F and p stand.
+TEST(AgreeCommand, AnIntervalWithoutFiniteBoundsIsEmptyAndTheRowSaysWhy) {
+  const std::string oneBehaviour =
+      "1\r\nGROOMING\r\n2\r\n60\r\n2\r\n2\r\nSALINE\r\nDRUG A\r\nGRAMS\r\nSEX\r\nMALE\r\nFEMALE\r\n";
+  const std::string session = Header("RAT01", "002") + "\r\n1\r\n";
+  const CommandSetup setup{
+      {{"SPEC.DOC", oneBehaviour}, {"A.DAT", session + "0\r\n3\r\n"}, {"B.DAT", session + "5\r\n3\r\n"}}};
+  const std::string reason = "interval: its approximate degrees of freedom are too few for a finite bound";
+  CommandResult tables = RunCommand(kTwoFiles, setup);
+  ASSERT_EQ(tables.status, 0) << tables.err;
+  auto icc = AgreementRows(tables.files["out/agreement.csv"])["icc 1"];
+  ASSERT_EQ(icc.size(), kReason + 1);
+  EXPECT_TRUE(icc[kLower].empty() && icc[kUpper].empty()) << icc[kLower] << " " << icc[kUpper];
+  EXPECT_TRUE(Near(Number(icc, kF), 0.04, 1e-12));
+  EXPECT_FALSE(icc[kP].empty());
+  EXPECT_EQ(icc[kReason], reason);
+  for (const char* form : {"", " --format csv", " --format tsv"}) {
+    SCOPED_TRACE(form);
+    CommandResult out = RunCommand(std::string("agree A.DAT B.DAT") + form, setup);
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_NE(out.out.find(reason), std::string::npos) << out.out;
+    std::string lower = out.out;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(lower.find("nan"), std::string::npos) << out.out;
+    EXPECT_EQ(lower.find("inf"), std::string::npos) << out.out;
+  }
 }
 
 TEST(AgreeCommand, AFileThatFailsLeavesNoOutputUnlessSalvaged) {

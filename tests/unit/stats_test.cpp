@@ -419,8 +419,9 @@ TEST(StatsIcc, IntervalAndTestHoldTogether) {
   const auto icc = IntraclassCorrelation(kRaterA, kRaterB);
   ASSERT_TRUE(icc && icc->inference);
   const IccInference& test = *icc->inference;
-  EXPECT_LT(test.lower, icc->icc);
-  EXPECT_GT(test.upper, icc->icc);
+  ASSERT_TRUE(test.interval);
+  EXPECT_LT(test.interval->lower, icc->icc);
+  EXPECT_GT(test.interval->upper, icc->icc);
   EXPECT_DOUBLE_EQ(test.f, icc->msSubjects / icc->msError);
   EXPECT_EQ(test.df1, 7);
   EXPECT_EQ(test.df2, 7);
@@ -431,11 +432,23 @@ TEST(StatsIcc, IntervalAndTestHoldTogether) {
   for (double& v : a) v = 60 * v - 7;
   for (double& v : b) v = 60 * v - 7;
   const auto moved = IntraclassCorrelation(b, a);
-  ASSERT_TRUE(moved && moved->inference);
+  ASSERT_TRUE(moved && moved->inference && moved->inference->interval);
   EXPECT_TRUE(Near(moved->icc, icc->icc, 1e-13));
-  EXPECT_TRUE(Near(moved->inference->lower, test.lower, 1e-12));
-  EXPECT_TRUE(Near(moved->inference->upper, test.upper, 1e-12));
+  EXPECT_TRUE(Near(moved->inference->interval->lower, test.interval->lower, 1e-12));
+  EXPECT_TRUE(Near(moved->inference->interval->upper, test.interval->upper, 1e-12));
   EXPECT_TRUE(Near(moved->inference->p, test.p, 1e-12));
+}
+
+// Two items, one scored alike and one 0 against 0.05: the interval's
+// approximate F has about 0.003 degrees of freedom, whose 0.975 quantile
+// is beyond every double, so a bound would be ∞ / ∞. F and p stand.
+TEST(StatsIcc, AnIntervalOfTooFewDegreesOfFreedomIsNotComputable) {
+  const auto icc = IntraclassCorrelation(std::vector<double>{0, 0.03}, std::vector<double>{0.05, 0.03});
+  ASSERT_TRUE(icc && icc->inference);
+  EXPECT_TRUE(std::isfinite(icc->icc));
+  EXPECT_DOUBLE_EQ(icc->inference->f, icc->msSubjects / icc->msError);
+  EXPECT_EQ(icc->inference->p, FUpper(icc->inference->f, 1, 1));
+  ExpectNotComputable(icc->inference->interval, "a bound of F quantiles beyond every double");
 }
 
 TEST(StatsIcc, DegenerateInputIsNotComputable) {

@@ -8,12 +8,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <set>
 
 #include "data/data_file_reader.h"
 #include "params/spec_file.h"
+#include "tables/kept_table.h"
 #include "tables/table_builder.h"
 #include "tables/table_output.h"
 #include "tables/text_tables.h"
@@ -140,7 +142,28 @@ TEST(TableNumbers, HeldAndSmallWholeTextsAreThoseOfToChars) {
   std::mt19937 random(12);
   for (int i = 0; i < 300000; ++i) {
     const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
-    ASSERT_EQ(text(Cell::Of(value)), expected(value)) << std::bit_cast<std::uint32_t>(value);
+    // A pattern of NaN or infinity is no number: an empty cell.
+    ASSERT_EQ(text(Cell::Of(value)), std::isfinite(value) ? expected(value) : "")
+        << std::bit_cast<std::uint32_t>(value);
+  }
+}
+
+// NaN and the infinities, of either precision, are empty cells: no table
+// writes "nan" or "inf", which pandas and R read as a text (or, in a sheet,
+// cannot read at all), and the texts for people show nothing either.
+TEST(TableNumbers, ANumberThatIsNotFiniteIsAnEmptyCell) {
+  const double kNotFinite[] = {NAN, -NAN, INFINITY, -INFINITY, std::numeric_limits<double>::signaling_NaN()};
+  for (double value : kNotFinite) {
+    SCOPED_TRACE(value);
+    for (const Cell cell : {Cell::Of(value), Cell::Of(static_cast<float>(value))}) {
+      EXPECT_EQ(cell.kind, Cell::Kind::Empty);
+      const Cell row[] = {cell, Cell::Of(1.5)};
+      EXPECT_EQ(TextTables::Line(row, TextFormat::Csv), ",1.5\r\n");
+      EXPECT_EQ(TextTables::Line(row, TextFormat::Tsv), "\t1.5\n");
+    }
+    const tables::KeptCell kept(value);
+    EXPECT_FALSE(kept.Number());
+    EXPECT_EQ(kept.Text(), "");
   }
 }
 
@@ -174,14 +197,34 @@ TEST(TableDates, IsoDatesWithTheCenturyPivot) {
   for (const Case& c : cases) EXPECT_EQ(IsoDate(c.stored, c.pivot), c.iso) << c.stored << " " << c.pivot;
 }
 
-TEST(TextTables, CsvQuotesOnlyWhatNeedsItAndTsvBlanksTabsAndLineEnds) {
-  const Cell row[] = {Cell::Of("plain"), Cell::Of("a,b"), Cell::Of("say \"hi\""), Cell::Of("two\r\nlines"),
-                      Cell::Of("tab\there"), Cell::None(), Cell::Of(12.5f), Cell::Of("\xC3\xBC")};
-  TextTables csv(TextFormat::Csv), tsv(TextFormat::Tsv);
-  csv.WriteRow(TableId::Sequence, row);
-  tsv.WriteRow(TableId::Sequence, row);
-  EXPECT_EQ(csv.Text(TableId::Sequence), "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\r\nlines\",tab\there,,12.5,\xC3\xBC\r\n");
-  EXPECT_EQ(tsv.Text(TableId::Sequence), "plain\ta,b\tsay \"hi\"\ttwo  lines\ttab here\t\t12.5\t\xC3\xBC\n");
+// A TSV text with a quote is quoted as CSV quotes it, so that pandas and R
+// read it back as it is (as it stands, a quote at its start made both read
+// on across tabs and lines, and R dropped quotes anywhere in it).
+TEST(TextTables, CsvAndTsvQuoteWhatNeedsItAndTsvBlanksTabsAndLineEnds) {
+  struct Case {
+    const char* text;
+    const char* csv;
+    const char* tsv;
+  } cases[] = {
+      {"plain", "plain", "plain"},
+      {"a,b", "\"a,b\"", "a,b"},
+      {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
+      {"\"A1", "\"\"\"A1\"", "\"\"\"A1\""},
+      {"\"", "\"\"\"\"", "\"\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\"", "two  lines"},
+      {"tab\there", "tab\there", "tab here"},
+      {"\"x\"\ty\n", "\"\"\"x\"\"\ty\n\"", "\"\"\"x\"\" y \""},
+      {"\xC3\xBC", "\xC3\xBC", "\xC3\xBC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Cell row[] = {Cell::Of(c.text), Cell::None(), Cell::Of(12.5f)};
+    TextTables csv(TextFormat::Csv), tsv(TextFormat::Tsv);
+    csv.WriteRow(TableId::Sequence, row);
+    tsv.WriteRow(TableId::Sequence, row);
+    EXPECT_EQ(csv.Text(TableId::Sequence), std::string(c.csv) + ",,12.5\r\n");
+    EXPECT_EQ(tsv.Text(TableId::Sequence), std::string(c.tsv) + "\t\t12.5\n");
+  }
   EXPECT_EQ(TextTables::Header(TableId::Sequence, TextFormat::Csv), "file,section,entry,subject,behaviour,behaviour_text\r\n");
   EXPECT_EQ(TextTables::Header(TableId::Transitions, TextFormat::Tsv),
             "file\tsection\tsubject\tfrom_behaviour\tfrom_text\tto_behaviour\tto_text\tcount\tprobability\texpected\t"
@@ -229,7 +272,7 @@ TEST(TextTables, AGridIsItsRowsWrittenOneByOne) {
       EXPECT_NE(text.find(",2,a;b,60.5,"), std::string::npos);
       EXPECT_NE(text.find(",2,a;b,60.7,"), std::string::npos);
     } else {
-      EXPECT_EQ(text.substr(0, text.find('\n') + 1), "F.DAT\t1\tsay \"hi\"\t1\t0\t30\t12.34\t\n");
+      EXPECT_EQ(text.substr(0, text.find('\n') + 1), "F.DAT\t1\t\"say \"\"hi\"\"\"\t1\t0\t30\t12.34\t\n");
       EXPECT_NE(text.find("\t1\t-0\t30\t"), std::string::npos);
       EXPECT_NE(text.find("\t2\ta;b\t60.5\t"), std::string::npos);
       EXPECT_NE(text.find("\t2\ta;b\t60.7\t"), std::string::npos);

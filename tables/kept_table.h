@@ -1,0 +1,65 @@
+#pragma once
+// Tables made whole before they are written (the summary's, the
+// agreement's): each cell keeps its own text, and the tables go out as CSV,
+// TSV or the sheets of one workbook through the export's writers.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tables/cell.h"
+#include "tables/text_tables.h"
+
+namespace vigilon::tables {
+
+// A cell that keeps its text, so that a row outlives what it was made of;
+// made from what it holds without a word, so that a row is written as a list.
+class KeptCell {
+ public:
+  KeptCell() = default;
+  KeptCell(std::int64_t value) : cell_(Cell::Of(value)) {}
+  KeptCell(double value) : cell_(Cell::Of(value)) {}
+  KeptCell(std::optional<double> value) : cell_(value ? Cell::Of(*value) : Cell::None()) {}
+  KeptCell(std::string text);
+  KeptCell(const char* text) : KeptCell(std::string(text)) {}
+
+  // The cell, its text a view of the one kept here.
+  Cell View() const;
+  // A number's value; nothing for a text or no value.
+  std::optional<double> Number() const;
+  // As a table writes it, unquoted: a number's shortest text, a text as it is.
+  std::string Text() const;
+
+ private:
+  Cell cell_;
+  std::string text_;
+};
+
+using KeptRow = std::vector<KeptCell>;
+
+struct KeptTable {
+  std::string name;  // the file name without extension, the sheet name
+  std::vector<std::string> columns;
+  std::vector<KeptRow> rows;
+};
+
+// The header line and the rows.
+std::string TableText(const KeptTable& table, TextFormat format);
+// The same, handed to `write` a megabyte or so at a time, `between` called
+// before each piece but the last (a caller's check for an interrupt).
+void WriteTableText(const KeptTable& table, TextFormat format, const std::function<void(std::string_view)>& write,
+                    const std::function<void()>& between);
+
+// The tables as a workbook written to `path`: a sheet each, then the sheet
+// "about". TableError when it cannot be written. `between`, when given, is
+// called every few thousand rows and once the workbook is closed.
+void WriteWorkbook(const std::string& path, std::span<const KeptTable* const> tables,
+                   std::vector<std::pair<std::string, std::string>> about,
+                   const std::function<void()>& between = nullptr);
+
+}  // namespace vigilon::tables
