@@ -63,6 +63,15 @@ TEST(Commands, AppendingOverAnEndOfFileMarkIsOneRule) {
   EXPECT_EQ(first.files["R.TXT"], one.files["R.TXT"]);
   EXPECT_EQ(first.files["R.TXT"].rfind("OLD\r\n", 0), 0u);
   EXPECT_EQ(first.files["R.TXT"].find('\x1a'), std::string::npos) << "written over the mark";
+  // Job 2 opens the new file for each source, merge --append once: the same
+  // bytes, an empty source first or not.
+  for (const std::string& a : {std::string(), std::string("X\r\n")}) {
+    std::map<std::string, std::string> sources = {{"A.DAT", a}, {"B.DAT", "Y\r\n"}, {"R.TXT", old}};
+    BinaryRun job2 = RunBinary("2\rA.DAT\rB.DAT\r\rR.TXT\r\r\r\r\r\r", sources);
+    CommandResult merged = RunCommand("merge -q --append -o R.TXT A.DAT B.DAT", {sources});
+    EXPECT_EQ(merged.files["R.TXT"], job2.files["R.TXT"]) << "first source: " << a.size() << " bytes";
+    EXPECT_EQ(merged.files["R.TXT"], "OLD\r\n" + a + "Y\r\n");
+  }
 }
 
 TEST(Commands, ReportIsJob3sFile) {
