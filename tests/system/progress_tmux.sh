@@ -114,6 +114,10 @@ run quiet "'$binary' report -q --jobs 1 -o QUIET.PRN ${names[*]:0:4}"
 if [ -s "screen-quiet" ]; then fail "quiet: the screen holds:"; cat "screen-quiet"; fi
 [ -s QUIET.PRN ] || fail "quiet: no report written"
 
+# The output itself on the terminal: no progress line breaks into it.
+run samescreen "'$binary' report --jobs 1 ${names[*]:0:4}"
+if [ -s "lines-samescreen" ]; then fail "samescreen: a progress line among the report on the terminal"; fi
+
 # Help in a pane of 120 columns is wrapped to them: as with COLUMNS=120,
 # and no line longer.
 tmux -L "$socket" -f /dev/null new-session -d -s help -x 120 -y 100 \
