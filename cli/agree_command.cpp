@@ -106,10 +106,11 @@ int RunAgree(const AgreeOptions& o) {
   std::unique_ptr<TableSet> outputs;
   if (!o.output.empty()) {
     try {
-      const std::string extension = form == Form::Tsv ? ".tsv" : ".csv";
-      outputs = std::make_unique<TableSet>(o.output, form == Form::Xlsx,
-                                           std::vector<std::string>{"agreement" + extension, "unpaired" + extension},
-                                           o.force);
+      const tables::ExportFormat format = form == Form::Xlsx  ? tables::ExportFormat::Xlsx
+                                          : form == Form::Tsv ? tables::ExportFormat::Tsv
+                                                              : tables::ExportFormat::Csv;
+      const std::vector<std::string> names(std::begin(agreement::kTableNames), std::end(agreement::kTableNames));
+      outputs = std::make_unique<TableSet>(o.output, format, names, o.force);
     } catch (const Failure& failure) {
       run.Tell(failure);
       return kExitFailed;
@@ -264,6 +265,7 @@ int RunAgree(const AgreeOptions& o) {
                       {"paired_sessions", std::to_string(results.pairedSessions)}});
       run.summary().bytesWritten = outputs->BytesWritten();
       run.summary().where = outputs->Where();
+      outputs->RemoveEarlier(run);
     } else {
       std::string bytes;
       if (form == Form::People) {
@@ -317,7 +319,9 @@ void AddAgreeCommand(CLI::App& app, CommandAction& chosen) {
                       "csv, tsv: the folder of the tables (DIR/agreement.csv, DIR/unpaired.csv; made, with the "
                       "folders above it, when missing); xlsx: the workbook")
       ->type_name("PATH");
-  command->add_flag("--force", o->force, "replace outputs that exist");
+  command->add_flag("--force", o->force,
+                    "replace outputs that exist; in a folder of tables, also remove the earlier ones this run does "
+                    "not write (it may hold nothing else)");
   AddCommonOptions(*command, o->common);
   command->add_option("DATA", o->data, "the first observer's data file, then the second's")
       ->required()

@@ -93,6 +93,8 @@ class CommandRun {
   void Tell(const std::string& line);
   // One line on standard error that fails nothing (a warning, a note).
   void Note(const std::string& line);
+  // Whether a failure was told: the status will be 1.
+  bool Failed() const { return failed_; }
   // A progress line over these input files (wiped before every told line;
   // none when the output is standard output on a terminal).
   std::unique_ptr<Progress> MakeProgress(const std::vector<std::string>& paths, Progress::Labels labels = {"files", "sessions"});

@@ -57,7 +57,7 @@ int RunExport(const ExportOptions& o) {
   CommandRun run("export", o.common);
   const tables::ExportFormat format = FormatOf(o);
   std::string path = o.output;
-  if (path.empty()) path = format == tables::ExportFormat::Xlsx ? "export.xlsx" : ".";
+  if (path.empty() && format == tables::ExportFormat::Xlsx) path = "export.xlsx";
   std::unique_ptr<TableFiles> output;
   try {
     output = std::make_unique<TableFiles>(format, path, o.force, o.pooled);
@@ -186,6 +186,7 @@ int RunExport(const ExportOptions& o) {
   }
   run.summary().bytesWritten = output->BytesWritten();
   run.summary().where = output->Where();
+  output->RemoveEarlier(run);
   return run.Finish(nullptr);
 }
 
@@ -209,7 +210,9 @@ void AddExportCommand(CLI::App& app, CommandAction& chosen) {
                       "with the folders above it, when missing); "
                       "xlsx: the workbook (default: export.xlsx)")
       ->type_name("PATH");
-  command->add_flag("--force", o->force, "replace outputs that exist");
+  command->add_flag("--force", o->force,
+                    "replace outputs that exist; in a folder named with -o, also remove the earlier tables this run "
+                    "does not write (it may hold nothing else)");
   // A bin is whole seconds, 1 up to the longest test a header can hold (999
   // minutes); whether it is a whole number of a file's accumulation
   // intervals is told for each file.

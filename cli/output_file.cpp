@@ -154,14 +154,16 @@ std::string OutputFile::State() const {
 
 std::string OutputFile::Where() const { return file_->Path() + " (" + State() + ")"; }
 
+std::string ReplacedOf(size_t replaced, size_t count) {
+  return replaced == 0 ? "new" : replaced == count ? "replaced" : std::to_string(replaced) + " replaced";
+}
+
 std::string WhereOfSet(const std::string& path, bool oneFile, const std::vector<std::unique_ptr<OutputFile>>& files) {
   if (oneFile) return path + " (" + (files.empty() ? std::string("new") : files.front()->State()) + ")";
   size_t replaced = 0;
   for (const auto& file : files) replaced += file->State() == "replaced";
-  const std::string state = replaced == 0               ? "new"
-                            : replaced == files.size() ? "replaced"
-                                                       : std::to_string(replaced) + " replaced";
-  return path + " (" + std::to_string(files.size()) + (files.size() == 1 ? " file, " : " files, ") + state + ")";
+  return path + " (" + std::to_string(files.size()) + (files.size() == 1 ? " file, " : " files, ") +
+         ReplacedOf(replaced, files.size()) + ")";
 }
 
 }  // namespace vigilon::cli

@@ -98,6 +98,10 @@ class OutputFile : public Output {
   std::unique_ptr<PublishedFile> file_;
 };
 
+// What became of `count` outputs of which `replaced` replaced a file of
+// their name: "new", "replaced" or "2 replaced".
+std::string ReplacedOf(size_t replaced, size_t count);
+
 // What a set of outputs under one name says in a run's summary: "FILE.xlsx
 // (replaced)" for one file, "DIR (5 files, new)" for a folder of them.
 std::string WhereOfSet(const std::string& path, bool oneFile, const std::vector<std::unique_ptr<OutputFile>>& files);

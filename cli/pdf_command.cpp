@@ -182,7 +182,7 @@ int RunPdf(const PdfOptions& o) {
                                oneDocument ? std::function<void()>([&] { one->End(); }) : nullptr, o.output))
     return *ended;
   return FinishDrawing(run, one ? &one->output() : nullptr, one ? one->Pages() : 0, beside, [&](size_t count) {
-    return Counted(count, "PDF file", "PDF files") + " beside the reports (new), " +
+    return Counted(count, "PDF file", "PDF files") + " beside the reports (" + beside.State() + "), " +
            Counted(beside.Pages(), "page", "pages");
   });
 }

@@ -41,6 +41,9 @@ struct FilePlots {
   std::vector<FinishedOutput> outputs;
 };
 
+// The formats of images, each an extension of its own.
+constexpr const char* kImageFormats[] = {"png", "svg"};
+
 // A session's image in the folder: DATA-NNNN.FORMAT, NNNN the record's
 // position in its file.
 std::string ImageName(const std::string& folder, const std::string& dataPath, long position,
@@ -48,6 +51,27 @@ std::string ImageName(const std::string& folder, const std::string& dataPath, lo
   char number[16];
   std::snprintf(number, sizeof number, "-%04ld.", position);
   return NamedInFolder(folder, dataPath, number + format);
+}
+
+// A group plot's image in the folder: by-KEY-MEASURE.FORMAT.
+std::string GroupImageName(const std::string& key, const std::string& measure, const std::string& format) {
+  return "by-" + key + "-" + measure + "." + format;
+}
+
+// Whether a name in the images' folder is one that plot gives an image,
+// of any data file, key, measure or format.
+bool IsPlotImageName(const std::string& name) {
+  for (const std::string format : kImageFormats) {
+    if (!name.ends_with("." + format)) continue;
+    const std::string stem = name.substr(0, name.size() - format.size() - 1);
+    const size_t dash = stem.rfind('-');
+    const std::string number = dash == std::string::npos ? "" : stem.substr(dash + 1);
+    if (dash > 0 && number.size() >= 4 && number.find_first_not_of("0123456789") == std::string::npos) return true;
+    for (const char* key : render::kGroupKeyNames)
+      for (const render::GroupMeasure& measure : render::GroupMeasures())
+        if (name == GroupImageName(key, measure.name, format)) return true;
+  }
+  return false;
 }
 
 // What a session is drawn from: the program's study, record and file.
@@ -74,7 +98,7 @@ void Drawing(const std::string& path, const Draw& draw) {
 // measure. Each worker takes its file's values; the delivery adds them to
 // the plot in argument order, so the dots stand where they stand whatever
 // --jobs is; the plot is drawn once every file is in.
-int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, OutputFolder* folder) {
+int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, CommandFolder* folder) {
   const bool pdf = o.format == "pdf";
   const render::ImageFormat format = ImageFormatOf(o.format);
   const render::GroupKey key = *render::GroupKeyNamed(o.by);
@@ -155,7 +179,7 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Out
     std::vector<FinishedOutput> images;
     for (size_t m = 0; m < measures.size(); ++m) {
       CheckInterrupt();
-      auto file = NewOutputFile(o.output + "/by-" + o.by + "-" + measures[m]->name + "." + o.format, o.force);
+      auto file = NewOutputFile(NamedInFolder(o.output, GroupImageName(o.by, measures[m]->name, o.format), ""), o.force);
       render::GroupPlotImage(*plot, m, paper, format, SinkTo(*file), render::PixelsPerPoint(o.dpi));
       file->Seal();
       images.push_back(FinishedOutput{std::move(file), 1});
@@ -163,11 +187,12 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Out
     files.Adopt(std::move(images));
   };
   if (auto ended = DrawInOrder(run, o.data.size(), work, deliver, *progress, endDocument, o.output)) return *ended;
-  const int status = FinishDrawing(run, output.get(), pages, files, [&](size_t count) {
-    return Counted(count, o.format + " file", o.format + " files") + " in " + o.output + " (new)";
-  });
-  if (folder && files.Count() > 0) folder->Keep();
-  return status;
+  return FinishDrawing(
+      run, output.get(), pages, files,
+      [&](size_t count) {
+        return Counted(count, o.format + " file", o.format + " files") + " in " + o.output + " (" + files.State() + ")";
+      },
+      folder);
 }
 
 // What a worker leaves of a data file drawn on its own (a PDF beside it,
@@ -230,7 +255,7 @@ void DrawInto(OneDocument<render::SessionPlotPdf>& one, const PlotOptions& o, co
 // it is drawn; the delivery then reads it again and draws its sessions, in
 // argument order. For a PDF beside each file, or images, the worker draws
 // each session into its output as it reads.
-int RunSessionPlots(const PlotOptions& o, CommandRun& run, render::Paper paper, OutputFolder* folder) {
+int RunSessionPlots(const PlotOptions& o, CommandRun& run, render::Paper paper, CommandFolder* folder) {
   const bool pdf = o.format == "pdf";
   const bool oneDocument = pdf && !o.output.empty();
   const render::ColourScale colours = o.scale == "session" ? render::ColourScale::Session : render::ColourScale::Interval;
@@ -269,12 +294,14 @@ int RunSessionPlots(const PlotOptions& o, CommandRun& run, render::Paper paper, 
   if (auto ended = DrawInOrder(run, o.data.size(), work, deliver, *progress,
                                oneDocument ? std::function<void()>([&] { one->End(); }) : nullptr, o.output))
     return *ended;
-  const int status = FinishDrawing(run, one ? &one->output() : nullptr, one ? one->Pages() : 0, files, [&](size_t count) {
-    return Counted(count, o.format + " file", o.format + " files") +
-           (pdf ? " beside the data files (new), " + Counted(files.Pages(), "page", "pages") : " in " + o.output + " (new)");
-  });
-  if (folder && files.Count() > 0) folder->Keep();
-  return status;
+  return FinishDrawing(
+      run, one ? &one->output() : nullptr, one ? one->Pages() : 0, files,
+      [&](size_t count) {
+        return Counted(count, o.format + " file", o.format + " files") +
+               (pdf ? " beside the data files (" + files.State() + "), " + Counted(files.Pages(), "page", "pages")
+                    : " in " + o.output + " (" + files.State() + ")");
+      },
+      folder);
 }
 
 // Options that do not go together, told before anything is done.
@@ -313,8 +340,8 @@ int RunPlot(const PlotOptions& o) {
   if (!CheckFont(run)) return kExitFailed;
   // The images' folder is made when it is not there yet, and removed again
   // when the run keeps nothing in it.
-  std::unique_ptr<OutputFolder> folder;
-  if (o.format != "pdf" && !(folder = MakeOutputFolder(run, o.output))) return kExitFailed;
+  std::unique_ptr<CommandFolder> folder;
+  if (o.format != "pdf" && !(folder = MakeOutputFolder(run, o.output, o.force, IsPlotImageName))) return kExitFailed;
   if (!o.by.empty()) return RunGroupPlot(o, run, paper, folder.get());
   return RunSessionPlots(o, run, paper, folder.get());
 }
@@ -332,7 +359,9 @@ void AddPlotCommand(CLI::App& app, CommandAction& chosen) {
                       "png, svg: the folder for the images (DATA-NNNN.png, NNNN the record's position), made with "
                       "the folders above it when missing")
       ->type_name("PATH");
-  command->add_flag("--force", o->force, "replace outputs that exist");
+  command->add_flag("--force", o->force,
+                    "replace outputs that exist; in the images' folder, also remove the earlier images this run does "
+                    "not draw (it may hold nothing else)");
   command->add_option("--format", o->format, "pdf (default), png or svg")
       ->transform(CLI::IsMember({"pdf", "png", "svg"}, CLI::ignore_case))
       ->type_name("FORMAT");

@@ -124,6 +124,8 @@ void OutputSet::CommitAll(CommandRun& run) {
       }
       for (const FinishedOutput& output : group) {
         ++committed_;
+        replaced_ += output.file->State() == "replaced";
+        paths_.push_back(output.file->Path());
         bytes_ += output.file->BytesWritten();
         pages_ += static_cast<std::uint64_t>(output.pages);
       }
@@ -176,7 +178,7 @@ std::optional<int> DrawInOrder(CommandRun& run, size_t count, const std::functio
 }
 
 int FinishDrawing(CommandRun& run, OutputFile* document, int pages, OutputSet& files,
-                  const std::function<std::string(size_t)>& filesWhere) {
+                  const std::function<std::string(size_t)>& filesWhere, CommandFolder* folder) {
   if (run.NothingSelected()) return run.Finish(nullptr);
   if (document) {
     // Without a page the document is not written at all.
@@ -191,6 +193,10 @@ int FinishDrawing(CommandRun& run, OutputFile* document, int pages, OutputSet& f
   }
   run.summary().bytesWritten = files.Bytes();
   if (files.Count() > 0) run.summary().where = filesWhere(files.Count());
+  if (folder) {
+    if (files.Count() > 0) folder->Keep();
+    folder->RemoveEarlier(run, files.Paths());
+  }
   return run.Finish(nullptr);
 }
 

@@ -85,9 +85,14 @@ class OutputSet {
   size_t Count() const { return committed_; }
   std::uint64_t Bytes() const { return bytes_; }
   std::uint64_t Pages() const { return pages_; }
+  const std::vector<std::string>& Paths() const { return paths_; }
+  // For the summary: "new", "replaced" or "2 replaced".
+  std::string State() const { return ReplacedOf(replaced_, committed_); }
 
  private:
   std::vector<std::vector<FinishedOutput>> groups_;
+  std::vector<std::string> paths_;
+  size_t replaced_ = 0;
   size_t committed_ = 0;
   std::uint64_t bytes_ = 0;
   std::uint64_t pages_ = 0;
@@ -176,8 +181,9 @@ std::optional<int> DrawInOrder(CommandRun& run, size_t count, const std::functio
 
 // The end of a drawing command: the one document of `pages` pages (not
 // written when it has none), or else the set of outputs, said as
-// `filesWhere` (given the number committed); the summary; the exit status.
+// `filesWhere` (given the number committed), and in their `folder` (when
+// given) kept and rid of the earlier outputs; the summary; the exit status.
 int FinishDrawing(CommandRun& run, OutputFile* document, int pages, OutputSet& files,
-                  const std::function<std::string(size_t)>& filesWhere);
+                  const std::function<std::string(size_t)>& filesWhere, CommandFolder* folder = nullptr);
 
 }  // namespace vigilon::cli

@@ -15,6 +15,15 @@ namespace vigilon::cli {
 
 namespace {
 
+// --output-dir: DIR/<data file name>.PRN for each data file.
+constexpr const char* kReportEnding = ".PRN";
+
+// Whether a name in the reports' folder is one a report of some data file
+// is given.
+bool IsReportName(const std::string& name) {
+  return name.size() > std::string_view(kReportEnding).size() && name.ends_with(kReportEnding);
+}
+
 struct ReportOptions {
   CommonOptions common;
   StudyOptions study;
@@ -31,15 +40,15 @@ int RunReport(const ReportOptions& o) {
   // --output-dir: DIR/<data file name>.PRN for each; two data files of one
   // name are refused before anything is written, and the folder is made
   // (with those above it) when missing.
-  auto ownReport = [&](const std::string& path) { return NamedInFolder(o.outputDir, path, ".PRN"); };
-  std::unique_ptr<OutputFolder> folder;
+  auto ownReport = [&](const std::string& path) { return NamedInFolder(o.outputDir, path, kReportEnding); };
+  std::unique_ptr<CommandFolder> folder;
   if (!o.outputDir.empty()) {
     if (std::optional<std::string> clash =
             OutputNameClash(o.data, ownReport, "give data files of different names, or -o FILE for one report of them")) {
       run.Tell(*clash);
       return kExitBadUse;
     }
-    if (!(folder = MakeOutputFolder(run, o.outputDir))) return kExitFailed;
+    if (!(folder = MakeOutputFolder(run, o.outputDir, o.force, IsReportName))) return kExitFailed;
   }
   std::unique_ptr<Output> output;
   if (o.outputDir.empty() && !(output = run.OpenOutput(o.output, o.append, o.force))) return kExitFailed;
@@ -90,12 +99,14 @@ int RunReport(const ReportOptions& o) {
     std::uint64_t bytes = 0;
     size_t committed = 0;
     std::map<std::string, size_t> states;  // new, replaced, appended: how many of each
+    std::vector<std::string> written;
     for (auto& file : perFile) {
       try {
         file->Commit();
         bytes += file->BytesWritten();
         ++committed;
         ++states[file->State()];
+        written.push_back(file->Path());
       } catch (const Failure& failure) {
         run.Tell(failure);
       }
@@ -109,6 +120,7 @@ int RunReport(const ReportOptions& o) {
         where += ", " + (count == committed ? state : std::to_string(count) + " " + state);
       run.summary().where = where + ")";
     }
+    folder->RemoveEarlier(run, written);
   }
   return run.Finish(output.get());
 }
@@ -130,7 +142,10 @@ void AddReportCommand(CLI::App& app, CommandAction& chosen) {
       ->excludes(out);
   CLI::Option* append =
       command->add_flag("--append", o->append, "add to an existing report file (as the menu's job 3 does)");
-  command->add_flag("--force", o->force, "replace report files that exist")->excludes(append);
+  command->add_flag("--force", o->force,
+                    "replace report files that exist; with --output-dir, also remove the earlier reports this run "
+                    "does not write (DIR may hold nothing else)")
+      ->excludes(append);
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->data);
   command->callback([o, &chosen] { chosen = [o] { return RunReport(*o); }; });

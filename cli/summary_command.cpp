@@ -139,6 +139,10 @@ struct Group {
   std::vector<size_t> n;  // values of each column
 };
 
+// The tables' names: of their files, and of the workbook's sheets.
+constexpr const char* kGroupTable = "groups";
+constexpr const char* kTestTable = "tests";
+
 // Text goes to standard output this much at a time, a signal looked for
 // before each part.
 constexpr size_t kWrittenAtOnce = 1 << 20;
@@ -204,13 +208,8 @@ int RunSummaryCommand(const SummaryOptions& o) {
   std::unique_ptr<TableSet> files;
   std::unique_ptr<Output> standard;
   try {
-    if (!o.output.empty()) {
-      const std::string extension(tables::Extension(format == tables::ExportFormat::Tsv ? tables::TextFormat::Tsv
-                                                                                       : tables::TextFormat::Csv));
-      files = std::make_unique<TableSet>(o.output, format == tables::ExportFormat::Xlsx,
-                                         std::vector<std::string>{"groups." + extension, "tests." + extension},
-                                         o.force);
-    }
+    if (!o.output.empty())
+      files = std::make_unique<TableSet>(o.output, format, std::vector<std::string>{kGroupTable, kTestTable}, o.force);
   } catch (const Failure& failure) {
     run.Tell(failure);
     return kExitFailed;
@@ -298,12 +297,12 @@ int RunSummaryCommand(const SummaryOptions& o) {
   if (summarised == 0 || run.NothingSelected()) return run.Finish(nullptr);
 
   // The group table: a row per group, behaviour and measure.
-  tables::KeptTable groupTable{"groups", by, {}};
+  tables::KeptTable groupTable{kGroupTable, by, {}};
   for (const char* column : {"behaviour", "behaviour_text", "measure", "n", "mean", "sd", "sem", "median", "q1", "q3",
                              "min", "max"})
     groupTable.columns.emplace_back(column);
   tables::KeptTable testTable{
-      "tests", {"behaviour", "behaviour_text", "measure", "method", "groups", "n", "statistic", "df", "p", "reason"}, {}};
+      kTestTable, {"behaviour", "behaviour_text", "measure", "method", "groups", "n", "statistic", "df", "p", "reason"}, {}};
   using tables::KeptCell;
   const size_t behaviourCount = behaviours ? behaviours->size() : 0;
   // The values of a few columns at a time, every group's: as many columns
@@ -393,6 +392,7 @@ int RunSummaryCommand(const SummaryOptions& o) {
                          about);
       run.summary().bytesWritten = files->BytesWritten();
       run.summary().where = files->Where();
+      files->RemoveEarlier(run);
     } else {
       // A piece at a time, so that a signal stops the text where a piece
       // ends, as it stops every other command's output.
@@ -445,7 +445,9 @@ void AddSummaryCommand(CLI::App& app, CommandAction& chosen) {
                       "above it, when missing); xlsx: the workbook "
                       "(default: the group table as text on standard output)")
       ->type_name("PATH");
-  command->add_flag("--force", o->force, "replace outputs that exist");
+  command->add_flag("--force", o->force,
+                    "replace outputs that exist; in a folder of tables, also remove the earlier ones this run does "
+                    "not write (it may hold nothing else)");
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->data);
   command->callback([o, &chosen] { chosen = [o] { return RunSummaryCommand(*o); }; });

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "errors/failure_policy.h"
-#include "host/folders.h"
 #include "host/spill_file.h"
 #include "tables/table_builder.h"
 
@@ -104,8 +103,14 @@ class TableFiles::DirectSpill : public tables::Spill {
   bool kept_ = false;
 };
 
+std::vector<std::string> ExportTableNames() {
+  std::vector<std::string> names;
+  for (tables::TableId table : tables::kAllTables) names.emplace_back(tables::TableName(table));
+  return names;
+}
+
 TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, bool replace, bool pooled)
-    : format_(format), path_(path) {
+    : format_(format), path_(path.empty() ? "." : path) {
   const auto mode = replace ? OutputFile::Mode::Replace : OutputFile::Mode::New;
   const std::string refusal = "give --force to replace it";
   if (format == tables::ExportFormat::Xlsx) {
@@ -118,18 +123,17 @@ TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, boo
     }
     return;
   }
-  try {
-    folder_.emplace(path, OutputFolder::Existing::AsItIs);
-  } catch (const BasicError& error) {
-    Fail(path, error);
-  }
+  // The current folder holds the data files too: --force replaces the
+  // tables there and removes nothing.
+  const std::vector<std::string> names = ExportTableNames();
+  folder_.emplace(path_, OutputFolder::Existing::AsItIs, replace && !path.empty(),
+                  [&names](const std::string& name) { return IsTableFileOf(name, names); });
   const auto text = format == tables::ExportFormat::Csv ? tables::TextFormat::Csv : tables::TextFormat::Tsv;
   // A file that cannot be begun: those begun are abandoned before the folder goes.
   std::array<tables::ByteWriter, tables::kTableCount> writers;
   for (tables::TableId table : tables::kAllTables) {
     if (table == tables::TableId::PooledTransitions && !pooled) continue;
-    const std::string name = path + "/" + std::string(tables::TableName(table)) + "." +
-                             std::string(tables::Extension(text));
+    const std::string name = path_ + "/" + TableFileName(tables::TableName(table), text);
     files_.push_back(std::make_unique<OutputFile>(name, mode, refusal));
     writers[static_cast<size_t>(tables::TableIndex(table))] = [file = files_.back().get()](std::string_view bytes) {
       file->Write(bytes);
@@ -182,6 +186,13 @@ void TableFiles::Commit(const tables::AboutItems& about) {
   for (auto& file : files_) file->Seal();
   for (auto& file : files_) file->Commit();
   if (folder_) folder_->Keep();
+}
+
+void TableFiles::RemoveEarlier(CommandRun& run) {
+  if (!folder_) return;
+  std::vector<std::string> written;
+  for (const auto& file : files_) written.push_back(file->Path());
+  folder_->RemoveEarlier(run, written);
 }
 
 std::uint64_t TableFiles::BytesWritten() const {

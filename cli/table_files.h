@@ -18,11 +18,16 @@
 
 namespace vigilon::cli {
 
+// The names of the export's tables, of every table it can write.
+std::vector<std::string> ExportTableNames();
+
 class TableFiles {
  public:
-  // Throws a Failure when an output exists (unless `replace`) or cannot be
-  // made.
-  // With `pooled`, the pooled transitions are a table of their own too.
+  // `path`: the folder of CSV or TSV tables (empty: the current folder) or
+  // the workbook. Throws a Failure when an output exists (unless `replace`:
+  // --force) or cannot be made, or the folder holds what is in the way
+  // (cli/output_folder.h). With `pooled`, the pooled transitions are a
+  // table of their own too.
   TableFiles(tables::ExportFormat format, const std::string& path, bool replace, bool pooled = false);
   ~TableFiles();
   TableFiles(const TableFiles&) = delete;
@@ -34,6 +39,9 @@ class TableFiles {
   void Add(tables::FileRows& rows);
   // Completes the output and puts it into place. Throws a Failure.
   void Commit(const tables::AboutItems& about);
+  // Once committed: the folder's earlier tables that this run did not write
+  // again removed (CommandFolder::RemoveEarlier).
+  void RemoveEarlier(CommandRun& run);
 
   // Where the long tables of the data file of position `index` wait until
   // it has been read whole (CSV and TSV): the outputs themselves while it is
@@ -70,7 +78,7 @@ class TableFiles {
   std::string path_;
   // Removed again, when this made it, unless committed: after the files,
   // which go first (abandoned unless committed).
-  std::optional<OutputFolder> folder_;
+  std::optional<CommandFolder> folder_;
   std::vector<std::unique_ptr<OutputFile>> files_;
   std::unique_ptr<tables::TableOutput> text_;
   std::unique_ptr<Workbook> workbook_;

@@ -42,22 +42,32 @@ void WorkbookScratch::CopyInto(const std::function<void(std::string_view)>& writ
   }
 }
 
-TableSet::TableSet(std::string path, bool workbook, const std::vector<std::string>& fileNames, bool replace)
-    : path_(std::move(path)), workbook_(workbook) {
+std::string TableFileName(std::string_view table, tables::TextFormat format) {
+  return std::string(table) + "." + std::string(tables::Extension(format));
+}
+
+bool IsTableFileOf(const std::string& name, const std::vector<std::string>& names) {
+  for (const std::string& table : names)
+    for (const tables::TextFormat format : {tables::TextFormat::Csv, tables::TextFormat::Tsv})
+      if (name == TableFileName(table, format)) return true;
+  return false;
+}
+
+TableSet::TableSet(std::string path, tables::ExportFormat format, const std::vector<std::string>& names,
+                   bool replace)
+    : path_(std::move(path)), workbook_(format == tables::ExportFormat::Xlsx) {
   const auto mode = replace ? OutputFile::Mode::Replace : OutputFile::Mode::New;
   const std::string refusal = "give --force to replace it";
   if (workbook_) {
     files_.push_back(std::make_unique<OutputFile>(path_, mode, refusal));
     return;
   }
-  try {
-    folder_.emplace(path_, OutputFolder::Existing::AsItIs);
-  } catch (const BasicError& error) {
-    Fail(path_, error);
-  }
+  folder_.emplace(path_, OutputFolder::Existing::AsItIs, replace,
+                  [&names](const std::string& name) { return IsTableFileOf(name, names); });
+  const auto text = format == tables::ExportFormat::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv;
   // A file that cannot be begun: those begun are abandoned before the folder goes.
-  for (const std::string& name : fileNames)
-    files_.push_back(std::make_unique<OutputFile>(path_ + "/" + name, mode, refusal));
+  for (const std::string& table : names)
+    files_.push_back(std::make_unique<OutputFile>(path_ + "/" + TableFileName(table, text), mode, refusal));
 }
 
 TableSet::~TableSet() = default;
@@ -92,6 +102,13 @@ void TableSet::Commit() {
   for (auto& file : files_) file->Seal();
   for (auto& file : files_) file->Commit();
   if (folder_) folder_->Keep();
+}
+
+void TableSet::RemoveEarlier(CommandRun& run) {
+  if (!folder_) return;
+  std::vector<std::string> written;
+  for (const auto& file : files_) written.push_back(file->Path());
+  folder_->RemoveEarlier(run, written);
 }
 
 std::uint64_t TableSet::BytesWritten() const {

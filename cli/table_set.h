@@ -1,9 +1,10 @@
 #pragma once
 // The outputs of a command that writes tables of its own: for CSV and TSV a
-// folder (made when missing, removed again when the run does not commit)
-// with a file for each table, for XLSX one workbook. Each is written beside
-// its final name, an existing one is refused unless it may be replaced, and
-// all are put into place together once all are on the disk.
+// folder (made when missing, removed again when the run does not commit;
+// cli/output_folder.h) with a file for each table, for XLSX one workbook.
+// Each is written beside its final name, an existing one is refused unless
+// it may be replaced, and all are put into place together once all are on
+// the disk.
 
 #include <cstdint>
 #include <functional>
@@ -15,11 +16,19 @@
 #include <vector>
 
 #include "cli/output_file.h"
-#include "host/folders.h"
+#include "cli/output_folder.h"
 #include "host/scratch_file.h"
+#include "tables/file_rows.h"
 #include "tables/kept_table.h"
+#include "tables/text_tables.h"
 
 namespace vigilon::cli {
+
+// A table's file in a folder of tables: its name, then .csv or .tsv.
+std::string TableFileName(std::string_view table, tables::TextFormat format);
+// Whether a name in a folder of tables is the file of one of `names` in
+// either text format.
+bool IsTableFileOf(const std::string& name, const std::vector<std::string>& names);
 
 // A file of the temporary folder (TMPDIR, else /tmp) that the workbook
 // library writes by its name (host/scratch_file.h). Throws a Failure
@@ -40,9 +49,10 @@ class WorkbookScratch {
 
 class TableSet {
  public:
-  // `workbook`: one XLSX file at `path`; else the folder `path` with a file
-  // of each of `fileNames` (names with their extension).
-  TableSet(std::string path, bool workbook, const std::vector<std::string>& fileNames, bool replace);
+  // XLSX: one workbook at `path`; else the folder `path` with a file of
+  // each of the tables `names`, the place of each its index for File.
+  // `replace`: --force.
+  TableSet(std::string path, tables::ExportFormat format, const std::vector<std::string>& names, bool replace);
   ~TableSet();
   TableSet(const TableSet&) = delete;
   TableSet& operator=(const TableSet&) = delete;
@@ -59,6 +69,9 @@ class TableSet {
                    const std::vector<std::pair<std::string, std::string>>& about);
   // Every file on the disk, then every one into place.
   void Commit();
+  // Once committed: the folder's earlier tables that this run did not write
+  // again removed (CommandFolder::RemoveEarlier).
+  void RemoveEarlier(CommandRun& run);
 
   std::uint64_t BytesWritten() const;
   // For the summary: "DIR (2 files, new)" or "FILE.xlsx (new)".
@@ -69,7 +82,7 @@ class TableSet {
   bool workbook_;
   // Removed again, when this made it, unless committed: after the files,
   // which go first (abandoned unless committed).
-  std::optional<OutputFolder> folder_;
+  std::optional<CommandFolder> folder_;
   std::vector<std::unique_ptr<OutputFile>> files_;
 };
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -31,6 +32,39 @@ int SyncFolder(const std::string& folder) {
   const int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
   close(fd);
   return error;
+}
+
+FolderContents ContentsOfFolder(const std::string& folder) {
+  FolderContents contents;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir) return contents;
+  while (const dirent* entry = readdir(dir.get())) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    struct stat info;
+    const bool looked = fstatat(dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!looked && errno == ENOENT) continue;  // gone since it was listed
+    if (looked && S_ISREG(info.st_mode))
+      contents.files.emplace_back(entry->d_name, FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                                              static_cast<std::uint64_t>(info.st_ino)});
+    else
+      contents.others.emplace_back(entry->d_name);  // a folder, a link, a device, or one that cannot be looked at
+  }
+  std::sort(contents.files.begin(), contents.files.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(contents.others.begin(), contents.others.end());
+  return contents;
+}
+
+bool RemoveIfStill(const std::string& path, const FileIdentity& identity) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0) {
+    const FileIdentity now{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    if (!S_ISREG(info.st_mode) || now != identity) return false;
+    if (unlink(path.c_str()) == 0) return true;
+  }
+  const int error = errno;
+  if (error == ENOENT) return false;
+  throw BasicError{FileErrorCode(error), {}, error};
 }
 
 namespace {

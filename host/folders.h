@@ -3,7 +3,10 @@
 // files.
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "files/file_system.h"
 
 namespace vigilon {
 
@@ -15,6 +18,21 @@ std::vector<std::string> NamesInFolder(const std::string& folder);
 // in it): 0, or the error. File systems that cannot sync a folder say
 // EINVAL; that is no failure.
 int SyncFolder(const std::string& folder);
+
+// What a folder holds, each entry as it is itself (a link not followed),
+// by name: its regular files with the file each is, and the names of
+// everything else (a folder, a link, a device). Nothing when it cannot be
+// read.
+struct FolderContents {
+  std::vector<std::pair<std::string, FileIdentity>> files;
+  std::vector<std::string> others;
+};
+FolderContents ContentsOfFolder(const std::string& folder);
+
+// Removes the file at `path` when it is still the regular file `identity`,
+// never what has taken its name since. Whether it was removed (not when it
+// is gone or another file now); throws BasicError when it cannot be.
+bool RemoveIfStill(const std::string& path, const FileIdentity& identity);
 
 // A folder a command puts its files in: made when it is missing, with every
 // missing folder above it (as mkdir -p does), and when this goes (unless

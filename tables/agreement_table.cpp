@@ -76,7 +76,7 @@ std::string Fixed(const KeptCell& cell, int decimals = 4) {
 }  // namespace
 
 KeptTable AgreementTable(const AgreementResults& results, const BehaviourNames& names) {
-  KeptTable table{"agreement", kAgreementColumns, {}};
+  KeptTable table{kTableNames[0], kAgreementColumns, {}};
   for (const BehaviourAgreement& b : results.behaviours) {
     StatisticRow icc("icc", b.behaviour, results.pairedIntervals);
     if (b.icc) {
@@ -125,7 +125,7 @@ KeptTable AgreementTable(const AgreementResults& results, const BehaviourNames& 
 }
 
 KeptTable UnpairedTable() {
-  return {"unpaired", {"file", "record", "subject", "date", "time", "intervals", "reason"}, {}};
+  return {kTableNames[1], {"file", "record", "subject", "date", "time", "intervals", "reason"}, {}};
 }
 
 KeptRow UnpairedRow(const std::string& file, const SessionId& session, int intervals, const std::string& reason) {

@@ -13,6 +13,9 @@
 
 namespace vigilon::agreement {
 
+// The tables' names, the agreement's first.
+inline constexpr const char* kTableNames[] = {"agreement", "unpaired"};
+
 // One behaviour's name for the tables (UTF-8), by its number 1..B.
 using BehaviourNames = std::vector<std::string>;  // [0] unused
 

@@ -116,6 +116,39 @@ TEST(Folders, NamesAreListedAsTheFileSystemSpellsThem) {
   EXPECT_TRUE(NamesInFolder(dir.path + "/SPEC.DOC").empty());
 }
 
+TEST(Folders, ContentsAreRegularFilesByIdentityAndAllElseByName) {
+  TempDir dir;
+  dir.Write("b.csv", "x");
+  dir.Write("a.csv", "x");
+  ASSERT_EQ(mkdir((dir.path + "/sub").c_str(), 0777), 0);
+  ASSERT_EQ(symlink("a.csv", (dir.path + "/link.csv").c_str()), 0);
+  const FolderContents contents = ContentsOfFolder(dir.path);
+  ASSERT_EQ(contents.files.size(), 2u);
+  EXPECT_EQ(contents.files[0].first, "a.csv");
+  EXPECT_EQ(contents.files[1].first, "b.csv");
+  EXPECT_EQ(contents.files[0].second, *IdentityOf(dir.path + "/a.csv"));
+  EXPECT_EQ(contents.others, (std::vector<std::string>{"link.csv", "sub"}));
+  EXPECT_TRUE(ContentsOfFolder(dir.path + "/missing").files.empty());
+}
+
+TEST(Folders, AFileIsRemovedOnlyWhileItIsStillTheFileLookedAt) {
+  TempDir dir;
+  const std::string path = dir.Write("old.png", "earlier");
+  const FileIdentity earlier = *IdentityOf(path);
+  // Another file under the name since (written beside, renamed over it): kept.
+  dir.Write("new.png", "another");
+  ASSERT_EQ(rename((dir.path + "/new.png").c_str(), path.c_str()), 0);
+  EXPECT_FALSE(RemoveIfStill(path, earlier));
+  EXPECT_EQ(dir.Read("old.png"), "another");
+  EXPECT_TRUE(RemoveIfStill(path, *IdentityOf(path)));
+  EXPECT_FALSE(IdentityOf(path));
+  EXPECT_FALSE(RemoveIfStill(path, earlier));  // gone already
+  // A folder of the file's name is never removed.
+  ASSERT_EQ(mkdir(path.c_str(), 0777), 0);
+  EXPECT_FALSE(RemoveIfStill(path, *IdentityOf(path)));
+  EXPECT_TRUE(IdentityOf(path));
+}
+
 TEST(OutputFolder, MadeWhenMissingAndRemovedAgainOnlyWhenMadeEmptyAndNotKept) {
   TempDir dir;
   const std::string path = dir.path + "/out";

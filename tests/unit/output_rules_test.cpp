@@ -102,12 +102,15 @@ TEST(OutputForce, AnExistingOutputIsRefusedAsItWasAndReplacedWithForce) {
       {"report --output-dir OUT D.DAT", "to OUT (1 file, replaced)"},
       {"export --format xlsx -o T D.DAT", "to T (replaced)"},
       {"summary --format xlsx -o T D.DAT", "to T (replaced)"},
-      {"summary --format csv -o OUT D.DAT", "to OUT (2 files, new)"},
+      {"summary --format csv -o SUM D.DAT", "to SUM (2 files, new)"},
+      {"plot --format png -o IMG D.DAT", "to 2 png files in IMG (1 replaced)"},
+      {"plot --format svg -o IMG D.DAT", "to 2 svg files in IMG (new), 1 earlier output removed"},
   };
   for (const Told& t : told) {
     std::map<std::string, std::string> files = Study();
     files["T"] = "MINE";
     files["OUT/D.DAT.PRN"] = "MINE";
+    files["IMG/D.DAT-0001.png"] = "MINE";
     CommandResult run = RunCommand(t.args + " --force --verbose", {files});
     EXPECT_EQ(run.status, 0) << t.args << "\n" << run.err;
     EXPECT_NE(run.err.find(t.where + "\n"), std::string::npos) << t.args << "\n" << run.err;
@@ -120,6 +123,138 @@ TEST(OutputForce, AnExistingOutputIsRefusedAsItWasAndReplacedWithForce) {
     CommandResult run = RunCommand(both, {Study()});
     EXPECT_EQ(run.status, 2) << both;
     EXPECT_NE(run.err.find("excludes"), std::string::npos) << run.err;
+  }
+}
+
+// The files of `files` in the folder `folder`, by their names in it.
+std::map<std::string, std::string> FilesIn(const std::map<std::string, std::string>& files, const std::string& folder) {
+  std::map<std::string, std::string> in;
+  for (const auto& [path, bytes] : files)
+    if (path.starts_with(folder + "/")) in[path.substr(folder.size() + 1)] = bytes;
+  return in;
+}
+
+TEST(OutputForce, AFolderReplacedWithForceHoldsThisRunsOutputsAlone) {
+  // What an earlier run left in the folder (older data, another format,
+  // other tables or measures), and what the folder holds after the run.
+  struct Case {
+    std::string args;
+    std::vector<std::string> earlier, after;
+    std::string where;
+  } cases[] = {
+      {"plot --format png -o O D.DAT",
+       {"D.DAT-0001.png", "D.DAT-0003.png", "E.DAT-0001.svg", "by-subject-frequency.png"},
+       {"D.DAT-0001.png", "D.DAT-0002.png"},
+       "to 2 png files in O (1 replaced), 3 earlier outputs removed"},
+      {"plot --by condition --format svg -o O D.DAT",
+       {"D.DAT-0001.png", "by-condition-frequency.svg", "by-condition-total_s.svg"},
+       {"by-condition-total_s.svg"},
+       "to 1 svg file in O (replaced), 2 earlier outputs removed"},
+      {"export -o O D.DAT",
+       {"transitions_pooled.csv", "sessions.tsv"},
+       {"columns.csv", "intervals.csv", "sequence.csv", "sessions.csv", "totals.csv", "transitions.csv", "wide.csv"},
+       "to O (7 files, new), 2 earlier outputs removed"},
+      {"export --format tsv --pooled -o O D.DAT",
+       {"sessions.csv", "transitions_pooled.tsv"},
+       {"columns.tsv", "intervals.tsv", "sequence.tsv", "sessions.tsv", "totals.tsv", "transitions.tsv",
+        "transitions_pooled.tsv", "wide.tsv"},
+       "to O (8 files, 1 replaced), 1 earlier output removed"},
+      {"summary --by condition -o O D.DAT", {"groups.tsv", "tests.csv"}, {"groups.csv", "tests.csv"},
+       "to O (2 files, 1 replaced), 1 earlier output removed"},
+      {"agree -o O a/D.DAT b/D.DAT", {"agreement.tsv", "unpaired.tsv"}, {"agreement.csv", "unpaired.csv"},
+       "to O (2 files, new), 2 earlier outputs removed"},
+      {"report --output-dir O D.DAT", {"E.DAT.PRN"}, {"D.DAT.PRN"}, "to O (1 file, new), 1 earlier output removed"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> files = Study();
+    for (const std::string& name : c.earlier) files["O/" + name] = "EARLIER";
+    // Without --force nothing earlier is touched: refused, or kept beside.
+    CommandResult kept = RunCommand(c.args, {files});
+    for (const std::string& name : c.earlier) EXPECT_EQ(kept.files["O/" + name], "EARLIER") << c.args << ": " << name;
+    CommandResult run = RunCommand(c.args + " --force --verbose", {files});
+    EXPECT_EQ(run.status, 0) << c.args << "\n" << run.err;
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : FilesIn(run.files, "O")) {
+      names.insert(name);
+      EXPECT_NE(bytes, "EARLIER") << c.args << ": " << name;
+    }
+    EXPECT_EQ(names, std::set<std::string>(c.after.begin(), c.after.end())) << c.args;
+    EXPECT_NE(run.err.find(c.where + "\n"), std::string::npos) << c.args << "\n" << run.err;
+  }
+}
+
+TEST(OutputForce, AFolderHoldingWhatTheCommandDoesNotWriteIsRefusedWithForce) {
+  // Beside an earlier output of the command, a name near its own, or a
+  // folder: nothing is written or removed.
+  struct Case {
+    std::string args, earlier, inTheWay, says;
+  } cases[] = {
+      {"plot --format png -o O D.DAT", "D.DAT-0003.png", "notes.txt", "no output of this command"},
+      {"plot --format png -o O D.DAT", "D.DAT-0003.png", "D.DAT-001.png", "no output of this command"},
+      {"plot --format png -o O D.DAT", "D.DAT-0003.png", "D.DAT-0001.pdf", "no output of this command"},
+      {"plot --format png -o O D.DAT", "D.DAT-0003.png", "-0001.png", "no output of this command"},
+      {"plot --format png -o O D.DAT", "D.DAT-0003.png", ".D.DAT-0001.png.partial-1-1", "no output of this command"},
+      {"plot --by condition --format png -o O D.DAT", "by-file-total_s.png", "by-condition-weight.png",
+       "no output of this command"},
+      {"plot --format png -o O D.DAT", "D.DAT-0003.png", "D.DAT-0009.png/x", "not a regular file"},
+      {"export -o O D.DAT", "wide.tsv", "sessions.xlsx", "no output of this command"},
+      {"export -o O D.DAT", "wide.tsv", "sessions.csv.old", "no output of this command"},
+      {"export -o O D.DAT", "wide.tsv", "sub/sessions.csv", "no output of this command"},
+      {"summary -o O D.DAT", "tests.tsv", "sessions.csv", "no output of this command"},
+      {"agree -o O a/D.DAT b/D.DAT", "unpaired.tsv", "groups.csv", "no output of this command"},
+      {"report --output-dir O D.DAT", "E.DAT.PRN", "D.DAT.prn", "no output of this command"},
+      {"report --output-dir O D.DAT", "E.DAT.PRN", ".PRN", "no output of this command"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> files = Study();
+    files["O/" + c.earlier] = "EARLIER";
+    files["O/" + c.inTheWay] = "MINE";
+    CommandResult run = RunCommand(c.args + " --force", {files});
+    EXPECT_EQ(run.status, 1) << c.args << " " << c.inTheWay;
+    const std::string named = "O/" + c.inTheWay.substr(0, c.inTheWay.find('/'));
+    EXPECT_NE(run.err.find(named + ": in the way: with --force the folder is to hold this run's outputs and nothing "
+                                   "else, and this is " + c.says + ": nothing written\n"),
+              std::string::npos)
+        << c.args << " " << c.inTheWay << "\n" << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_EQ(run.files, files) << c.args << " " << c.inTheWay;
+  }
+  // Of several, the first by name is named, and the others counted.
+  std::map<std::string, std::string> files = Study();
+  files["O/b"] = files["O/a"] = files["O/c/d"] = "MINE";
+  CommandResult several = RunCommand("export --force -o O D.DAT", {files});
+  EXPECT_EQ(several.status, 1);
+  EXPECT_NE(several.err.find("O/a: in the way: "), std::string::npos) << several.err;
+  EXPECT_NE(several.err.find(" (2 more in the way): nothing written\n"), std::string::npos) << several.err;
+  // The current folder, export's default, holds the data files: --force
+  // replaces the tables in it and removes nothing.
+  files = Study();
+  files["transitions_pooled.csv"] = "EARLIER";
+  CommandResult here = RunCommand("export --force D.DAT", {files});
+  EXPECT_EQ(here.status, 0) << here.err;
+  EXPECT_EQ(here.files["transitions_pooled.csv"], "EARLIER");
+  EXPECT_FALSE(here.files["sessions.csv"].empty());
+}
+
+TEST(OutputForce, ARunThatFailsRemovesNothingEarlier) {
+  // An input that fails, or none selected: the earlier output stays.
+  struct Case {
+    std::string args, earlier, told;
+  } cases[] = {
+      {"plot --format png -o O D.DAT MISSING.DAT", "E.DAT-0001.png", "MISSING.DAT: "},
+      {"plot --format png -o O --subject NOBODY D.DAT", "E.DAT-0001.png", "the filters selected none"},
+      {"export -o O D.DAT MISSING.DAT", "transitions_pooled.csv", "MISSING.DAT: "},
+      {"summary -o O --subject NOBODY D.DAT", "groups.tsv", "the filters selected none"},
+      {"report --output-dir O MISSING.DAT D.DAT", "E.DAT.PRN", "MISSING.DAT: "},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> files = Study();
+    files["O/" + c.earlier] = "EARLIER";
+    CommandResult run = RunCommand(c.args + " --force --verbose", {files});
+    EXPECT_EQ(run.status, 1) << c.args;
+    EXPECT_NE(run.err.find(c.told), std::string::npos) << c.args << "\n" << run.err;
+    EXPECT_EQ(run.files["O/" + c.earlier], "EARLIER") << c.args;
+    EXPECT_EQ(run.err.find("earlier output"), std::string::npos) << c.args << "\n" << run.err;
   }
 }
 
