@@ -50,6 +50,14 @@ void DataFileReader::Warn(long record, std::string field, std::uint64_t offset, 
   warnings_.Add(ReadingWarning{record, std::move(field), offset, std::move(reason)});
 }
 
+template <typename Field, typename Reason>
+void DataFileReader::WarnMade(long record, Field&& field, std::uint64_t offset, Reason&& reason) {
+  // A file of wrong values has a problem in every field: only those kept
+  // are described, the others counted.
+  if (!strict_ && !warnings_.KeepsMore()) return warnings_.CountOne();
+  Warn(record, field(), offset, reason());
+}
+
 void DataFileReader::JudgeHeader() {
   for (std::string& problem : HeaderProblems(record_, study_)) Warn(position_, "header", headerOffset_, std::move(problem));
   if (position_ == 1) {
@@ -194,10 +202,8 @@ class DataFileReader::ValueWatch final : public TextFiles::FieldWatch {
       ThrowMisfit(reader_.position_, field(), offset,
                   "a header line where a value was due (\"" + *headerLine +
                       "\"): the record is out of step, a line of it lost or two lines joined");
-    if (!reader_.strict_ && !reader_.warnings_.KeepsMore()) return reader_.warnings_.CountOne();
-    if (auto lines = LinesInValue(text))
-      ThrowMisfit(reader_.position_, field(), offset, *lines);
-    reader_.Warn(reader_.position_, field(), offset, OddValueReason(text, TextToNumber(text)));
+    if (auto lines = LinesInValue(text)) ThrowMisfit(reader_.position_, field(), offset, *lines);
+    reader_.WarnMade(reader_.position_, field, offset, [&] { return OddValueReason(text, TextToNumber(text)); });
   }
 
  private:
@@ -227,14 +233,11 @@ void DataFileReader::ReadJudgedValues() {
     }
   });
   JudgeValues(record_, behaviours, intervals, [&](int behaviour, int interval, const ReasonOf& reason) {
-    // A file of wrong values has a problem in every field: only those kept
-    // are described.
-    if (!strict_ && !warnings_.KeepsMore()) return warnings_.CountOne();
     const size_t at = interval == 0 ? static_cast<size_t>(behaviour - 1)
                                     : static_cast<size_t>(behaviours) +
                                           static_cast<size_t>(behaviour - 1) * static_cast<size_t>(intervals) +
                                           static_cast<size_t>(interval - 1);
-    Warn(position_, ValueField(behaviour, interval), valueOffsets_[at], reason());
+    WarnMade(position_, [&] { return ValueField(behaviour, interval); }, valueOffsets_[at], reason);
   });
 }
 
@@ -286,10 +289,10 @@ bool DataFileReader::BeginSection() {
   }
   // The first entry is a text field, which drops NUL bytes: NUL bytes over
   // the line end between two entries make them one without a trace.
-  const std::uint64_t span = files_.Position(channel_) - headerOffset_;
-  const std::string raw =
-      trap_.Run([&] { return files_.BytesAt(channel_, headerOffset_, static_cast<size_t>(std::min<std::uint64_t>(span, 4096))); });
-  if (!first.empty() && raw.find('\0') != std::string::npos)
+  const std::uint64_t span = std::min<std::uint64_t>(files_.Position(channel_) - headerOffset_, 4096);
+  if (!first.empty() &&
+      trap_.Run([&] { return files_.BytesAt(channel_, headerOffset_, static_cast<size_t>(span)); }).find('\0') !=
+          std::string::npos)
     Warn(0, SequenceEntryField(sections_ + 1, 1), headerOffset_,
          "NUL bytes in the first entry of the sequence section (read as \"" + first +
              "\"): two entries may have been joined");

@@ -135,6 +135,9 @@ class DataFileReader {
   Item Ended();
   // A warning at this place, or under Strict a misfit.
   void Warn(long record, std::string field, std::uint64_t offset, std::string reason);
+  // The same, its field and reason made only when the warning is kept.
+  template <typename Field, typename Reason>
+  void WarnMade(long record, Field&& field, std::uint64_t offset, Reason&& reason);
   // A number field of the sequence section, under the retry-or-quit form.
   std::string ReadSequenceText();
   // Under JudgeFit: judges the field that ended the records as a section's

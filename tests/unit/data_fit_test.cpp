@@ -398,6 +398,28 @@ TEST(DataFit, ARecordReadOutOfStepIsAMisfitAndSalvageKeepsTheRecordsBeforeIt) {
   }
 }
 
+// A misfit stays one however many warnings came before it (only the first
+// few warnings are described; the rest are counted).
+TEST(DataFit, AMisfitAfterManyWarningsIsStillAMisfit) {
+  std::string data;
+  for (int r = 1; r <= 12; ++r) {
+    std::string record = Rec("RAT" + std::to_string(10 + r));
+    record.replace(record.find("\r\n102\r\n") + 2, 3, "1O2");  // a warning in every record
+    data += record;
+  }
+  // Then the file converted to LF lines from inside a record's values: one
+  // value runs over them and the next header.
+  std::string tail = Rec("RAT30") + Rec("RAT31");
+  for (size_t at = tail.find("\r\n2\r\n") + 2; (at = tail.find("\r\n", at)) != std::string::npos;) tail.replace(at, 2, "\n");
+  const CommandSetup setup{.files = {{"SPEC.DOC", kSpec2}, {"D.DAT", data + tail}}};
+  const CommandResult check = RunCommand("check D.DAT", setup);
+  EXPECT_EQ(check.status, 1) << check.out;
+  EXPECT_NE(check.out.find("; does not fit SPEC.DOC: record 13,"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("the record is out of step (part of the file was converted to LF lines)"),
+            std::string::npos)
+      << check.out;
+}
+
 // Nothing selected is no success: a filter that takes no session, a file
 // without a session record, a salvage that keeps none; each says so, exits
 // 1 and writes nothing.
