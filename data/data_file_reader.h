@@ -101,16 +101,6 @@ class DataFileReader {
   long SequenceEntries() const { return sequenceEntries_; }
   long Sections() const { return sections_; }
   long AllSequenceEntries() const { return allSequenceEntries_; }
-  // Under JudgeFit: a last entry of the file cut off after its subject (the
-  // file ended where its behaviour number was due): which entry of its
-  // section, and where it starts. Odd, not a misfit.
-  struct CutEntry {
-    long section;
-    long entry;
-    std::uint64_t offset;
-  };
-  const std::optional<CutEntry>& LastEntryCut() const { return cutEntry_; }
-
   // Position of the record last decoded, from 1 (0 before the first).
   long RecordPosition() const { return position_; }
   // Where the last field read where a header was due starts.
@@ -184,6 +174,13 @@ class DataFileReader {
   std::uint64_t entryOffset_ = 0;  // where the last entry begun starts
   long sections_ = 0;
   long allSequenceEntries_ = 0;
+  // Under JudgeFit: a last entry of the file cut off after its subject (the
+  // file ended where its behaviour number was due), a warning at the end.
+  struct CutEntry {
+    long section;
+    long entry;
+    std::uint64_t offset;
+  };
   std::optional<CutEntry> cutEntry_;
 };
 

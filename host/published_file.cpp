@@ -14,6 +14,7 @@
 #include "host/errno_codes.h"
 #include "host/folders.h"
 #include "host/posix_file_system.h"
+#include "host/signals.h"
 
 namespace vigilon {
 
@@ -54,7 +55,9 @@ PublishedFile::PublishedFile(std::string path, Mode mode) : path_(std::move(path
       throw BasicError{FileErrorCode(EINVAL),
                        "it is neither a regular file, a character device nor a FIFO: refused, nothing written", 0};
     device_ = true;
-    fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    // A FIFO nobody reads yet waits here; a signal ends the wait as it ends
+    // the run.
+    while ((fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) StopIfInterrupted();
     if (fd_ < 0) Fail(errno);
     return;
   }

@@ -129,6 +129,16 @@ TEST(CommandSafety, DevicesAndFifosAreWrittenIntoAndNeverReplaced) {
     EXPECT_GT(dir.Read("GOT").size(), 100u) << "the FIFO's reader got the output";
     EXPECT_EQ(NamesInFolder(dir.path).size(), 7u) << "nothing left beside the outputs";
   }
+  // A FIFO that nobody reads: the run waits for a reader, and Ctrl-C ends
+  // the wait as it ends the run (exit status 130).
+  {
+    TempDir dir;
+    dir.Write("SPEC.DOC", kSpec2);
+    dir.Write("A.DAT", Sessions(2));
+    dir.Write("run.sh", "cd '" + dir.path + "' && mkfifo fifo && { '" + binary +
+                            "' report -q -o fifo A.DAT 2>ERR & pid=$!; sleep 0.3; kill -INT $pid; wait $pid; }\n");
+    EXPECT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str())), 130) << dir.Read("ERR");
+  }
   TempDir dir;
   dir.Write("SPEC.DOC", kSpec2);
   dir.Write("A.DAT", Sessions(2));
