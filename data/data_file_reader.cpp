@@ -50,12 +50,12 @@ void DataFileReader::Warn(long record, std::string field, std::uint64_t offset, 
   warnings_.Add(ReadingWarning{record, std::move(field), offset, std::move(reason)});
 }
 
-template <typename Field, typename Reason>
-void DataFileReader::WarnMade(long record, Field&& field, std::uint64_t offset, Reason&& reason) {
+template <typename Field, typename Offset, typename Reason>
+void DataFileReader::WarnMade(long record, Field&& field, Offset&& offset, Reason&& reason) {
   // A file of wrong values has a problem in every field: only those kept
   // are described, the others counted.
   if (!strict_ && !warnings_.KeepsMore()) return warnings_.CountOne();
-  Warn(record, field(), offset, reason());
+  Warn(record, field(), offset(), reason());
 }
 
 void DataFileReader::JudgeHeader() {
@@ -69,14 +69,12 @@ void DataFileReader::JudgeHeader() {
 }
 
 void DataFileReader::JudgeWhatFollows() {
-  const size_t values = valueOffsets_.size();
+  const int behaviours = study_.behaviourCount, intervals = state_.intervals;
   const bool atEnd = trap_.Run([&] { return files_.AtEndOfFile(channel_); });
   if (atEnd) {
-    if (values > 0 && trap_.Run([&] { return files_.ByteBefore(channel_); }) != '\n') {
-      const int behaviours = study_.behaviourCount;
-      Warn(position_, state_.intervals > 0 ? ValueField(behaviours, state_.intervals) : ValueField(behaviours, 0),
-           valueOffsets_.back(), "the file's last line has no line end: the file may have been cut short there");
-    }
+    if (behaviours > 0 && trap_.Run([&] { return files_.ByteBefore(channel_); }) != '\n')
+      Warn(position_, ValueField(behaviours, intervals), ValueOffset(behaviours, intervals),
+           "the file's last line has no line end: the file may have been cut short there");
     return;
   }
   if (trap_.Run([&] { return files_.TextFieldAhead(channel_, kShortestHeader); })) return;
@@ -203,7 +201,8 @@ class DataFileReader::ValueWatch final : public TextFiles::FieldWatch {
                   "a header line where a value was due (\"" + *headerLine +
                       "\"): the record is out of step, a line of it lost or two lines joined");
     if (auto lines = LinesInValue(text)) ThrowMisfit(reader_.position_, field(), offset, *lines);
-    reader_.WarnMade(reader_.position_, field, offset, [&] { return OddValueReason(text, TextToNumber(text)); });
+    reader_.WarnMade(reader_.position_, field, [&] { return offset; },
+                     [&] { return OddValueReason(text, TextToNumber(text)); });
   }
 
  private:
@@ -213,32 +212,33 @@ class DataFileReader::ValueWatch final : public TextFiles::FieldWatch {
 void DataFileReader::ReadJudgedValues() {
   const int behaviours = study_.behaviourCount;
   const int intervals = state_.intervals;
-  valueOffsets_.resize(static_cast<size_t>(behaviours) * (static_cast<size_t>(intervals) + 1));
   ValueWatch watch(*this);
+  valuesFrom_ = files_.Position(channel_);
   int index = 0;
   auto field = [&] {
     return watch.behaviour == 0 ? ValueField(index + 1, 0) : ValueField(watch.behaviour, index + 1);
   };
   trap_.Arm(TrapForm::IncompatibleData);
   Located(position_, field, [&] {
-    std::uint64_t* offsets = valueOffsets_.data();
-    trap_.Run([&] {
-      files_.ReadWatchedFields(channel_, record_.frequencies.data() + 1, behaviours, index, fieldOffset_, offsets, watch);
-    });
+    trap_.Run([&] { files_.ReadWatchedFields(channel_, record_.frequencies.data() + 1, behaviours, index, fieldOffset_, watch); });
     for (watch.behaviour = 1; watch.behaviour <= behaviours; ++watch.behaviour) {
       auto& seconds = record_.intervalSeconds[static_cast<size_t>(watch.behaviour)];
-      std::uint64_t* at = offsets + behaviours + static_cast<size_t>(watch.behaviour - 1) * static_cast<size_t>(intervals);
-      trap_.Run([&] { files_.ReadWatchedFields(channel_, seconds.data() + 1, intervals, index, fieldOffset_, at, watch); });
+      trap_.Run([&] { files_.ReadWatchedFields(channel_, seconds.data() + 1, intervals, index, fieldOffset_, watch); });
       for (int i = 1; i <= intervals; ++i) seconds[static_cast<size_t>(i)] /= 100.0f;
     }
   });
   JudgeValues(record_, behaviours, intervals, [&](int behaviour, int interval, const ReasonOf& reason) {
-    const size_t at = interval == 0 ? static_cast<size_t>(behaviour - 1)
-                                    : static_cast<size_t>(behaviours) +
-                                          static_cast<size_t>(behaviour - 1) * static_cast<size_t>(intervals) +
-                                          static_cast<size_t>(interval - 1);
-    WarnMade(position_, [&] { return ValueField(behaviour, interval); }, valueOffsets_[at], reason);
+    WarnMade(position_, [&] { return ValueField(behaviour, interval); },
+             [&] { return ValueOffset(behaviour, interval); }, reason);
   });
+}
+
+std::uint64_t DataFileReader::ValueOffset(int behaviour, int interval) {
+  const size_t behaviours = static_cast<size_t>(study_.behaviourCount);
+  const size_t index = interval == 0 ? static_cast<size_t>(behaviour - 1)
+                                     : behaviours + static_cast<size_t>(behaviour - 1) * static_cast<size_t>(state_.intervals) +
+                                           static_cast<size_t>(interval - 1);
+  return trap_.Run([&] { return files_.NumberFieldOffset(channel_, valuesFrom_, index); });
 }
 
 std::string DataFileReader::ReadSequenceText() {

@@ -120,14 +120,18 @@ class DataFileReader {
   // Under JudgeFit, after a record's values: the next field must be a
   // header, the start of a sequence section or the end of the file.
   void JudgeWhatFollows();
+  // Where the record's frequency b (interval 0) or interval i of behaviour
+  // b starts.
+  std::uint64_t ValueOffset(int behaviour, int interval);
   // Under JudgeFit, once at the end of the file: what its end shows.
   void JudgeEnd();
   Item Ended();
   // A warning at this place, or under Strict a misfit.
   void Warn(long record, std::string field, std::uint64_t offset, std::string reason);
-  // The same, its field and reason made only when the warning is kept.
-  template <typename Field, typename Reason>
-  void WarnMade(long record, Field&& field, std::uint64_t offset, Reason&& reason);
+  // The same, its field, place and reason made only when the warning is
+  // kept.
+  template <typename Field, typename Offset, typename Reason>
+  void WarnMade(long record, Field&& field, Offset&& offset, Reason&& reason);
   // A number field of the sequence section, under the retry-or-quit form.
   std::string ReadSequenceText();
   // Under JudgeFit: judges the field that ended the records as a section's
@@ -160,7 +164,7 @@ class DataFileReader {
   bool lastInSection_ = false;  // the last field read was a sequence section's
   ReadingWarnings warnings_;
   float firstLength_ = 0, firstInterval_ = 0;  // the first record's header
-  std::vector<std::uint64_t> valueOffsets_;    // where each value of the record starts
+  std::uint64_t valuesFrom_ = 0;               // where the record's values start
   // The section being read under JudgeFit: whether it is open, the numbers
   // read after its first entry (a subject's place when even), its first
   // field and where that field stands.

@@ -30,6 +30,9 @@ class MemoryBytes {
  public:
   explicit MemoryBytes(std::string_view bytes)
       : bytes_(bytes.substr(0, bytes.find(static_cast<char>(kEndOfFileMark)))), lfLines_(bytes_.find('\r') == bytes_.npos) {}
+  // A part of a file whose line ends the file's opening decided.
+  MemoryBytes(std::string_view bytes, bool lfLines)
+      : bytes_(bytes.substr(0, bytes.find(static_cast<char>(kEndOfFileMark)))), lfLines_(lfLines) {}
   bool LfLines() const { return lfLines_; }
   int Peek(size_t ahead = 0) const {
     return position_ + ahead < bytes_.size() ? static_cast<unsigned char>(bytes_[position_ + ahead]) : kNoByte;
@@ -39,6 +42,7 @@ class MemoryBytes {
   std::string_view Rest() const { return bytes_.substr(position_); }
   std::string_view Buffered() const { return Rest(); }
   void Skip(size_t count) { position_ += count; }
+  size_t Taken() const { return position_; }
 
  private:
   std::string_view bytes_;

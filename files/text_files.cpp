@@ -550,11 +550,11 @@ void TextFiles::ReadSingleFields(int channel, float* values, int count, int& ind
 }
 
 void TextFiles::ReadWatchedFields(int channel, float* values, int count, int& index, std::uint64_t& offset,
-                                  std::uint64_t* offsets, FieldWatch& watch) {
+                                  FieldWatch& watch) {
   ReadChannel& reader = Reader(channel);
   const bool lfLines = reader.LfLines();
   for (index = 0; index < count; ++index) {
-    offset = offsets[index] = reader.Position();
+    offset = reader.Position();
     double value;
     size_t used;
     bool plain = false;
@@ -576,6 +576,20 @@ void TextFiles::ReadWatchedFields(int channel, float* values, int count, int& in
 }
 
 int TextFiles::ByteBefore(int channel) { return Reader(channel).ByteBefore(); }
+
+std::uint64_t TextFiles::NumberFieldOffset(int channel, std::uint64_t from, size_t index) {
+  ReadChannel& reader = Reader(channel);
+  const std::uint64_t to = reader.Position();
+  if (to <= from) return from;
+  const std::string bytes = reader.BytesAt(from, static_cast<size_t>(to - from));
+  MemoryBytes in(bytes, reader.LfLines());
+  try {
+    for (size_t k = 0; k < index; ++k) ReadNumberTextFrom(in);
+  } catch (const BasicError&) {
+    // Fewer fields than that before the place: the last one's end.
+  }
+  return from + in.Taken();
+}
 
 std::optional<std::string> TextFiles::ShortFieldAhead(int channel, size_t length) {
   return ShortTextFieldAhead(Reader(channel), length);

@@ -66,16 +66,19 @@ class TextFiles {
   void ReadSingleFields(int channel, float* values, int count, int& index, std::uint64_t& offset);
   // As ReadSingleFields, for a reader that judges the file: a field that is
   // not digits alone ended by a line end or a comma is handed to `watch`
-  // after it is read, with the header line that starts at it, if one does;
-  // `offsets` gets where each field starts.
+  // after it is read, with the header line that starts at it, if one does.
   class FieldWatch {
    public:
     virtual ~FieldWatch() = default;
     virtual void OddField(int index, std::uint64_t offset, const std::string& text,
                           const std::optional<std::string>& headerLine) = 0;
   };
-  void ReadWatchedFields(int channel, float* values, int count, int& index, std::uint64_t& offset,
-                         std::uint64_t* offsets, FieldWatch& watch);
+  void ReadWatchedFields(int channel, float* values, int count, int& index, std::uint64_t& offset, FieldWatch& watch);
+  // Where number field `index` (from 0) starts, counting from the one that
+  // starts at `from`, among the fields a reading channel has read: the place
+  // of a value named after its record was read, found by reading the bytes
+  // again (for the few places told, so that none need be kept).
+  std::uint64_t NumberFieldOffset(int channel, std::uint64_t from, size_t index);
   // The byte before a reading channel's place (kNoByte at the start).
   int ByteBefore(int channel);
   // The next text field's text when it holds fewer than `length`
