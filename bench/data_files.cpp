@@ -103,6 +103,32 @@ DataFileSize WriteDataFile(const std::string& path, size_t bytes, unsigned seed,
   return size;
 }
 
+DataFileSize WriteManySubjectsFile(const std::string& path, int records, unsigned seed) {
+  std::mt19937 random(seed);
+  std::ofstream out(path, std::ios::binary);
+  DataFileSize size;
+  const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string text;
+  while (size.records < records) {
+    std::string subject(5, '0');
+    for (int n = size.records++, at = 4; at >= 0; --at, n /= 36) subject[static_cast<size_t>(at)] = digits[n % 36];
+    char header[64];
+    std::snprintf(header, sizeof header, "%s 061587 093000 %04u %u 001 060 %u ABC\r\n", subject.c_str(),
+                  200 + static_cast<unsigned>(random() % 200), static_cast<unsigned>(random() % 3),
+                  1 + static_cast<unsigned>(random() % 3));
+    text = header;
+    // Frequencies, then each behaviour's hundredths in its one interval.
+    unsigned values[kBehaviours];
+    for (unsigned& value : values) value = random() % 6001;
+    for (unsigned value : values) text += std::to_string(value > 0 ? 1 + random() % 5 : 0) + "\r\n";
+    for (unsigned value : values) text += std::to_string(value) + "\r\n";
+    out << text;
+    size.bytes += text.size();
+  }
+  if (!out) throw std::runtime_error("cannot write " + path);
+  return size;
+}
+
 size_t WriteLongHeaderFile(const std::string& path, size_t lineBytes, unsigned seed) {
   std::mt19937 random(seed);
   const std::string start = "R0001 061587 093000 0250 1 060 030 2 ";

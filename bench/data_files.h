@@ -40,6 +40,11 @@ void WriteSpecFile(const std::string& path);
 // seed.
 DataFileSize WriteDataFile(const std::string& path, size_t bytes, unsigned seed, int records = 0);
 
+// `records` short session records (a 1-minute test of one 60-second
+// interval), each of another subject (five letters and digits): as many
+// groups as sessions, for a summary by subject or a plot of each session.
+DataFileSize WriteManySubjectsFile(const std::string& path, int records, unsigned seed);
+
 // One session record whose header line is `lineBytes` long, CR LF included
 // (the characters between the condition and the observer, which no job
 // reads, fill it), with values as WriteDataFile writes them. Gives the

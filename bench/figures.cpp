@@ -48,7 +48,7 @@ void Line(const std::string& target, double figure, const char* unit, bool met, 
 // rest, and for four files at once no more than four times one file. A run
 // that did not end with status 0 meets none of the targets it is part of.
 void PrintMemoryTargets() {
-  const char* cases[] = {"20", "80", "line", "4x20"};
+  const char* cases[] = {"20", "80", "line", "4x20", "groups"};
   std::vector<std::string> commands;
   for (const std::string& name : Order()) {
     const std::string suffix = "/20/peak_MB";
@@ -60,15 +60,19 @@ void PrintMemoryTargets() {
   const double rest = Get("memory/at_rest_MB");
   std::printf("\nPeak memory of each command, MB (--jobs 1; 4 x 20 MB with --jobs 4; the program at rest %.2f MB):\n",
               rest);
-  std::printf("  %-12s %18s %18s %18s %18s\n", "command", "20 MB", "80 MB", "100 MB line", "4 x 20 MB");
+  std::printf("  %-24s %16s %16s %16s %16s %16s\n", "command", "20 MB", "80 MB", "100 MB line", "4 x 20 MB",
+              "50,000 groups");
+  // A case the command has none of did not run.
   auto peak = [](const std::string& command, const char* size) {
-    return Get(("memory/" + command + "/" + size + "/peak_MB").c_str());
+    const std::string name = "memory/" + command + "/" + size + "/peak_MB";
+    return Figures().count(name) ? Get(name.c_str()) : 0.0;
   };
   auto status = [](const std::string& command, const char* size) {
-    return static_cast<int>(Get(("memory/" + command + "/" + size + "/status").c_str()));
+    const std::string name = "memory/" + command + "/" + size + "/status";
+    return Figures().count(name) ? static_cast<int>(Get(name.c_str())) : -1;
   };
   for (const std::string& command : commands) {
-    std::printf("  %-12s", command.c_str());
+    std::printf("  %-24s", command.c_str());
     for (const char* size : cases) {
       char cell[32];
       if (status(command, size) == 0)
@@ -77,7 +81,7 @@ void PrintMemoryTargets() {
         std::snprintf(cell, sizeof cell, "did not run");
       else
         std::snprintf(cell, sizeof cell, "%.2f (exit %d)", peak(command, size), status(command, size));
-      std::printf(" %18s", cell);
+      std::printf(" %16s", cell);
     }
     std::printf("\n");
   }
@@ -104,10 +108,13 @@ void PrintMemoryTargets() {
     const double spread = std::fabs(own("80") - own("20"));
     Line(command + ": peak" + (holdsSource ? " beyond the largest source" : "") + ", 80 MB against 20 MB (within 2)",
          spread, "MB", spread <= 2.0 && note20and80.empty(), note20and80);
-    const std::string noteAll = failed(command, {"20", "80", "line"});
-    const double beyond = std::max({own("20"), own("80"), own("line")}) - rest;
-    Line(command + ": peak " + beyondWhat + ", most of 20/80 MB/line (<= 32)", beyond, "MB",
-         beyond <= 32.0 && noteAll.empty(), noteAll);
+    // The 50,000 groups where the command ran them (the pdf reads reports).
+    const bool groups = status(command, "groups") >= 0;
+    const std::string noteAll =
+        groups ? failed(command, {"20", "80", "line", "groups"}) : failed(command, {"20", "80", "line"});
+    const double beyond = std::max({own("20"), own("80"), own("line"), groups ? own("groups") : 0.0}) - rest;
+    Line(command + ": peak " + beyondWhat + ", most of 20/80 MB/line" + (groups ? "/groups" : "") + " (<= 32)", beyond,
+         "MB", beyond <= 32.0 && noteAll.empty(), noteAll);
     // --jobs 4: bounded by the jobs, not the data: the 32 MB that one job
     // may take beyond rest, shared by four (8 MB a job), and the figure of
     // one file at the side.

@@ -105,6 +105,7 @@ struct BigFiles {
     WriteDataFile(dir.path + "/D20.DAT", 20 * kMegabyte, 7);
     WriteDataFile(dir.path + "/D80.DAT", 80 * kMegabyte, 7);
     WriteLongHeaderFile(dir.path + "/LINE.DAT", 100 * kMegabyte, 7);
+    WriteManySubjectsFile(dir.path + "/G50K.DAT", 50000, 7);
     for (int copy = 1; copy <= 4; ++copy)
       std::filesystem::copy_file(dir.path + "/D20.DAT", dir.path + "/C" + std::to_string(copy) + ".DAT");
   }
@@ -139,6 +140,8 @@ const MemoryCase kCases[] = {
     {"80", 1, {"D80.DAT"}, {"R80.PRN"}},
     {"line", 1, {"LINE.DAT"}, {"LINE.DAT"}},
     {"4x20", 4, {"C1.DAT", "C2.DAT", "C3.DAT", "C4.DAT"}, {"RC1.PRN", "RC2.PRN", "RC3.PRN", "RC4.PRN"}},
+    // 50,000 short sessions, each of its own subject (no report of it for the pdf).
+    {"groups", 1, {"G50K.DAT"}, {}},
 };
 
 // A command's options before --jobs and its inputs; "%o" stands for its
@@ -160,6 +163,17 @@ const Command kCommands[] = {
     {"export_xlsx", {"export", "--spec", "SPEC.DOC", "--format", "xlsx", "--bin", "3600", "-o", "%o"}, ".xlsx", false},
     {"pdf", {"pdf", "-o", "%o"}, ".pdf", true},
     {"plot", {"plot", "--spec", "SPEC.DOC", "-o", "%o"}, ".pdf", false},
+    // The forms that keep groups: a row of a table a group, behaviour and
+    // measure, and a dot a session.
+    {"summary_by_subject", {"summary", "--spec", "SPEC.DOC", "--by", "subject", "-o", "%o"}, "", false},
+    {"summary_by_subject_text", {"summary", "--spec", "SPEC.DOC", "--by", "subject"}, "", false},
+    {"summary_by_subject_xlsx",
+     {"summary", "--spec", "SPEC.DOC", "--by", "subject", "--measure", "total_s", "--measure", "frequency", "-o", "%o"},
+     ".xlsx",
+     false},
+    {"plot_by_condition", {"plot", "--spec", "SPEC.DOC", "--by", "condition", "-o", "%o"}, ".pdf", false},
+    {"plot_by_condition_png", {"plot", "--spec", "SPEC.DOC", "--by", "condition", "--format", "png", "-o", "%o"}, "",
+     false},
 };
 
 // The four runs of a command go at once, each a child of its own: a child's
@@ -186,6 +200,7 @@ void BM_PeakMemory(benchmark::State& state, const Command& command) {
         for (const std::string& option : command.options) argv.push_back(option == "%o" ? out : option);
         argv.insert(argv.end(), {"--jobs", std::to_string(run.jobs), "--quiet"});
         const auto& inputs = command.readsReports ? run.reports : run.data;
+        if (inputs.empty()) return;  // not a case of this command
         argv.insert(argv.end(), inputs.begin(), inputs.end());
         std::error_code ignored;
         std::filesystem::remove_all(dir + "/" + out, ignored);
@@ -204,6 +219,7 @@ void BM_PeakMemory(benchmark::State& state, const Command& command) {
   KeepFigure("memory/at_rest_MB", atRest.peakMegabytes);
   state.counters["at_rest_MB"] = atRest.peakMegabytes;
   for (size_t c = 0; c < kCount; ++c) {
+    if ((command.readsReports ? kCases[c].reports : kCases[c].data).empty()) continue;
     // The largest input of the case: what a merge holds whole, as job 2 does.
     std::uintmax_t largest = 0;
     for (const std::string& file : kCases[c].data)

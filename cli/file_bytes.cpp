@@ -4,13 +4,7 @@ namespace vigilon::cli {
 
 namespace {
 
-[[noreturn]] void FailToKeep(const BasicError& error) {
-  Failure cause;
-  cause.error = error;
-  Failure failure;
-  failure.reason = "its output cannot wait in the temporary folder: " + FailureReason(cause);
-  throw failure;
-}
+[[noreturn]] void FailToKeep(const BasicError& error) { throw TemporaryFolderFailure("its output", error); }
 
 }  // namespace
 

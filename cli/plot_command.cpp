@@ -11,6 +11,7 @@
 #include "cli/render_support.h"
 #include "host/descriptor.h"
 #include "host/options.h"
+#include "host/spill_file.h"
 #include "render/group_plot.h"
 #include "render/render_error.h"
 #include "render/session_plot.h"
@@ -94,6 +95,17 @@ void Drawing(const std::string& path, const Draw& draw) {
   }
 }
 
+// A step with the sessions' values in the temporary folder: a failure of
+// the folder is a Failure.
+template <typename Step>
+void KeepingValues(Step&& step) {
+  try {
+    step();
+  } catch (const BasicError& error) {
+    throw TemporaryFolderFailure("the sessions' values", error);
+  }
+}
+
 // plot --by: the sessions of every file in groups, one page (or image) a
 // measure. Each worker takes its file's values; the delivery adds them to
 // the plot in argument order, so the dots stand where they stand whatever
@@ -117,10 +129,10 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Com
     }
   }
 
-  // What a worker takes of a file: its study's behaviours and its sessions.
+  // What a worker takes of a file: its sessions in groups, their values
+  // waiting on the disk.
   struct FileGroups {
-    std::optional<std::vector<std::string>> behaviours;
-    std::vector<render::GroupedSession> sessions;
+    std::optional<render::GroupPlot> plot;
   };
   std::vector<FileGroups> taken(o.data.size());
   auto progress = run.MakeProgress(o.data);
@@ -130,10 +142,12 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Com
     walk.onSession = [&](FileEngine& rig, DataFileReader&) {
       CheckInterrupt();
       Program& p = rig.program();
-      if (!kept.behaviours) kept.behaviours = render::BehaviourNames(p.study);
-      kept.sessions.push_back(
-          render::GroupSession(key, measures, p.study, p.record, p.dataFile, o.study.hideCondition,
-                               render::DrawnName(o.data[i]), i));
+      KeepingValues([&] {
+        if (!kept.plot)
+          kept.plot.emplace(key, measures, render::BehaviourNames(p.study), "", std::make_unique<SpillFile>());
+        kept.plot->Add(render::GroupSession(key, measures, p.study, p.record, p.dataFile, o.study.hideCondition,
+                                            render::DrawnName(o.data[i]), i));
+      });
     };
     FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
     if (outcome.failure) kept = FileGroups{};  // nothing of a file that failed
@@ -148,16 +162,25 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Com
   auto deliver = [&](size_t i, FileOutcome& outcome) {
     FileGroups kept = std::move(taken[i]);
     const std::string& path = o.data[i];
-    if (!outcome.failure && kept.behaviours) {
+    if (!outcome.failure && kept.plot) {
       if (!plot) {
-        plot.emplace(key, measures, *kept.behaviours, "");
+        // The first file's sessions are the plot's as they stand.
+        plot = std::move(kept.plot);
         first = path;
-      }
-      if (*kept.behaviours != plot->Behaviours()) {
+        drawn.push_back(path);
+      } else if (kept.plot->Behaviours() != plot->Behaviours()) {
         outcome.failure = DrawingFailure(path, "its behaviours are not those of " + first + ": not drawn");
       } else {
-        for (const render::GroupedSession& session : kept.sessions) plot->Add(session);
+        KeepingValues([&] { plot->AddAll(*kept.plot); });  // a failure ends the run
         drawn.push_back(path);
+      }
+      if (plot->Groups().size() > render::kMostGroups) {
+        Failure failure;
+        failure.file = o.output;
+        failure.reason = "the sessions fall in " + std::to_string(plot->Groups().size()) + " groups by " + o.by +
+                         ", more than a plot shows apart (at most " + std::to_string(render::kMostGroups) +
+                         "): draw fewer sessions (--subject, --condition, --date, --records) or by another key";
+        throw failure;
       }
     }
     run.Deliver(path, outcome, nullptr);
@@ -165,7 +188,7 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Com
 
   OutputSet files;
   int pages = 0;
-  auto endDocument = [&] {
+  auto drawDocument = [&] {
     if (!plot || plot->Sessions() == 0) return;
     plot->SetSource(DocumentTitle(drawn));
     if (pdf) {
@@ -186,6 +209,7 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Com
     }
     files.Adopt(std::move(images));
   };
+  auto endDocument = [&] { KeepingValues(drawDocument); };
   if (auto ended = DrawInOrder(run, o.data.size(), work, deliver, *progress, endDocument, o.output)) return *ended;
   return FinishDrawing(
       run, output.get(), pages, files,
@@ -385,7 +409,8 @@ void AddPlotCommand(CLI::App& app, CommandAction& chosen) {
       ->add_option("--by", o->by,
                    "group plots instead: the sessions of every file in groups by condition, selection, subject, "
                    "observer, file or date; a page (png, svg: an image by-KEY-MEASURE) a measure, a bar a group at "
-                   "its mean with its standard error, a dot a session")
+                   "its mean with its standard error, a dot a session (at most 100 groups; on a PDF or SVG page of more "
+                   "than 20,000 dots they are drawn as an image of 300 dpi)")
       ->transform(CLI::IsMember(std::vector<std::string>(std::begin(render::kGroupKeyNames),
                                                          std::end(render::kGroupKeyNames)),
                                 CLI::ignore_case)

@@ -6,16 +6,20 @@
 //
 // Memory: the medians, quartiles and rank tests need every session's value,
 // so each session's values (a double for every behaviour and measure asked
-// for) wait in a temporary file, and memory keeps 4 bytes a session (its
-// group); the statistics read the values back a few columns at a time, as
-// many as 2 MB of memory holds. Time is linear in the data.
+// for) wait in a temporary file, and memory keeps 8 bytes a session (its
+// group and its place among the groups' sessions) and a key and a few words
+// a group; the statistics read the values back a few columns at a time, as
+// many as 1 MB of memory holds, and the group table's rows are written as
+// they are made (the aligned text's wait on the disk for their widths).
+// Time is linear in the data.
 
 
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
-#include <map>
+#include <cstring>
+#include <unordered_map>
 #include <optional>
 #include <span>
 
@@ -28,6 +32,7 @@
 #include "measures/session_measures.h"
 #include "stats/descriptive.h"
 #include "stats/group_tests.h"
+#include "tables/aligned_table.h"
 #include "tables/table_builder.h"
 #include "tables/table_output.h"
 #include "tables/text_tables.h"
@@ -93,8 +98,9 @@ class SessionValues {
   // Each session's row in turn, `width` doubles, read in pieces.
   template <typename Each>
   void ForEachRow(size_t width, Each&& each) const {
-    constexpr size_t kRowsAPiece = 4096;
-    std::vector<double> piece(kRowsAPiece * width);
+    constexpr size_t kPieceBytes = 256 << 10;
+    const size_t kRowsAPiece = std::max<size_t>(1, kPieceBytes / (std::max<size_t>(1, width) * sizeof(double)));
+    std::vector<double> piece(std::min(kRowsAPiece, groups_.size()) * width);
     for (size_t first = 0; first < groups_.size(); first += kRowsAPiece) {
       const size_t rows = std::min(kRowsAPiece, groups_.size() - first);
       char* to = reinterpret_cast<char*>(piece.data());
@@ -115,77 +121,58 @@ class SessionValues {
 
  private:
   [[noreturn]] static void FailToKeep(const BasicError& error) {
-    Failure cause;
-    cause.error = error;
-    Failure failure;
-    failure.reason = "the sessions' values cannot wait in the temporary folder: " + FailureReason(cause);
-    throw failure;
+    throw TemporaryFolderFailure("the sessions' values", error);
   }
   std::vector<std::uint32_t> groups_;
   std::unique_ptr<SpillFile> store_;
 };
 
-// One file's sessions: its groups (each one's keys, in the order first
-// met) and each session's values.
-struct FileSessions {
-  std::vector<std::string> behaviours;  // the study's texts, UTF-8
-  std::vector<std::vector<std::string>> groupKeys;
-  std::map<std::vector<std::string>, std::uint32_t> groupOf;
-  std::unique_ptr<SessionValues> values = std::make_unique<SessionValues>();
+// Groups by their keys (the texts of the --by keys in one string, each
+// after its length), numbered in the order first met: memory keeps a string
+// and a few words a group.
+class GroupKeys {
+ public:
+  std::uint32_t Number(std::string key) {
+    auto [at, added] = of_.try_emplace(std::move(key), static_cast<std::uint32_t>(keys_.size()));
+    if (added) keys_.push_back(&at->first);  // a node's key stays where it is
+    return at->second;
+  }
+  size_t Size() const { return keys_.size(); }
+  const std::string& Key(size_t group) const { return *keys_[group]; }
+
+ private:
+  std::unordered_map<std::string, std::uint32_t> of_;
+  std::vector<const std::string*> keys_;
 };
 
-struct Group {
-  std::vector<std::string> key;
-  std::vector<size_t> n;  // values of each column
+void AppendKeyPart(std::string& key, std::string_view part) {
+  const auto length = static_cast<std::uint32_t>(part.size());
+  key.append(reinterpret_cast<const char*>(&length), sizeof length);
+  key += part;
+}
+
+std::vector<std::string> KeyParts(std::string_view key) {
+  std::vector<std::string> parts;
+  while (key.size() >= sizeof(std::uint32_t)) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, key.data(), sizeof length);
+    key.remove_prefix(sizeof length);
+    parts.emplace_back(key.substr(0, length));
+    key.remove_prefix(std::min<size_t>(length, key.size()));
+  }
+  return parts;
+}
+
+// One file's sessions: its groups and each session's values.
+struct FileSessions {
+  std::vector<std::string> behaviours;  // the study's texts, UTF-8
+  GroupKeys groups;
+  std::unique_ptr<SessionValues> values = std::make_unique<SessionValues>();
 };
 
 // The tables' names: of their files, and of the workbook's sheets.
 constexpr const char* kGroupTable = "groups";
 constexpr const char* kTestTable = "tests";
-
-// Text goes to standard output this much at a time, a signal looked for
-// before each part.
-constexpr size_t kWrittenAtOnce = 1 << 20;
-
-// The group table as aligned text: texts to the left, numbers to the right.
-std::string Aligned(const tables::KeptTable& table) {
-  std::vector<std::vector<std::string>> lines;
-  std::vector<bool> right(table.columns.size(), false);
-  lines.push_back(table.columns);
-  for (const auto& row : table.rows) {
-    std::vector<std::string> line;
-    for (size_t c = 0; c < row.size(); ++c) {
-      if (const std::optional<double> number = row[c].Number()) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.6g", *number);
-        line.emplace_back(text);
-        right[c] = true;
-      } else {
-        line.push_back(ShownText(row[c].Text()));
-      }
-    }
-    lines.push_back(std::move(line));
-  }
-  auto width = [](const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-  };
-  std::vector<size_t> widths(table.columns.size(), 0);
-  for (const auto& line : lines)
-    for (size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], width(line[c]));
-  std::string text;
-  for (const auto& line : lines) {
-    std::string out;
-    for (size_t c = 0; c < line.size(); ++c) {
-      const std::string pad(widths[c] - width(line[c]), ' ');
-      if (c > 0) out += "  ";
-      out += right[c] ? pad + line[c] : line[c] + (c + 1 < line.size() ? pad : "");
-    }
-    text += out.substr(0, out.find_last_not_of(' ') + 1) + "\n";
-  }
-  return text;
-}
 
 int RunSummaryCommand(const SummaryOptions& o) {
   CommandRun run("summary", o.common);
@@ -219,9 +206,8 @@ int RunSummaryCommand(const SummaryOptions& o) {
   std::vector<FileSessions> pending(o.data.size());
   std::optional<std::vector<std::string>> behaviours;  // of the first file read
   std::string behavioursFrom;
-  std::vector<Group> groups;
+  GroupKeys groups;
   SessionValues all;  // every session's values, with its group
-  std::map<std::vector<std::string>, size_t> groupOf;
   tables::AboutItems about = {{"program", "vigilon-support summary"}, {"version", kVersion}};
 
   auto progress = run.MakeProgress(o.data);
@@ -235,15 +221,14 @@ int RunSummaryCommand(const SummaryOptions& o) {
         for (int b = 1; b <= study.behaviourCount; ++b)
           sessions.behaviours.push_back(PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]));
       const SessionRecord& r = rig.program().record;
-      std::vector<std::string> key;
-      for (const std::string& k : by) key.push_back(KeyOf(k, r, o.data[i]));
-      auto [at, added] = sessions.groupOf.try_emplace(key, static_cast<std::uint32_t>(sessions.groupKeys.size()));
-      if (added) sessions.groupKeys.push_back(std::move(key));
+      std::string key;
+      for (const std::string& k : by) AppendKeyPart(key, KeyOf(k, r, o.data[i]));
+      const std::uint32_t group = sessions.groups.Number(std::move(key));
       row.clear();
       for (const measures::BehaviourMeasures& m :
            measures::MeasureSession(r, rig.program().dataFile, study.behaviourCount))
         for (Measure measure : chosen) row.push_back(measures::MeasureValue(m, measure).value_or(NAN));
-      sessions.values->Add(at->second, row);
+      sessions.values->Add(group, row);
     };
     FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
     if (outcome.failure) pending[i] = {};
@@ -273,20 +258,19 @@ int RunSummaryCommand(const SummaryOptions& o) {
       behavioursFrom = o.data[i];
     }
     const size_t width = behaviours->size() * perBehaviour;
-    // The file's groups become the run's, in the order their first
-    // sessions come; its values join the run's.
-    std::vector<std::uint32_t> globalOf(sessions.groupKeys.size(), UINT32_MAX);
+    // The first file's groups and values are the run's as they stand; a
+    // later file's groups become the run's in the order their first
+    // sessions come, and its values join the run's.
+    if (groups.Size() == 0) {
+      groups = std::move(sessions.groups);
+      all = std::move(*sessions.values);
+      return;
+    }
+    std::vector<std::uint32_t> globalOf(sessions.groups.Size(), UINT32_MAX);
     std::vector<double> copy;
     sessions.values->ForEachRow(width, [&](size_t s, std::span<const double> values) {
       std::uint32_t& global = globalOf[sessions.values->GroupOf(s)];
-      if (global == UINT32_MAX) {
-        const std::vector<std::string>& key = sessions.groupKeys[sessions.values->GroupOf(s)];
-        auto [at, added] = groupOf.try_emplace(key, groups.size());
-        if (added) groups.push_back(Group{key, std::vector<size_t>(width, 0)});
-        global = static_cast<std::uint32_t>(at->second);
-      }
-      Group& group = groups[global];
-      for (size_t v = 0; v < width; ++v) group.n[v] += !std::isnan(values[v]);
+      if (global == UINT32_MAX) global = groups.Number(sessions.groups.Key(sessions.values->GroupOf(s)));
       copy.assign(values.begin(), values.end());
       all.Add(global, copy);
     });
@@ -296,110 +280,134 @@ int RunSummaryCommand(const SummaryOptions& o) {
   // (and an empty folder of them would refuse the next run).
   if (summarised == 0 || run.NothingSelected()) return run.Finish(nullptr);
 
-  // The group table: a row per group, behaviour and measure.
-  tables::KeptTable groupTable{kGroupTable, by, {}};
+  // The group table: a row per group, behaviour and measure, written as
+  // it is made; the test table's rows, a few for each measure, after it.
+  tables::TableHead groupTable{kGroupTable, by};
   for (const char* column : {"behaviour", "behaviour_text", "measure", "n", "mean", "sd", "sem", "median", "q1", "q3",
                              "min", "max"})
     groupTable.columns.emplace_back(column);
-  tables::KeptTable testTable{
-      kTestTable, {"behaviour", "behaviour_text", "measure", "method", "groups", "n", "statistic", "df", "p", "reason"}, {}};
-  using tables::KeptCell;
+  const tables::TableHead testTable{
+      kTestTable, {"behaviour", "behaviour_text", "measure", "method", "groups", "n", "statistic", "df", "p", "reason"}};
   const size_t behaviourCount = behaviours ? behaviours->size() : 0;
-  // The values of a few columns at a time, every group's: as many columns
-  // as a bounded memory holds of all the sessions, read back in column
-  // order (the rows below go behaviour after behaviour, measure after
-  // measure).
-  constexpr size_t kColumnBytes = 2 << 20;
   const size_t width = behaviourCount * perBehaviour;
-  const size_t perPass = std::max<size_t>(1, kColumnBytes / std::max<size_t>(1, all.Sessions() * sizeof(double)));
-  std::vector<std::vector<std::vector<double>>> batch;  // [group][column - batchFirst]
+  const size_t sessionCount = all.Sessions();
+
+  // A column's values in the order of the groups: group g's sessions at
+  // [start[g], start[g + 1]), `place` giving each session's position.
+  std::vector<std::uint32_t> start(groups.Size() + 1, 0);
+  for (size_t s = 0; s < sessionCount; ++s) ++start[all.GroupOf(s) + 1];
+  for (size_t g = 0; g < groups.Size(); ++g) start[g + 1] += start[g];
+  std::vector<std::uint32_t> place(sessionCount);
+  {
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (size_t s = 0; s < sessionCount; ++s) place[s] = next[all.GroupOf(s)]++;
+  }
+  // As many columns at a time as a bounded memory holds, read back in
+  // column order (the rows go behaviour after behaviour, measure after
+  // measure). Opening a column moves each group's values to the front of
+  // its part, the sessions without one behind them.
+  constexpr size_t kColumnBytes = 1 << 20;
+  const size_t perPass = std::max<size_t>(1, kColumnBytes / std::max<size_t>(1, sessionCount * sizeof(double)));
+  std::vector<double> batch;
   size_t batchFirst = 0, batchEnd = 0;
-  auto valuesOf = [&](size_t g, size_t v) -> const std::vector<double>& {
+  std::vector<std::span<const double>> samples(groups.Size());  // of the open column, each group's values
+  auto openColumn = [&](size_t v) {
     if (v < batchFirst || v >= batchEnd) {
       batchFirst = v;
       batchEnd = std::min(width, v + perPass);
-      batch.assign(groups.size(), std::vector<std::vector<double>>(batchEnd - batchFirst));
-      for (size_t k = 0; k < groups.size(); ++k)
-        for (size_t c = batchFirst; c < batchEnd; ++c) batch[k][c - batchFirst].reserve(groups[k].n[c]);
+      batch.assign((batchEnd - batchFirst) * sessionCount, NAN);
       all.ForEachRow(width, [&](size_t s, std::span<const double> row) {
         if (s % 4096 == 0) StopIfInterrupted();
-        std::vector<std::vector<double>>& mine = batch[all.GroupOf(s)];
-        for (size_t c = batchFirst; c < batchEnd; ++c)
-          if (!std::isnan(row[c])) mine[c - batchFirst].push_back(row[c]);
+        for (size_t c = batchFirst; c < batchEnd; ++c) batch[(c - batchFirst) * sessionCount + place[s]] = row[c];
       });
     }
-    return batch[g][v - batchFirst];
-  };
-  for (size_t b = 0; b < behaviourCount; ++b)
-    for (size_t m = 0; m < perBehaviour; ++m) {
-      const size_t v = b * perBehaviour + m;
-      const std::string measure(measures::MeasureName(chosen[m]));
-      auto lead = [&] {
-        return tables::KeptRow{static_cast<double>(b + 1), (*behaviours)[b], measure};
-      };
-      for (size_t g = 0; g < groups.size(); ++g) {
-        StopIfInterrupted();  // a signal is noticed while the tables are made, not after
-        tables::KeptRow row;
-        for (const std::string& key : groups[g].key) row.emplace_back(key);
-        for (KeptCell& cell : lead()) row.push_back(std::move(cell));
-        const std::vector<double>& values = valuesOf(g, v);
-        const stats::Computed<stats::Description> d = stats::Describe(values);
-        row.emplace_back(static_cast<double>(values.size()));
-        if (d) {
-          for (const std::optional<double>& x : {d->mean, d->sd, d->sem, d->median, d->q1, d->q3, d->min, d->max})
-            row.emplace_back(x);
-        } else {
-          row.resize(row.size() + 8);
-        }
-        groupTable.rows.push_back(std::move(row));
-      }
-      if (groups.size() < 2) continue;
-      size_t n = 0;
-      std::vector<std::vector<double>> samples;
-      for (size_t g = 0; g < groups.size(); ++g) {
-        samples.push_back(valuesOf(g, v));
-        n += samples.back().size();
-      }
-      auto testRow = [&](std::string_view method, size_t groupCount, const auto& result, std::optional<double> df) {
-        tables::KeptRow row = lead();
-        row.emplace_back(std::string(method));
-        row.emplace_back(static_cast<double>(groupCount));
-        row.emplace_back(static_cast<double>(n));
-        if (result) {
-          row.emplace_back(result->statistic);
-          row.emplace_back(df);
-          row.emplace_back(result->p);
-          row.emplace_back();
-        } else {
-          row.resize(row.size() + 3);
-          row.emplace_back(result.Reason());
-        }
-        testTable.rows.push_back(std::move(row));
-      };
-      const auto kruskal = stats::KruskalWallisTest(samples);
-      testRow(stats::kKruskalWallisMethod, groups.size(), kruskal, kruskal ? std::optional(kruskal->df) : std::nullopt);
-      if (groups.size() == 2) {
-        testRow(stats::kRankSumMethod, 2, stats::RankSumTest(samples[0], samples[1]), std::nullopt);
-        const auto welch = stats::WelchTTest(samples[0], samples[1]);
-        testRow(stats::kWelchMethod, 2, welch, welch ? std::optional(welch->df) : std::nullopt);
-      }
+    double* column = batch.data() + (v - batchFirst) * sessionCount;
+    for (size_t g = 0; g < groups.Size(); ++g) {
+      size_t kept = start[g];
+      for (size_t at = start[g]; at < start[g + 1]; ++at)
+        if (!std::isnan(column[at])) column[kept++] = column[at];
+      samples[g] = std::span<const double>(column + start[g], kept - start[g]);
     }
+  };
+
+  using tables::KeptCell;
+  std::vector<tables::KeptRow> testRows;
+  auto makeTables = [&](tables::TableRows& out) {
+    for (size_t b = 0; b < behaviourCount; ++b)
+      for (size_t m = 0; m < perBehaviour; ++m) {
+        const size_t v = b * perBehaviour + m;
+        const std::string measure(measures::MeasureName(chosen[m]));
+        auto lead = [&] {
+          return tables::KeptRow{static_cast<double>(b + 1), (*behaviours)[b], measure};
+        };
+        openColumn(v);
+        size_t n = 0;
+        for (size_t g = 0; g < groups.Size(); ++g) {
+          StopIfInterrupted();  // a signal is noticed while the tables are made, not after
+          tables::KeptRow row;
+          for (std::string& key : KeyParts(groups.Key(g))) row.emplace_back(std::move(key));
+          for (KeptCell& cell : lead()) row.push_back(std::move(cell));
+          const std::span<const double> values = samples[g];
+          n += values.size();
+          const stats::Computed<stats::Description> d = stats::Describe(values);
+          row.emplace_back(static_cast<double>(values.size()));
+          if (d) {
+            for (const std::optional<double>& x : {d->mean, d->sd, d->sem, d->median, d->q1, d->q3, d->min, d->max})
+              row.emplace_back(x);
+          } else {
+            row.resize(row.size() + 8);
+          }
+          out.Add(0, row);
+        }
+        if (groups.Size() < 2) continue;
+        auto testRow = [&](std::string_view method, size_t groupCount, const auto& result, std::optional<double> df) {
+          tables::KeptRow row = lead();
+          row.emplace_back(std::string(method));
+          row.emplace_back(static_cast<double>(groupCount));
+          row.emplace_back(static_cast<double>(n));
+          if (result) {
+            row.emplace_back(result->statistic);
+            row.emplace_back(df);
+            row.emplace_back(result->p);
+            row.emplace_back();
+          } else {
+            row.resize(row.size() + 3);
+            row.emplace_back(result.Reason());
+          }
+          testRows.push_back(std::move(row));
+        };
+        const auto kruskal = stats::KruskalWallisTest(std::span<const std::span<const double>>(samples));
+        testRow(stats::kKruskalWallisMethod, groups.Size(), kruskal, kruskal ? std::optional(kruskal->df) : std::nullopt);
+        if (groups.Size() == 2) {
+          testRow(stats::kRankSumMethod, 2, stats::RankSumTest(samples[0], samples[1]), std::nullopt);
+          const auto welch = stats::WelchTTest(samples[0], samples[1]);
+          testRow(stats::kWelchMethod, 2, welch, welch ? std::optional(welch->df) : std::nullopt);
+        }
+      }
+    for (const tables::KeptRow& row : testRows) out.Add(1, row);
+    // The values are not needed while the tables are put in place.
+    std::vector<double>().swap(batch);
+  };
 
   try {
     if (files) {
-      const tables::KeptTable* const kept[] = {&groupTable, &testTable};
-      files->WriteTables(kept, format == tables::ExportFormat::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv,
-                         about);
+      const tables::TableHead heads[] = {groupTable, testTable};
+      files->WriteTables(heads, format == tables::ExportFormat::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv,
+                         about, makeTables);
       run.summary().bytesWritten = files->BytesWritten();
       run.summary().where = files->Where();
       files->RemoveEarlier(run);
     } else {
-      // A piece at a time, so that a signal stops the text where a piece
+      // The aligned text waits on the disk until its widths are known, then
+      // goes out a piece at a time, so that a signal stops it where a piece
       // ends, as it stops every other command's output.
-      const std::string text = Aligned(groupTable);
-      for (size_t at = 0; at < text.size(); at += kWrittenAtOnce) {
-        StopIfInterrupted();
-        standard->Write(std::string_view(text).substr(at, kWrittenAtOnce));
+      try {
+        SpillFile store;
+        tables::AlignedTable text(groupTable.columns, store);
+        makeTables(text);
+        text.Write([&](std::string_view piece) { standard->Write(piece); }, StopIfInterrupted);
+      } catch (const BasicError& error) {
+        throw TemporaryFolderFailure("the table", error);
       }
     }
   } catch (const Failure& failure) {

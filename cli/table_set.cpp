@@ -80,10 +80,21 @@ void TableSet::WriteWorkbook(const std::function<void(const std::string& name)>&
 
 void TableSet::WriteTables(std::span<const tables::KeptTable* const> kept, tables::TextFormat format,
                            const std::vector<std::pair<std::string, std::string>>& about) {
+  std::vector<tables::TableHead> heads;
+  for (const tables::KeptTable* table : kept) heads.push_back({table->name, table->columns});
+  WriteTables(heads, format, about, [&](tables::TableRows& rows) {
+    for (size_t t = 0; t < kept.size(); ++t)
+      for (const tables::KeptRow& row : kept[t]->rows) rows.Add(t, row);
+  });
+}
+
+void TableSet::WriteTables(std::span<const tables::TableHead> heads, tables::TextFormat format,
+                           const std::vector<std::pair<std::string, std::string>>& about,
+                           const std::function<void(tables::TableRows&)>& make) {
   if (workbook_) {
     WriteWorkbook([&](const std::string& name) {
       try {
-        tables::WriteWorkbook(name, kept, about, StopIfInterrupted);
+        tables::WriteWorkbook(name, heads, about, StopIfInterrupted, make);
       } catch (const tables::TableError& error) {
         Failure failure;
         failure.file = path_;
@@ -92,8 +103,11 @@ void TableSet::WriteTables(std::span<const tables::KeptTable* const> kept, table
       }
     });
   } else {
-    for (size_t t = 0; t < kept.size(); ++t)
-      tables::WriteTableText(*kept[t], format, [&](std::string_view piece) { File(t).Write(piece); }, StopIfInterrupted);
+    std::vector<std::function<void(std::string_view)>> writes;
+    for (size_t t = 0; t < heads.size(); ++t) writes.push_back([this, t](std::string_view piece) { File(t).Write(piece); });
+    tables::TextTableRows rows(heads, format, std::move(writes), StopIfInterrupted);
+    make(rows);
+    rows.Finish();
   }
   Commit();
 }

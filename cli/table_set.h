@@ -67,6 +67,11 @@ class TableSet {
   // a Failure.
   void WriteTables(std::span<const tables::KeptTable* const> kept, tables::TextFormat format,
                    const std::vector<std::pair<std::string, std::string>>& about);
+  // The same, the tables `heads` in their order, their rows handed by
+  // `make` as they are made and written as they come.
+  void WriteTables(std::span<const tables::TableHead> heads, tables::TextFormat format,
+                   const std::vector<std::pair<std::string, std::string>>& about,
+                   const std::function<void(tables::TableRows&)>& make);
   // Every file on the disk, then every one into place.
   void Commit();
   // Once committed: the folder's earlier tables that this run did not write

@@ -46,4 +46,12 @@ void ToldFailures::Meet(TrapForm form, const BasicError& failure) {
   throw told;
 }
 
+Failure TemporaryFolderFailure(const std::string& what, const BasicError& error) {
+  Failure cause;
+  cause.error = error;
+  Failure failure;
+  failure.reason = what + " cannot wait in the temporary folder: " + FailureReason(cause);
+  return failure;
+}
+
 }  // namespace vigilon

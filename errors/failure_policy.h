@@ -50,6 +50,10 @@ Failure FailureOn(const std::string& file, const BasicError& error);
 // system's message for a file failure, or the trap's message for the code.
 std::string FailureReason(const Failure& failure);
 
+// The failure of bytes that were to wait in the temporary folder: "WHAT
+// cannot wait in the temporary folder: " and the system's reason.
+Failure TemporaryFolderFailure(const std::string& what, const BasicError& error);
+
 // "FILE: record 3, frequency 2, byte 1234: REASON" (parts it does not know
 // are left out).
 std::string DescribeFailure(const Failure& failure);

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "error_codes/basic_error.h"
 
 #include "data/session_date.h"
 #include "measures/session_measures.h"
@@ -38,15 +42,6 @@ std::string Padded(long n) {
   char text[32];
   std::snprintf(text, sizeof text, "%012ld", n);
   return text;
-}
-
-// A dot's offset from its bar's centre, as a share of the bar's width: the
-// k-th session of a bar stands at the fractional part of k times the golden
-// ratio, spread evenly and the same in every run.
-double Jitter(size_t k) {
-  const double golden = 0.6180339887498949;
-  const double f = static_cast<double>(k) * golden;
-  return (f - std::floor(f) - 0.5) * 0.6;
 }
 
 }  // namespace
@@ -136,30 +131,85 @@ GroupedSession GroupSession(GroupKey key, const std::vector<const GroupMeasure*>
 }
 
 GroupPlot::GroupPlot(GroupKey key, std::vector<const GroupMeasure*> measures, std::vector<std::string> behaviours,
-                     std::string source)
-    : key_(key), measures_(std::move(measures)), behaviours_(std::move(behaviours)), source_(std::move(source)) {}
+                     std::string source, std::unique_ptr<ByteStore> store)
+    : key_(key),
+      measures_(std::move(measures)),
+      behaviours_(std::move(behaviours)),
+      source_(std::move(source)),
+      store_(store ? std::move(store) : std::make_unique<MemoryByteStore>()) {}
+
+void GroupPlot::AddRow(std::uint32_t group, const double* values) {
+  std::string row(sizeof group + RowWidth() * sizeof(double), '\0');
+  std::memcpy(row.data(), &group, sizeof group);
+  std::memcpy(row.data() + sizeof group, values, RowWidth() * sizeof(double));
+  store_->Append(row);
+  ++groups_[group].sessions;
+  ++sessions_;
+}
+
+template <typename Each>
+void GroupPlot::ForEachRow(Each&& each) const {
+  const size_t rowBytes = sizeof(std::uint32_t) + RowWidth() * sizeof(double);
+  constexpr size_t kPieceBytes = 256 << 10;
+  const size_t rowsAPiece = std::max<size_t>(1, kPieceBytes / rowBytes);
+  std::vector<char> piece(rowsAPiece * rowBytes);
+  std::vector<double> values(RowWidth());
+  for (std::uint64_t at = 0; at < store_->Size();) {
+    const size_t wanted = static_cast<size_t>(std::min<std::uint64_t>(piece.size(), store_->Size() - at));
+    for (size_t got = 0; got < wanted;) {
+      const size_t read = store_->ReadAt(at + got, piece.data() + got, wanted - got);
+      if (read == 0) throw BasicError{ErrorCode::InputPastEnd};
+      got += read;
+    }
+    for (size_t r = 0; r + rowBytes <= wanted; r += rowBytes) {
+      std::uint32_t group = 0;
+      std::memcpy(&group, piece.data() + r, sizeof group);
+      std::memcpy(values.data(), piece.data() + r + sizeof group, RowWidth() * sizeof(double));
+      each(group, values);
+    }
+    at += wanted;
+  }
+}
 
 void GroupPlot::Add(const GroupedSession& session) {
-  auto at = std::lower_bound(groups_.begin(), groups_.end(), session.order,
-                             [](const auto& entry, const std::string& order) { return entry.first < order; });
-  if (at == groups_.end() || at->first != session.order) {
-    Group group;
-    group.name = session.group;
-    group.values.assign(measures_.size(), std::vector<std::vector<double>>(behaviours_.size()));
-    at = groups_.insert(at, {session.order, std::move(group)});
-  }
-  Group& group = at->second;
-  ++group.sessions;
-  ++sessions_;
+  auto [at, added] = ordered_.try_emplace(session.order, static_cast<std::uint32_t>(groups_.size()));
+  if (added) groups_.push_back(Group{session.group, 0});
+  std::vector<double> row(RowWidth(), NAN);
   for (size_t m = 0; m < measures_.size() && m < session.values.size(); ++m)
     for (size_t b = 0; b < behaviours_.size() && b < session.values[m].size(); ++b)
-      if (const auto& value = session.values[m][b]; value && std::isfinite(*value)) group.values[m][b].push_back(*value);
+      if (const auto& value = session.values[m][b]; value && std::isfinite(*value))
+        row[m * behaviours_.size() + b] = *value;
+  AddRow(at->second, row.data());
+}
+
+void GroupPlot::AddAll(const GroupPlot& other) {
+  // The other's groups in this plot, met in the other's order.
+  std::vector<std::uint32_t> mine(other.groups_.size());
+  for (const auto& [order, index] : other.ordered_) {
+    auto [at, added] = ordered_.try_emplace(order, static_cast<std::uint32_t>(groups_.size()));
+    if (added) groups_.push_back(Group{other.groups_[index].name, 0});
+    mine[index] = at->second;
+  }
+  other.ForEachRow([&](std::uint32_t group, const std::vector<double>& values) { AddRow(mine[group], values.data()); });
 }
 
 std::vector<const GroupPlot::Group*> GroupPlot::Groups() const {
   std::vector<const Group*> groups;
-  for (const auto& entry : groups_) groups.push_back(&entry.second);
+  for (const auto& entry : ordered_) groups.push_back(&groups_[entry.second]);
   return groups;
+}
+
+GroupPlot::MeasureValues GroupPlot::ValuesOf(size_t measure) const {
+  std::vector<size_t> place(groups_.size());
+  size_t rank = 0;
+  for (const auto& entry : ordered_) place[entry.second] = rank++;
+  MeasureValues values(groups_.size(), std::vector<std::vector<double>>(behaviours_.size()));
+  ForEachRow([&](std::uint32_t group, const std::vector<double>& row) {
+    for (size_t b = 0; b < behaviours_.size(); ++b)
+      if (const double value = row[measure * behaviours_.size() + b]; !std::isnan(value))
+        values[place[group]][b].push_back(value);
+  });
+  return values;
 }
 
 Rgb GroupColour(size_t index) { return kOkabeIto[index % std::size(kOkabeIto)]; }
@@ -208,10 +258,11 @@ GroupPlotLayout LayOutGroupPlot(const GroupPlot& plot, size_t measure, Paper pap
   // The value axis: from 0 (or below, for a value under it) to above the
   // largest dot and whisker, in round steps.
   double lo = 0, hi = 0;
+  layout.values = plot.ValuesOf(measure);
   std::vector<std::vector<stats::Description>> described(groups.size());
   for (size_t g = 0; g < groups.size(); ++g)
     for (size_t b = 0; b < behaviours; ++b) {
-      const std::vector<double>& values = groups[g]->values[measure][b];
+      const std::vector<double>& values = layout.values[g][b];
       auto d = stats::Describe(values);
       described[g].push_back(d ? *d : stats::Description{});
       for (double v : values) lo = std::min(lo, v), hi = std::max(hi, v);
@@ -278,10 +329,6 @@ GroupPlotLayout LayOutGroupPlot(const GroupPlot& plot, size_t measure, Paper pap
       const double meanY = layout.ValueY(*d.mean);
       layout.bars.push_back({g, static_cast<int>(b + 1), Box{barX, std::min(meanY, zeroY), barWidth, std::fabs(zeroY - meanY)},
                              *d.mean, d.sem, d.n});
-      const double radius = std::clamp(barWidth * 0.08, 1.0, 2.5);
-      const std::vector<double>& values = groups[g]->values[measure][b];
-      for (size_t k = 0; k < values.size(); ++k)
-        layout.dots.push_back({g, barX + barWidth / 2 + Jitter(k) * barWidth, layout.ValueY(values[k]), radius});
     }
   }
   labelTop += labelHeight + 4;
@@ -293,6 +340,85 @@ GroupPlotLayout LayOutGroupPlot(const GroupPlot& plot, size_t measure, Paper pap
   }
   return layout;
 }
+
+namespace {
+
+// Every session as a dot of ink with a white rim, seen on any colour: the
+// ink of all the dots, then all the rims. On an image the dots are drawn a
+// thousand to a path, so that the drawing's memory does not grow with the
+// sessions. A page (PDF, SVG) keeps everything drawn on it until it ends,
+// so a page of more dots than kVectorDots gets each bar's dots as two masks
+// of kDotsDpi, as large as the dots' reach, instead: the bars, whiskers,
+// axes and texts stay drawn as lines.
+constexpr size_t kDotsAPath = 1024;
+constexpr size_t kVectorDots = 20000;
+constexpr double kDotsDpi = 300;
+constexpr double kRim = 0.3;
+
+template <typename Dots>
+void DotPaths(cairo_t* cr, Dots&& dots, const std::function<void()>& draw) {
+  size_t inPath = 0;
+  dots([&](const GroupPlotDot& dot) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, dot.x, dot.y, dot.radius, 0, 2 * M_PI);
+    if (++inPath == kDotsAPath) {
+      draw();
+      inPath = 0;
+    }
+  });
+  if (inPath > 0) draw();
+}
+
+// One bar's dots through a mask of their reach.
+void BarDotMasks(cairo_t* cr, const GroupPlotLayout& layout, const GroupPlotLayout::Bar& bar) {
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  ForEachDotOf(layout, bar, [&](const GroupPlotDot& dot) {
+    const double reach = dot.radius + kRim;
+    left = std::min(left, dot.x - reach), right = std::max(right, dot.x + reach);
+    top = std::min(top, dot.y - reach), bottom = std::max(bottom, dot.y + reach);
+  });
+  if (!(left < right && top < bottom)) return;
+  const double scale = kDotsDpi / 72;
+  auto dots = [&](auto&& each) { ForEachDotOf(layout, bar, each); };
+  auto mask = [&](Rgb colour, double alpha, bool rims) {
+    const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(std::ceil((right - left) * scale)),
+                                                     static_cast<int>(std::ceil((bottom - top) * scale))));
+    {
+      const Context on(cairo_create(surface.get()));
+      cairo_scale(on.get(), scale, scale);
+      cairo_translate(on.get(), -left, -top);
+      cairo_set_line_width(on.get(), kRim);
+      DotPaths(on.get(), dots, [&] { rims ? cairo_stroke(on.get()) : cairo_fill(on.get()); });
+    }
+    cairo_surface_flush(surface.get());
+    cairo_save(cr);
+    cairo_translate(cr, left, top);
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, alpha);
+    cairo_mask_surface(cr, surface.get(), 0, 0);
+    cairo_restore(cr);
+  };
+  mask(kInk, 0.7, false);
+  mask(Rgb{1, 1, 1}, 1, true);
+}
+
+void DrawDots(cairo_t* cr, const GroupPlotLayout& layout) {
+  size_t count = 0;
+  for (const auto& group : layout.values)
+    for (const auto& values : group) count += values.size();
+  if (count > kVectorDots && cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_IMAGE) {
+    for (const GroupPlotLayout::Bar& bar : layout.bars) BarDotMasks(cr, layout, bar);
+    return;
+  }
+  auto dots = [&](auto&& each) { ForEachDot(layout, each); };
+  cairo_set_line_width(cr, kRim);
+  cairo_set_source_rgba(cr, kInk.r, kInk.g, kInk.b, 0.7);
+  DotPaths(cr, dots, [&] { cairo_fill(cr); });
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  DotPaths(cr, dots, [&] { cairo_stroke(cr); });
+}
+
+}  // namespace
 
 void DrawGroupPlot(cairo_t* cr, const GroupPlot&, const GroupPlotLayout& layout) {
   cairo_save(cr);
@@ -319,16 +445,7 @@ void DrawGroupPlot(cairo_t* cr, const GroupPlot&, const GroupPlotLayout& layout)
     cairo_set_line_width(cr, 0.4);
     cairo_stroke(cr);
   }
-  // Every session as a dot of ink with a white rim, seen on any colour.
-  for (const auto& dot : layout.dots) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, dot.x, dot.y, dot.radius, 0, 2 * M_PI);
-  }
-  cairo_set_source_rgba(cr, kInk.r, kInk.g, kInk.b, 0.7);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_set_line_width(cr, 0.3);
-  cairo_stroke(cr);
+  DrawDots(cr, layout);
   // The standard errors: a whisker with caps over each bar's mean.
   SetColour(cr, kInk);
   cairo_set_line_width(cr, 0.8);

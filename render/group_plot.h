@@ -6,17 +6,23 @@
 // and every session as a dot beside the others (a jitter that depends only
 // on the session's place in its group). A colour per group, from the
 // Okabe-Ito palette, which readers with any common colour blindness tell
-// apart; the legend gives each group's n. The plot keeps one value per
-// session, behaviour and measure until it is drawn.
+// apart; the legend gives each group's n. The sessions' values wait in a
+// byte store until their page is drawn.
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/session_record.h"
+#include "files/byte_store.h"
 #include "measures/session_measures.h"
 #include "params/study_parameters.h"
 #include "render/form_pdf.h"
@@ -62,20 +68,33 @@ GroupedSession GroupSession(GroupKey key, const std::vector<const GroupMeasure*>
                             const SessionRecord& record, const DataFileState& state, bool hideCondition,
                             const std::string& file, size_t fileIndex);
 
-// The sessions of a group plot, in the order they were added.
+// The most groups a plot draws: beyond them bars are narrower than a
+// point and the legend takes the page.
+constexpr size_t kMostGroups = 100;
+
+// The sessions of a group plot, in the order they were added: each
+// group's name and count in memory, each session's values in a byte store
+// (on the disk for a run), read back one measure at a time as its page is
+// drawn.
 class GroupPlot {
  public:
   struct Group {
     std::string name;
     size_t sessions = 0;
-    std::vector<std::vector<std::vector<double>>> values;  // [measure][behaviour - 1][a session with a value]
   };
+  // A measure's values: [group, in Groups() order][behaviour - 1][a
+  // session with a value, in the order the sessions were added].
+  using MeasureValues = std::vector<std::vector<std::vector<double>>>;
 
   // `source` says where the sessions came from (the files' names, as
-  // DrawnName gives them).
+  // DrawnName gives them). Without a store the values stay in memory.
   GroupPlot(GroupKey key, std::vector<const GroupMeasure*> measures, std::vector<std::string> behaviours,
-            std::string source);
+            std::string source, std::unique_ptr<ByteStore> store = nullptr);
+  // Throws BasicError when the store fails.
   void Add(const GroupedSession& session);
+  // Every session of `other` (of the same measures and behaviours), after
+  // those added so far. Throws BasicError.
+  void AddAll(const GroupPlot& other);
 
   GroupKey Key() const { return key_; }
   const std::vector<const GroupMeasure*>& Measures() const { return measures_; }
@@ -86,13 +105,24 @@ class GroupPlot {
   // dates by the calendar, files as given, the rest by their text).
   std::vector<const Group*> Groups() const;
   size_t Sessions() const { return sessions_; }
+  // Throws BasicError when the store fails.
+  MeasureValues ValuesOf(size_t measure) const;
 
  private:
+  // A session's row: its group (in the order first met), then a double a
+  // measure and behaviour, NaN where it has no value.
+  size_t RowWidth() const { return measures_.size() * behaviours_.size(); }
+  void AddRow(std::uint32_t group, const double* values);
+  template <typename Each>
+  void ForEachRow(Each&& each) const;
+
   GroupKey key_;
   std::vector<const GroupMeasure*> measures_;
   std::vector<std::string> behaviours_;
   std::string source_;
-  std::vector<std::pair<std::string, Group>> groups_;  // by order, sorted
+  std::vector<Group> groups_;                // in the order first met
+  std::map<std::string, std::uint32_t> ordered_;  // each group's place in groups_, by its order
+  std::unique_ptr<ByteStore> store_;
   size_t sessions_ = 0;
 };
 
@@ -114,16 +144,23 @@ struct GroupPlotLayout {
     size_t n;       // the sessions of the group with a value
   };
   std::vector<Bar> bars;
-  struct Dot {
-    size_t group;
-    double x, y, radius;
-  };
-  std::vector<Dot> dots;
+  // The page's values, a dot each (ForEachDot), [group][behaviour - 1].
+  GroupPlot::MeasureValues values;
   std::vector<Box> swatches;  // the legend's colours, by group
   std::vector<Label> labels;  // every text drawn
 
   double ValueY(double value) const { return plot.Bottom() - (value - low) / (high - low) * plot.height; }
 };
+
+// Every session's dot of a page: beside the others over its group's bar
+// (a jitter that depends only on its place among the bar's sessions), at
+// its value.
+struct GroupPlotDot {
+  size_t group;
+  double x, y, radius;
+};
+template <typename Each>
+void ForEachDot(const GroupPlotLayout& layout, Each&& each);
 
 GroupPlotLayout LayOutGroupPlot(const GroupPlot& plot, size_t measure, Paper paper);
 void DrawGroupPlot(cairo_t* cr, const GroupPlot& plot, const GroupPlotLayout& layout);
@@ -134,5 +171,29 @@ void AddGroupPlotPages(PlotPdf& pdf, const GroupPlot& plot, Paper paper);
 void GroupPlotImage(const GroupPlot& plot, size_t measure, Paper paper, ImageFormat format, const ByteSink& sink,
                     double scale);
 std::string GroupPlotImage(const GroupPlot& plot, size_t measure, Paper paper, ImageFormat format, double scale);
+
+// A dot's offset from its bar's centre, as a share of the bar's width: the
+// k-th session of a bar stands at the fractional part of k times the golden
+// ratio, spread evenly and the same in every run.
+inline double DotJitter(size_t k) {
+  const double golden = 0.6180339887498949;
+  const double f = static_cast<double>(k) * golden;
+  return (f - std::floor(f) - 0.5) * 0.6;
+}
+
+// The dots of one bar.
+template <typename Each>
+void ForEachDotOf(const GroupPlotLayout& layout, const GroupPlotLayout::Bar& bar, Each&& each) {
+  const std::vector<double>& values = layout.values[bar.group][static_cast<size_t>(bar.behaviour - 1)];
+  const double radius = std::clamp(bar.box.width * 0.08, 1.0, 2.5);
+  for (size_t k = 0; k < values.size(); ++k)
+    each(GroupPlotDot{bar.group, bar.box.x + bar.box.width / 2 + DotJitter(k) * bar.box.width,
+                      layout.ValueY(values[k]), radius});
+}
+
+template <typename Each>
+void ForEachDot(const GroupPlotLayout& layout, Each&& each) {
+  for (const GroupPlotLayout::Bar& bar : layout.bars) ForEachDotOf(layout, bar, each);
+}
 
 }  // namespace vigilon::render

@@ -13,6 +13,11 @@
 namespace vigilon::stats {
 
 Computed<KruskalWallis> KruskalWallisTest(std::span<const std::vector<double>> groups) {
+  const std::vector<std::span<const double>> views(groups.begin(), groups.end());
+  return KruskalWallisTest(std::span<const std::span<const double>>(views));
+}
+
+Computed<KruskalWallis> KruskalWallisTest(std::span<const std::span<const double>> groups) {
   using Result = Computed<KruskalWallis>;
   if (groups.size() < 2) return Result::NotComputableBecause("there are fewer than 2 groups");
   std::vector<double> pooled;

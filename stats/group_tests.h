@@ -29,6 +29,7 @@ struct KruskalWallis {
 // mid-ranks of the pooled values, as R's kruskal.test. Not computable with
 // fewer than 2 groups, an empty group, all values equal, or a value that is
 // NaN or infinite.
+Computed<KruskalWallis> KruskalWallisTest(std::span<const std::span<const double>> groups);
 Computed<KruskalWallis> KruskalWallisTest(std::span<const std::vector<double>> groups);
 
 struct RankSum {

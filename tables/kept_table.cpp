@@ -36,19 +36,59 @@ std::string KeptCell::Text() const {
   return std::string(text, FormatNumber(cell_, text));
 }
 
+TextTableRows::TextTableRows(std::span<const TableHead> heads, TextFormat format,
+                             std::vector<std::function<void(std::string_view)>> writes, std::function<void()> between)
+    : format_(format), writes_(std::move(writes)), between_(std::move(between)) {
+  for (const TableHead& head : heads) {
+    const std::vector<std::string_view> names(head.columns.begin(), head.columns.end());
+    waiting_.push_back(TextTables::Header(names, format));
+  }
+}
+
+void TextTableRows::Add(size_t table, const KeptRow& row) {
+  constexpr size_t kPiece = 256 << 10;
+  std::string& text = waiting_.at(table);
+  text += TextTables::Line(CellsOf(row), format_);
+  if (text.size() < kPiece) return;
+  if (between_) between_();
+  writes_.at(table)(text);
+  text.clear();
+}
+
+void TextTableRows::Finish() {
+  for (size_t t = 0; t < waiting_.size(); ++t) {
+    writes_.at(t)(waiting_[t]);
+    waiting_[t].clear();
+  }
+}
+
+namespace {
+
+TableHead HeadOf(const KeptTable& table) { return TableHead{table.name, table.columns}; }
+
+// A workbook's sheets fed row by row.
+class SheetRows final : public TableRows {
+ public:
+  SheetRows(XlsxWorkbook& workbook, const std::function<void()>& between) : workbook_(workbook), between_(between) {}
+  void Add(size_t table, const KeptRow& row) override {
+    if (between_ && ++rows_ % 4096 == 0) between_();
+    workbook_.WriteSheetRow(table, CellsOf(row));
+  }
+
+ private:
+  XlsxWorkbook& workbook_;
+  const std::function<void()>& between_;
+  size_t rows_ = 0;
+};
+
+}  // namespace
+
 void WriteTableText(const KeptTable& table, TextFormat format, const std::function<void(std::string_view)>& write,
                     const std::function<void()>& between) {
-  constexpr size_t kPiece = 1 << 20;
-  const std::vector<std::string_view> names(table.columns.begin(), table.columns.end());
-  std::string text = TextTables::Header(names, format);
-  for (const KeptRow& row : table.rows) {
-    text += TextTables::Line(CellsOf(row), format);
-    if (text.size() < kPiece) continue;
-    if (between) between();
-    write(text);
-    text.clear();
-  }
-  write(text);
+  const TableHead heads[] = {HeadOf(table)};
+  TextTableRows rows(heads, format, {write}, between);
+  for (const KeptRow& row : table.rows) rows.Add(0, row);
+  rows.Finish();
 }
 
 std::string TableText(const KeptTable& table, TextFormat format) {
@@ -57,19 +97,27 @@ std::string TableText(const KeptTable& table, TextFormat format) {
   return text;
 }
 
-void WriteWorkbook(const std::string& path, std::span<const KeptTable* const> tables,
-                   std::vector<std::pair<std::string, std::string>> about, const std::function<void()>& between) {
+void WriteWorkbook(const std::string& path, std::span<const TableHead> heads,
+                   std::vector<std::pair<std::string, std::string>> about, const std::function<void()>& between,
+                   const std::function<void(TableRows&)>& make) {
   std::vector<std::pair<std::string, std::vector<std::string>>> sheets;
-  for (const KeptTable* table : tables) sheets.emplace_back(table->name, table->columns);
+  for (const TableHead& head : heads) sheets.emplace_back(head.name, head.columns);
   XlsxWorkbook workbook(path, sheets);
-  for (size_t t = 0; t < tables.size(); ++t)
-    for (size_t r = 0; r < tables[t]->rows.size(); ++r) {
-      if (between && r % 4096 == 0) between();
-      workbook.WriteSheetRow(t, CellsOf(tables[t]->rows[r]));
-    }
+  SheetRows rows(workbook, between);
+  make(rows);
   workbook.SetAbout(std::move(about));
   workbook.Close();
   if (between) between();
+}
+
+void WriteWorkbook(const std::string& path, std::span<const KeptTable* const> tables,
+                   std::vector<std::pair<std::string, std::string>> about, const std::function<void()>& between) {
+  std::vector<TableHead> heads;
+  for (const KeptTable* table : tables) heads.push_back(HeadOf(*table));
+  WriteWorkbook(path, heads, std::move(about), between, [&](TableRows& rows) {
+    for (size_t t = 0; t < tables.size(); ++t)
+      for (const KeptRow& row : tables[t]->rows) rows.Add(t, row);
+  });
 }
 
 }  // namespace vigilon::tables

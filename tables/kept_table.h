@@ -48,6 +48,38 @@ struct KeptTable {
   std::vector<KeptRow> rows;
 };
 
+// Where the rows of tables go as they are made, so that no table need be
+// kept whole: each table's rows in their order, the tables in any.
+class TableRows {
+ public:
+  virtual ~TableRows() = default;
+  virtual void Add(size_t table, const KeptRow& row) = 0;
+};
+
+// A table before its rows: its name and its column names.
+struct TableHead {
+  std::string name;
+  std::vector<std::string> columns;
+};
+
+// Tables as CSV or TSV: each one's header line at once, then its rows,
+// handed to its own `write` a megabyte or so at a time, `between` (a
+// caller's check for an interrupt) called before each piece.
+class TextTableRows final : public TableRows {
+ public:
+  TextTableRows(std::span<const TableHead> heads, TextFormat format,
+                std::vector<std::function<void(std::string_view)>> writes, std::function<void()> between);
+  void Add(size_t table, const KeptRow& row) override;
+  // What waits of every table, to its writer.
+  void Finish();
+
+ private:
+  TextFormat format_;
+  std::vector<std::function<void(std::string_view)>> writes_;
+  std::function<void()> between_;
+  std::vector<std::string> waiting_;
+};
+
 // The header line and the rows.
 std::string TableText(const KeptTable& table, TextFormat format);
 // The same, handed to `write` a megabyte or so at a time, `between` called
@@ -61,5 +93,10 @@ void WriteTableText(const KeptTable& table, TextFormat format, const std::functi
 void WriteWorkbook(const std::string& path, std::span<const KeptTable* const> tables,
                    std::vector<std::pair<std::string, std::string>> about,
                    const std::function<void()>& between = nullptr);
+// The same, the rows handed by `make` as they are made (each sheet's rows
+// go to the disk as they come).
+void WriteWorkbook(const std::string& path, std::span<const TableHead> heads,
+                   std::vector<std::pair<std::string, std::string>> about, const std::function<void()>& between,
+                   const std::function<void(TableRows&)>& make);
 
 }  // namespace vigilon::tables

@@ -371,13 +371,15 @@ TEST(GroupPlot, BarsOfTheGroupsColoursStandAtTheirMeansWithTheirSessionsAndError
   EXPECT_NEAR(*bar(1, 1).sem, 10, 1e-9);
   EXPECT_NEAR(*bar(0, 2).sem, 0, 1e-9);
   // Every session is a dot at its value, within its bar.
-  ASSERT_EQ(layout.dots.size(), 15u);
-  for (const auto& dot : layout.dots) {
+  size_t dots = 0;
+  render::ForEachDot(layout, [&](const render::GroupPlotDot& dot) {
+    ++dots;
     bool within = false;
     for (const auto& bar : layout.bars)
       within |= bar.group == dot.group && dot.x > bar.box.x && dot.x < bar.box.Right();
     EXPECT_TRUE(within) << dot.x;
-  }
+  });
+  EXPECT_EQ(dots, 15u);
   EXPECT_GE(layout.high, 100);  // the largest dot is on the axis
 }
 

@@ -180,12 +180,12 @@ TEST(SummaryCommand, ValuesThatCannotWaitOnTheDiskFailTheRun) {
   SmallDisk disk(64 << 10);
   if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs";
   std::string big;
-  for (int i = 0; i < 400; ++i) big += Record(Header("BIG" + std::to_string(100 + i)), 2, 30, i % 7 + 1);
+  for (int i = 0; i < 1200; ++i) big += Record(Header("B" + std::to_string(1000 + i)), 2, 30, i % 7 + 1);
   const CommandResult run = RunCommand("summary --spec SPEC.DOC -o OUT BIG.DAT",
                                        {.files = {{"SPEC.DOC", kSpec2}, {"BIG.DAT", big}},
                                         .before = "export TMPDIR='" + disk.Path() + "'"});
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("summary: the sessions' values cannot wait in the temporary folder: No space left on device\n"),
+  EXPECT_NE(run.err.find("summary: BIG.DAT: the sessions' values cannot wait in the temporary folder: No space left on device\n"),
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.files.count("OUT/groups.csv"), 0u);
