@@ -1,5 +1,7 @@
 #include "cli/table_files.h"
 
+#include "host/child_step.h"
+
 #include <utility>
 
 #include "errors/failure_policy.h"
@@ -117,7 +119,7 @@ TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, boo
     files_.push_back(std::make_unique<OutputFile>(path, mode, refusal));
     workbook_ = std::make_unique<Workbook>();
     try {
-      workbook_->output = tables::XlsxOutput(workbook_->scratch.Name(), pooled);
+      workbook_->output = tables::XlsxOutput(workbook_->scratch.Name(), pooled, RunInChild);
     } catch (const tables::TableError& error) {
       Fail(path, error);
     }

@@ -1,5 +1,7 @@
 #include "cli/table_set.h"
 
+#include "host/child_step.h"
+
 #include "errors/failure_policy.h"
 #include "host/posix_file_system.h"
 #include "host/signals.h"
@@ -94,7 +96,7 @@ void TableSet::WriteTables(std::span<const tables::TableHead> heads, tables::Tex
   if (workbook_) {
     WriteWorkbook([&](const std::string& name) {
       try {
-        tables::WriteWorkbook(name, heads, about, StopIfInterrupted, make);
+        tables::WriteWorkbook(name, heads, about, StopIfInterrupted, make, RunInChild);
       } catch (const tables::TableError& error) {
         Failure failure;
         failure.file = path_;

@@ -9,7 +9,8 @@ namespace vigilon {
 std::string FailureReason(const Failure& f) {
   if (!f.reason.empty()) return f.reason;
   const int code = f.error.code;
-  if (f.form == TrapForm::IncompatibleData) {
+  // A read the system failed says nothing of whether the record fits.
+  if (f.form == TrapForm::IncompatibleData && f.error.osError == 0) {
     std::string record = f.record > 0 ? "record " + std::to_string(f.record) : "a record";
     if (code == ErrorCode::InputPastEnd)
       return "the file ends inside " + record + ": it does not fit the specification file";

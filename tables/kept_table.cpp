@@ -99,25 +99,26 @@ std::string TableText(const KeptTable& table, TextFormat format) {
 
 void WriteWorkbook(const std::string& path, std::span<const TableHead> heads,
                    std::vector<std::pair<std::string, std::string>> about, const std::function<void()>& between,
-                   const std::function<void(TableRows&)>& make) {
+                   const std::function<void(TableRows&)>& make, const CloseRunner& close) {
   std::vector<std::pair<std::string, std::vector<std::string>>> sheets;
   for (const TableHead& head : heads) sheets.emplace_back(head.name, head.columns);
   XlsxWorkbook workbook(path, sheets);
   SheetRows rows(workbook, between);
   make(rows);
   workbook.SetAbout(std::move(about));
-  workbook.Close();
+  workbook.Close(close);
   if (between) between();
 }
 
 void WriteWorkbook(const std::string& path, std::span<const KeptTable* const> tables,
-                   std::vector<std::pair<std::string, std::string>> about, const std::function<void()>& between) {
+                   std::vector<std::pair<std::string, std::string>> about, const std::function<void()>& between,
+                   const CloseRunner& close) {
   std::vector<TableHead> heads;
   for (const KeptTable* table : tables) heads.push_back(HeadOf(*table));
   WriteWorkbook(path, heads, std::move(about), between, [&](TableRows& rows) {
     for (size_t t = 0; t < tables.size(); ++t)
       for (const KeptRow& row : tables[t]->rows) rows.Add(t, row);
-  });
+  }, close);
 }
 
 }  // namespace vigilon::tables

@@ -14,6 +14,7 @@
 
 #include "tables/cell.h"
 #include "tables/text_tables.h"
+#include "tables/xlsx_workbook.h"
 
 namespace vigilon::tables {
 
@@ -92,11 +93,12 @@ void WriteTableText(const KeptTable& table, TextFormat format, const std::functi
 // called every few thousand rows and once the workbook is closed.
 void WriteWorkbook(const std::string& path, std::span<const KeptTable* const> tables,
                    std::vector<std::pair<std::string, std::string>> about,
-                   const std::function<void()>& between = nullptr);
+                   const std::function<void()>& between = nullptr, const CloseRunner& close = nullptr);
 // The same, the rows handed by `make` as they are made (each sheet's rows
 // go to the disk as they come).
+// `close` packs the file (XlsxWorkbook::Close).
 void WriteWorkbook(const std::string& path, std::span<const TableHead> heads,
                    std::vector<std::pair<std::string, std::string>> about, const std::function<void()>& between,
-                   const std::function<void(TableRows&)>& make);
+                   const std::function<void(TableRows&)>& make, const CloseRunner& close = nullptr);
 
 }  // namespace vigilon::tables

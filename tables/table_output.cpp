@@ -48,7 +48,8 @@ class TextTableOutput : public TableOutput {
 
 class XlsxTableOutput : public TableOutput {
  public:
-  XlsxTableOutput(const std::string& path, bool pooled) : workbook_(path, pooled) {}
+  XlsxTableOutput(const std::string& path, bool pooled, CloseRunner close)
+      : workbook_(path, pooled), close_(std::move(close)) {}
   void SetWideColumns(const WideColumns& columns) override {
     if (workbook_.HasWideColumns()) return;
     workbook_.SetWideColumns(WideHeader(columns));
@@ -58,11 +59,12 @@ class XlsxTableOutput : public TableOutput {
   void Finish(const AboutItems& about) override {
     if (!workbook_.HasWideColumns()) workbook_.SetWideColumns(WideHeader({}));
     workbook_.SetAbout(about);
-    workbook_.Close();
+    workbook_.Close(close_);
   }
 
  private:
   XlsxWorkbook workbook_;
+  CloseRunner close_;
 };
 
 }  // namespace
@@ -71,8 +73,8 @@ std::unique_ptr<TableOutput> TextOutput(TextFormat format, std::array<ByteWriter
   return std::make_unique<TextTableOutput>(format, std::move(writers));
 }
 
-std::unique_ptr<TableOutput> XlsxOutput(const std::string& path, bool pooled) {
-  return std::make_unique<XlsxTableOutput>(path, pooled);
+std::unique_ptr<TableOutput> XlsxOutput(const std::string& path, bool pooled, CloseRunner close) {
+  return std::make_unique<XlsxTableOutput>(path, pooled, std::move(close));
 }
 
 }  // namespace vigilon::tables

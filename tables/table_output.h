@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tables/file_rows.h"
+#include "tables/xlsx_workbook.h"
 
 namespace vigilon::tables {
 
@@ -35,6 +36,8 @@ class TableOutput {
 std::unique_ptr<TableOutput> TextOutput(TextFormat format, std::array<ByteWriter, kTableCount> writers);
 // A workbook that Finish writes to `path`.
 // With `pooled`, the workbook has the sheet of the pooled transitions.
-std::unique_ptr<TableOutput> XlsxOutput(const std::string& path, bool pooled = false);
+// `close` packs the file (XlsxWorkbook::Close).
+std::unique_ptr<TableOutput> XlsxOutput(const std::string& path, bool pooled = false,
+                                        CloseRunner close = nullptr);
 
 }  // namespace vigilon::tables

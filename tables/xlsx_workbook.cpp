@@ -157,7 +157,7 @@ void XlsxWorkbook::SizeColumns(const Sheet& sheet) {
   }
 }
 
-void XlsxWorkbook::Close() {
+void XlsxWorkbook::Close(const CloseRunner& runner) {
   constexpr std::string_view kAboutColumns[] = {"item", "value"};
   Sheet about = AddSheet("about", kAboutColumns);
   for (const auto& [item, value] : about_) {
@@ -167,8 +167,21 @@ void XlsxWorkbook::Close() {
   for (const Sheet& sheet : sheets_) SizeColumns(sheet);
   for (const Sheet& sheet : ownSheets_) SizeColumns(sheet);
   SizeColumns(about);
-  lxw_workbook* workbook = std::exchange(workbook_, nullptr);
-  if (const lxw_error error = workbook_close(workbook); error != LXW_NO_ERROR) Fail("cannot write the workbook", error);
+  // In a child the library writes the file and frees its copy; this
+  // process then frees its own without writing. An interrupt leaves the
+  // workbook to the destructor.
+  lxw_workbook* workbook = workbook_;
+  const std::optional<int> inChild =
+      runner ? runner([workbook] { return static_cast<int>(workbook_close(workbook)); }) : std::nullopt;
+  workbook_ = nullptr;
+  lxw_error error;
+  if (inChild) {
+    lxw_workbook_free(workbook);
+    error = static_cast<lxw_error>(*inChild);
+  } else {
+    error = workbook_close(workbook);
+  }
+  if (error != LXW_NO_ERROR) Fail("cannot write the workbook", error);
 }
 
 }  // namespace vigilon::tables

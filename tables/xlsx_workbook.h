@@ -4,6 +4,8 @@
 // contents, and a sheet "about".
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,11 @@ struct lxw_worksheet;
 struct lxw_format;
 
 namespace vigilon::tables {
+
+// Runs the slow end of a workbook (the library packing its file) in a
+// child process, so that a signal can stop it: the step's result, or
+// nothing when it ran no child (the step is then run here).
+using CloseRunner = std::function<std::optional<int>(const std::function<int()>& step)>;
 
 // Rows a sheet can hold besides its header row.
 constexpr std::int64_t kSheetRowLimit = 1048575;
@@ -43,9 +50,10 @@ class XlsxWorkbook : public RowSink {
   void WriteRow(TableId table, Row cells) override;
   // The sheet "about": one item and its value a row, after the tables.
   void SetAbout(std::vector<std::pair<std::string, std::string>> items) { about_ = std::move(items); }
-  // Sizes the columns, writes the sheet "about" and the file. TableError
-  // with the library's reason when the file cannot be written.
-  void Close();
+  // Sizes the columns, writes the sheet "about" and the file (through
+  // `runner` when given). TableError with the library's reason when the
+  // file cannot be written.
+  void Close(const CloseRunner& runner = nullptr);
 
  private:
   struct Sheet {

@@ -255,6 +255,55 @@ LyingDisk::~LyingDisk() {
   if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
 }
 
+FailingReadDisk::FailingReadDisk() {
+  char name[] = "/tmp/vigilon-failing-XXXXXX";
+  if (geteuid() != 0 || !mkdtemp(name)) return;
+  dir_ = name;
+  backing_ = dir_ + "/backing";
+  mount_ = dir_ + "/disk";
+  const std::string image = backing_ + "/image", devicePath = dir_ + "/device";
+  if (std::system(("mkdir -p '" + backing_ + "' '" + mount_ + "' && mount -t tmpfs -o size=80m tmpfs '" + backing_ +
+                   "' && truncate -s 64M '" + image + "' && losetup -f --show '" + image + "' > '" + devicePath +
+                   "' 2>/dev/null")
+                      .c_str()) != 0)
+    return;
+  std::ifstream in(devicePath);
+  std::getline(in, device_);
+  mounted_ = !device_.empty() &&
+             std::system(("mkfs.ext4 -q -F -O ^has_journal -b 4096 '" + device_ + "' >/dev/null 2>&1 && mount '" +
+                          device_ + "' '" + mount_ + "' 2>/dev/null")
+                             .c_str()) == 0;
+}
+
+bool FailingReadDisk::Place(const std::string& name, const std::string& bytes, size_t readable) {
+  if (!mounted_) return false;
+  WriteFileBytes(mount_ + "/" + name, bytes);
+  // The file's first block, from the file system's own map of it.
+  const std::string where = dir_ + "/where";
+  mounted_ = false;
+  if (std::system(("sync && umount '" + mount_ + "' && debugfs -R 'stat " + name + "' '" + device_ +
+                   "' 2>/dev/null | grep -o '(0-[0-9]*):[0-9]*' | cut -d: -f2 > '" + where + "'")
+                      .c_str()) != 0)
+    return false;
+  std::ifstream in(where);
+  long first = -1;
+  if (!(in >> first) || first <= 0) return false;
+  // Cut the backing file, not the device: the device keeps its size, and
+  // its reads beyond the backing file's end fail.
+  const long cut = first * 4096 + static_cast<long>(readable);
+  mounted_ = std::system(("truncate -s " + std::to_string(cut) + " '" + backing_ + "/image' && mount -o ro '" + device_ +
+                          "' '" + mount_ + "' 2>/dev/null")
+                             .c_str()) == 0;
+  return mounted_;
+}
+
+FailingReadDisk::~FailingReadDisk() {
+  if (mounted_) umount2(mount_.c_str(), MNT_DETACH);
+  if (!device_.empty()) std::system(("losetup -d '" + device_ + "'").c_str());
+  if (!backing_.empty()) umount2(backing_.c_str(), MNT_DETACH);
+  if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+}
+
 SmallDisk::SmallDisk(size_t bytes) {
   char name[] = "/tmp/vigilon-disk-XXXXXX";
   path_ = mkdtemp(name);

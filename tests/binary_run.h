@@ -101,6 +101,29 @@ class LyingDisk {
   bool mounted_ = false;
 };
 
+// A disk on which a file's reads fail part way, as on a failing drive: an
+// ext4 image without a journal (a file one extent) on a loop device, its
+// backing file in a tmpfs. Place writes a file and then cuts the backing
+// file after the file's first `readable` bytes, so that reading beyond them
+// fails with EIO. Needs root and a loop device; Mounted() says whether it
+// worked.
+class FailingReadDisk {
+ public:
+  FailingReadDisk();
+  ~FailingReadDisk();
+  FailingReadDisk(const FailingReadDisk&) = delete;
+  FailingReadDisk& operator=(const FailingReadDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& Path() const { return mount_; }
+  // `readable` a multiple of 4096, below the file's size. Once only: the
+  // disk is read-only afterwards. False when it could not be done.
+  bool Place(const std::string& name, const std::string& bytes, size_t readable);
+
+ private:
+  std::string dir_, backing_, mount_, device_;
+  bool mounted_ = false;
+};
+
 // A tmpfs of the given size mounted on a fresh directory, unmounted and
 // removed at the end. Mounting needs root; Mounted() says whether it worked.
 class SmallDisk {

@@ -235,6 +235,28 @@ TEST(DataFit, SalvageKeepsTheWholeSessionsBeforeTheFailure) {
   }
 }
 
+// A read that the system fails part way (a drive's bad sectors, here a
+// disk cut short under its file system) is no damage of what the file
+// holds: --salvage does not cut the file there and keep what came before,
+// since what the file holds beyond is unknown; the file fails, told in the
+// system's words, and nothing of it is written.
+TEST(DataFit, SalvageKeepsNothingOfAFileTheSystemCannotRead) {
+  FailingReadDisk disk;
+  if (!disk.Mounted()) GTEST_SKIP() << "no loop device to mount here (needs root)";
+  std::string data;
+  for (int r = 0; data.size() < (1u << 20); ++r) data += Rec("R" + std::to_string(1000 + r % 9000));
+  ASSERT_TRUE(disk.Place("D.DAT", data, 512 << 10));
+  const std::string path = disk.Path() + "/D.DAT";
+  for (const char* command : {"report -o OUT", "export -o OUT", "summary -o OUT"}) {
+    const CommandResult run =
+        RunCommand(std::string(command) + " --salvage --spec SPEC.DOC '" + path + "'", {.files = {{"SPEC.DOC", kSpec2}}});
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_NE(run.err.find(path + ": Input/output error"), std::string::npos) << command << ": " << run.err;
+    EXPECT_EQ(run.err.find("--salvage kept"), std::string::npos) << command << ": " << run.err;
+    EXPECT_EQ(run.files.count("OUT") + run.folders.count("OUT"), 0u) << command << ": nothing of a failing file";
+  }
+}
+
 // What is only odd is a warning: check lists it, every command reads on
 // and tells it on standard error.
 TEST(DataFit, WhatIsOnlyOddIsAWarning) {

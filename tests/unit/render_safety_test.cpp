@@ -234,6 +234,30 @@ TEST(SummaryInterrupts, ASignalAtAnyPointOfALongSummaryEndsItWithTheOldOutputKep
   }
 }
 
+// The workbook library packs its file in one long call that no signal
+// stops: it runs in a child process, and a signal while it works ends the
+// run at once, the earlier workbook kept. The signal goes when the child
+// is there, the end is timed from it.
+TEST(SummaryInterrupts, ASignalWhileTheWorkbookIsPackedEndsTheRunAtOnce) {
+  TempDir dir;
+  dir.Write("SPEC.DOC", Spec(9));
+  dir.Write("D.DAT", Sessions(3000, 9, 60));
+  dir.Write("S.xlsx", "the workbook of an earlier run");
+  dir.Write("run.sh", "cd '" + dir.path + "' || exit 9\n'" VIGILON_BINARY
+                      "' summary --by subject --force -o S.xlsx D.DAT 2>ERR & run=$!\n"
+                      "until pgrep -P $run >/dev/null; do\n"
+                      "  kill -0 $run 2>/dev/null || { echo 'ended before packing'; exit 8; }\n"
+                      "  sleep 0.01\n"
+                      "done\n"
+                      "start=$(date +%s%N); kill -TERM $run; wait $run; status=$?\n"
+                      "echo $(( ($(date +%s%N) - start) / 1000000 )) > MS; exit $status\n");
+  const int status = WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str()));
+  ASSERT_EQ(status, 130) << dir.Read("ERR");
+  EXPECT_LT(std::stoi(dir.Read("MS")), 500) << "milliseconds from the signal to the end";
+  EXPECT_EQ(dir.Read("S.xlsx"), "the workbook of an earlier run");
+  EXPECT_EQ(Names(dir.path), (std::set<std::string>{"D.DAT", "ERR", "MS", "S.xlsx", "SPEC.DOC", "run.sh"}));
+}
+
 // A file put under the PDF printer's name while the run draws is never
 // replaced: the run fails, the file stays (with --force it is replaced, as
 // asked).
