@@ -67,7 +67,7 @@ class LabelPairs {
   stats::Computed<stats::Kappa> Kappa() const;
 
  private:
-  std::map<std::pair<int, int>, std::int64_t> counts_;
+  stats::LabelCounts counts_;
   std::int64_t n_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "stats/descriptive.h"
@@ -32,27 +33,35 @@ std::vector<double> Combined(std::span<const double> a, std::span<const double> 
 
 }  // namespace
 
-Computed<Icc> IntraclassCorrelation(std::span<const double> a, std::span<const double> b) {
-  if (const char* problem = PairedProblem(a, b)) return Computed<Icc>::NotComputableBecause(problem);
+Computed<Icc> IccOfMoments(const TwoRaterMoments& m, std::string_view raters) {
   // With two raters the mean squares come from the items' sums and
   // differences: MS_s = var(a + b)/2, MS_e = var(a − b)/2, MS_r = n d̄²/2.
-  const std::vector<double> sums = Combined(a, b, 1);
-  const std::vector<double> differences = Combined(a, b, -1);
-  const Moments s = SampleMoments(sums);
-  const Moments d = SampleMoments(differences);
-  const auto n = static_cast<double>(a.size());
+  const auto n = static_cast<double>(m.n);
   const double k = 2;
-  const double msSubjects = s.variance / 2;
-  const double msError = d.variance / 2;
-  const double msRaters = n * d.mean * d.mean / 2;
+  const double msSubjects = m.sumVariance / 2;
+  const double msError = m.differenceVariance / 2;
+  const double msRaters = n * m.differenceMean * m.differenceMean / 2;
   if (!std::isfinite(msSubjects) || !std::isfinite(msError) || !std::isfinite(msRaters))
     return Computed<Icc>::NotComputableBecause(kTooLargeReason);
   const double denominator = msSubjects + (k - 1) * msError + k * (msRaters - msError) / n;
-  if (!(denominator > 0)) return Computed<Icc>::NotComputableBecause(kAllEqualReason);
-  Icc icc{(msSubjects - msError) / denominator, msSubjects, msRaters, msError, a.size(),
-          Computed<IccInference>::NotComputableBecause("the raters' differences do not vary")};
+  // 0 when every value is the same, and also with two items whose totals
+  // are equal and whose differences cancel (1, 3 against 3, 1).
+  if (!(denominator > 0))
+    return Computed<Icc>::NotComputableBecause(
+        msError == 0 ? std::string(kAllEqualReason)
+                     : "it is 0 over 0: the items' totals are equal and the " + std::string(raters) +
+                           "' differences cancel");
+  Icc icc{(msSubjects - msError) / denominator, msSubjects, msRaters, msError, m.n,
+          Computed<IccInference>::NotComputableBecause("the " + std::string(raters) + "' differences do not vary")};
   if (msError > 0) icc.inference = IccTest(icc);
   return Computed<Icc>::Of(icc);
+}
+
+Computed<Icc> IntraclassCorrelation(std::span<const double> a, std::span<const double> b) {
+  if (const char* problem = PairedProblem(a, b)) return Computed<Icc>::NotComputableBecause(problem);
+  const Moments s = SampleMoments(Combined(a, b, 1));
+  const Moments d = SampleMoments(Combined(a, b, -1));
+  return IccOfMoments({a.size(), s.variance, d.mean, d.variance}, "raters");
 }
 
 Computed<IccInference> IccTest(const Icc& icc) {
@@ -90,33 +99,41 @@ Computed<IccInference> IccTest(const Icc& icc) {
   return Computed<IccInference>::Of(out);
 }
 
-Computed<Kappa> CohenKappa(std::span<const int> a, std::span<const int> b) {
-  if (a.size() != b.size()) return Computed<Kappa>::NotComputableBecause(kUnequalReason);
-  if (a.empty()) return Computed<Kappa>::NotComputableBecause("there are no items");
+Computed<Kappa> KappaOfCounts(const LabelCounts& counts, std::string_view items, std::string_view raters) {
+  std::int64_t n = 0;
+  for (const auto& entry : counts) n += entry.second;
+  if (n == 0) return Computed<Kappa>::NotComputableBecause("there are no " + std::string(items));
   // N² below must fit in 64 bits.
-  if (a.size() > 3'000'000'000u) return Computed<Kappa>::NotComputableBecause("there are too many items");
+  if (n > 3'000'000'000) return Computed<Kappa>::NotComputableBecause("there are too many " + std::string(items));
   // Per label: items the first rater gave it, items the second gave it.
   std::map<int, std::pair<std::int64_t, std::int64_t>> margins;
   std::int64_t same = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    ++margins[a[i]].first;
-    ++margins[b[i]].second;
-    if (a[i] == b[i]) ++same;
+  for (const auto& [labels, count] : counts) {
+    margins[labels.first].first += count;
+    margins[labels.second].second += count;
+    if (labels.first == labels.second) same += count;
   }
   // In whole numbers: N Σ nᵢᵢ, Σ rowᵢ colᵢ and N², so that pₑ = 1 is exact.
-  const auto n = static_cast<std::int64_t>(a.size());
   std::int64_t chance = 0;
-  for (const auto& [label, counts] : margins) chance += counts.first * counts.second;
+  for (const auto& [label, marginCounts] : margins) chance += marginCounts.first * marginCounts.second;
   const std::int64_t square = n * n;
   if (chance == square)
-    return Computed<Kappa>::NotComputableBecause("both raters gave every item one and the same label");
+    return Computed<Kappa>::NotComputableBecause("both " + std::string(raters) +
+                                                 " gave every item one and the same label");
   Kappa kappa;
-  kappa.n = a.size();
+  kappa.n = static_cast<std::size_t>(n);
   kappa.categories = margins.size();
   kappa.agreement = static_cast<double>(same) / static_cast<double>(n);
   kappa.expected = static_cast<double>(chance) / static_cast<double>(square);
   kappa.kappa = static_cast<double>(n * same - chance) / static_cast<double>(square - chance);
   return Computed<Kappa>::Of(kappa);
+}
+
+Computed<Kappa> CohenKappa(std::span<const int> a, std::span<const int> b) {
+  if (a.size() != b.size()) return Computed<Kappa>::NotComputableBecause(kUnequalReason);
+  LabelCounts counts;
+  for (std::size_t i = 0; i < a.size(); ++i) ++counts[{a[i], b[i]}];
+  return KappaOfCounts(counts, "items", "raters");
 }
 
 Computed<double> PearsonCorrelation(std::span<const double> a, std::span<const double> b) {

@@ -5,7 +5,11 @@
 // rater and b[i] by the second.
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <span>
+#include <string_view>
+#include <utility>
 
 #include "stats/computed.h"
 
@@ -43,6 +47,20 @@ struct Icc {
 // items, unequal lengths, all values equal, or a value NaN or infinite.
 Computed<Icc> IntraclassCorrelation(std::span<const double> a, std::span<const double> b);
 
+// What ICC(2,1) of two raters needs of their items: how many, and the
+// moments of each item's sum (a + b) and difference (a − b).
+struct TwoRaterMoments {
+  std::size_t n = 0;
+  double sumVariance = 0;  // n − 1 denominator
+  double differenceMean = 0;
+  double differenceVariance = 0;  // n − 1 denominator
+};
+
+// ICC(2,1) from them (n at least 2, every value finite): the one place of
+// its formula, for the items in memory and for pairs counted as they come.
+// `raters` names the raters in a reason ("raters", "observers").
+Computed<Icc> IccOfMoments(const TwoRaterMoments& moments, std::string_view raters);
+
 // The F test and interval of an ICC(2,1) of two raters, from its estimate,
 // mean squares and n, with MS_error > 0. Not computable when F is not a
 // finite number.
@@ -55,6 +73,14 @@ struct Kappa {
   std::size_t n = 0;
   std::size_t categories = 0;  // labels that either rater used
 };
+
+// How many items each pair of labels (first rater's, second's) was given to.
+using LabelCounts = std::map<std::pair<int, int>, std::int64_t>;
+
+// Cohen's kappa from those counts: the one place of its formula. `items`
+// and `raters` name them in a reason ("items" and "raters", "pairs" and
+// "observers").
+Computed<Kappa> KappaOfCounts(const LabelCounts& counts, std::string_view items, std::string_view raters);
 
 // Cohen's unweighted kappa of two label sequences (psych::cohen.kappa,
 // sklearn's cohen_kappa_score). Not computable with no items, unequal

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "agreement/streaming.h"
 #include "stats/agreement.h"
 #include "stats/contingency.h"
 #include "stats/descriptive.h"
@@ -449,6 +450,21 @@ TEST(StatsIcc, AnIntervalOfTooFewDegreesOfFreedomIsNotComputable) {
   EXPECT_DOUBLE_EQ(icc->inference->f, icc->msSubjects / icc->msError);
   EXPECT_EQ(icc->inference->p, FUpper(icc->inference->f, 1, 1));
   ExpectNotComputable(icc->inference->interval, "a bound of F quantiles beyond every double");
+}
+
+// A zero denominator says why: every value alike, or two items whose totals
+// are equal and whose differences cancel, where the values are not alike.
+// The array form and the form of pairs counted as they come give one reason.
+TEST(StatsIcc, AZeroDenominatorIsToldForWhatItIs) {
+  EXPECT_EQ(IntraclassCorrelation(std::vector<double>{4, 4, 4}, std::vector<double>{4, 4, 4}).Reason(),
+            "all values are equal");
+  EXPECT_EQ(IntraclassCorrelation(std::vector<double>{1, 3}, std::vector<double>{3, 1}).Reason(),
+            "it is 0 over 0: the items' totals are equal and the raters' differences cancel");
+  agreement::PairedMoments pairs;
+  pairs.Add(1, 3);
+  pairs.Add(3, 1);
+  EXPECT_EQ(pairs.Icc().Reason(),
+            "it is 0 over 0: the items' totals are equal and the observers' differences cancel");
 }
 
 TEST(StatsIcc, DegenerateInputIsNotComputable) {
