@@ -6,6 +6,7 @@
 #   app                      the program's entry
 #   shell, cli               the front ends
 #   dialogues                the menu's questions and screens (the shell's only)
+#   summary                  the study summary: groups, their statistics, its tables
 #   tables, render, measures, agreement
 #                            the outputs and the study-level results
 #   host                     the operating system behind the engine's interfaces
@@ -38,7 +39,8 @@ engine="$rules errors params data report merge"
 declare -A allowed=(
   [app]="shell cli"
   [shell]="dialogues tables render measures agreement host $engine stats"
-  [cli]="tables render measures agreement host $engine stats"
+  [cli]="summary tables render measures agreement host $engine stats"
+  [summary]="tables agreement measures $engine stats"
   [dialogues]="$engine stats"
   [tables]="agreement measures $engine stats"
   [render]="measures $engine stats"
