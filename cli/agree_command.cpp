@@ -136,19 +136,19 @@ int RunAgree(const AgreeOptions& o) {
       FailOfFile("its values cannot wait on the disk: " + FailureReason(cause));
     }
   };
-  auto firstStudy = [&](FileEngine& rig) {
+  auto firstStudy = [&](FileEngine& engine) {
     if (agreement) return;
-    const StudyParameters& study = rig.program().study;
+    const StudyParameters& study = engine.program().study;
     behaviours = static_cast<int>(study.behaviourCount);
     names.assign(1, "");
     for (int b = 1; b <= behaviours; ++b) names.push_back(PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]));
     kept([&] { agreement.emplace(by, behaviours, [] { return std::make_unique<SpillFile>(); }); });
   };
   bool secondChecked = false;
-  auto secondStudy = [&](FileEngine& rig) {
+  auto secondStudy = [&](FileEngine& engine) {
     if (secondChecked) return;
     secondChecked = true;
-    const StudyParameters& study = rig.program().study;
+    const StudyParameters& study = engine.program().study;
     if (static_cast<int>(study.behaviourCount) != behaviours)
       FailOfFile("its study has " + std::to_string(study.behaviourCount) + " behaviours and that of " + firstPath +
                  " " + std::to_string(behaviours) + ": the observers must score the same behaviours");
@@ -168,26 +168,26 @@ int RunAgree(const AgreeOptions& o) {
     // subjects differ.
     std::string firstSubjects;
     constexpr size_t kSlot = 6;
-    first.onSession = [&](FileEngine& rig, DataFileReader& reader) {
-      firstStudy(rig);
+    first.onSession = [&](FileEngine& engine, DataFileReader& reader) {
+      firstStudy(engine);
       if (by == agreement::PairBy::Position) {
-        const std::string& subject = rig.program().record.subjectName;
+        const std::string& subject = engine.program().record.subjectName;
         firstSubjects.resize(static_cast<size_t>(reader.RecordPosition()) * kSlot, '\0');
         char* slot = firstSubjects.data() + (static_cast<size_t>(reader.RecordPosition()) - 1) * kSlot;
         slot[0] = static_cast<char>(std::min<size_t>(subject.size(), kSlot - 1));
         subject.copy(slot + 1, kSlot - 1);
       }
-      firstIntervals = static_cast<int>(rig.program().dataFile.intervals);
+      firstIntervals = static_cast<int>(engine.program().dataFile.intervals);
       kept([&] {
-        agreement->First(IdOf(rig.program().record, reader.RecordPosition()), rig.program().record, firstIntervals);
+        agreement->First(IdOf(engine.program().record, reader.RecordPosition()), engine.program().record, firstIntervals);
       });
     };
-    first.onSection = [&](FileEngine& rig, DataFileReader& reader) {
-      firstStudy(rig);
+    first.onSection = [&](FileEngine& engine, DataFileReader& reader) {
+      firstStudy(engine);
       if (sections++ > 0) return;
-      ReadSection(reader, rig.program().record, [&](std::optional<int> slot) { kept([&] { agreement->FirstEntry(slot); }); });
+      ReadSection(reader, engine.program().record, [&](std::optional<int> slot) { kept([&] { agreement->FirstEntry(slot); }); });
     };
-    first.onEnd = [&](FileEngine& rig, DataFileReader&) { firstStudy(rig); };
+    first.onEnd = [&](FileEngine& engine, DataFileReader&) { firstStudy(engine); };
     FileOutcome outcome = WalkDataFile(firstPath, o.study, o.filter, *progress, first);
     run.Deliver(firstPath, outcome, nullptr);
     if (outcome.failure) {
@@ -198,12 +198,12 @@ int RunAgree(const AgreeOptions& o) {
     // The second observer's file: each session paired as it comes.
     SessionWalk second;
     sections = 0;
-    second.onSession = [&](FileEngine& rig, DataFileReader& reader) {
-      secondStudy(rig);
-      const SessionId id = IdOf(rig.program().record, reader.RecordPosition());
-      const int intervals = static_cast<int>(rig.program().dataFile.intervals);
+    second.onSession = [&](FileEngine& engine, DataFileReader& reader) {
+      secondStudy(engine);
+      const SessionId id = IdOf(engine.program().record, reader.RecordPosition());
+      const int intervals = static_cast<int>(engine.program().dataFile.intervals);
       Pairing pairing;
-      kept([&] { pairing = agreement->Second(id, rig.program().record, intervals); });
+      kept([&] { pairing = agreement->Second(id, engine.program().record, intervals); });
       if (by == agreement::PairBy::Position && pairing.kind == Pairing::Kind::Paired) {
         const size_t at = (static_cast<size_t>(pairing.firstRecord) - 1) * kSlot;
         const std::string theirs = firstSubjects.substr(at + 1, static_cast<unsigned char>(firstSubjects[at]));
@@ -225,12 +225,12 @@ int RunAgree(const AgreeOptions& o) {
       run.Note(secondPath + ": " + Named(id) + ": " + reason);
       unpaired.rows.push_back(agreement::UnpairedRow(secondPath, id, intervals, reason));
     };
-    second.onSection = [&](FileEngine& rig, DataFileReader& reader) {
-      secondStudy(rig);
+    second.onSection = [&](FileEngine& engine, DataFileReader& reader) {
+      secondStudy(engine);
       if (sections++ > 0) return;
-      ReadSection(reader, rig.program().record, [&](std::optional<int> slot) { agreement->SecondEntry(slot); });
+      ReadSection(reader, engine.program().record, [&](std::optional<int> slot) { agreement->SecondEntry(slot); });
     };
-    second.onEnd = [&](FileEngine& rig, DataFileReader&) { secondStudy(rig); };
+    second.onEnd = [&](FileEngine& engine, DataFileReader&) { secondStudy(engine); };
     outcome = WalkDataFile(secondPath, o.study, o.filter, *progress, second);
     run.Deliver(secondPath, outcome, nullptr);
     progress->Finish();

@@ -45,11 +45,11 @@ struct Reading {
 
 Reading ReadWith(const std::string& path, const StudyParameters& study, bool studyKnown, bool strict) {
   Reading reading;
-  FileEngine rig;
-  Program& program = rig.program();
+  FileEngine engine;
+  EngineState& program = engine.program();
   program.study = study;
   program.study.stopForPrompting = false;
-  DataFileReader reader = rig.OpenData(path);
+  DataFileReader reader = engine.OpenData(path);
   reader.JudgeFit();
   if (strict && studyKnown) reader.Strict();
   auto counted = [&] {
@@ -230,9 +230,9 @@ int RunCheck(const CheckOptions& o) {
       FileReport report;
       report.spec = FindSpecFileIfAny(path, o.spec);
       if (report.spec) {
-        FileEngine rig;
-        rig.LoadStudy(*report.spec);
-        report.withSpec = ReadWith(path, rig.program().study, true, o.strict);
+        FileEngine engine;
+        engine.LoadStudy(*report.spec);
+        report.withSpec = ReadWith(path, engine.program().study, true, o.strict);
         report.ending = Ending(path, *report.withSpec);
         report.fits = !report.withSpec->misfit;
         outcome.sessionsRead = outcome.sessionsReported = report.withSpec->records;

@@ -323,12 +323,12 @@ FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, con
   long whole = 0;                  // sessions read whole
   std::uint64_t wholeThrough = 0;  // where the last of them ends
   try {
-    FileEngine& rig = held.emplace();
-    Program& program = rig.program();
+    FileEngine& engine = held.emplace();
+    EngineState& program = engine.program();
     program.study.conditionHidden = study.hideCondition;
     // The data file first, so that a missing one is named as such.
-    DataFileReader reader = rig.OpenData(path);
-    rig.LoadStudy(FindSpecFile(path, study.spec));
+    DataFileReader reader = engine.OpenData(path);
+    engine.LoadStudy(FindSpecFile(path, study.spec));
     reader.JudgeFit();
     if (study.strict) reader.Strict();
     auto countBytes = [&] {
@@ -340,7 +340,7 @@ FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, con
     // archive), to the end of the file.
     for (DataFileReader::Item item; (item = reader.Next()) != DataFileReader::Item::End;) {
       if (item == DataFileReader::Item::SequenceStart) {
-        if (walk.onSection) walk.onSection(rig, reader);
+        if (walk.onSection) walk.onSection(engine, reader);
         countBytes();
         continue;
       }
@@ -349,16 +349,16 @@ FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, con
       MaskCondition(program.record, program.study);
       if (filter.Accepts(program.record, reader.RecordPosition())) {
         ++outcome.sessionsReported;
-        if (walk.onSession) walk.onSession(rig, reader);
+        if (walk.onSession) walk.onSession(engine, reader);
       }
       whole = outcome.sessionsRead;
       wholeThrough = reader.BytesRead();
       countBytes();
     }
-    if (walk.onEnd) walk.onEnd(rig, reader);
+    if (walk.onEnd) walk.onEnd(engine, reader);
     countBytes();
-    rig.CloseAll();
-    if (walk.bytes) outcome.bytes = walk.bytes(rig);
+    engine.CloseAll();
+    if (walk.bytes) outcome.bytes = walk.bytes(engine);
     outcome.warnings = reader.Warnings();
     if (outcome.warnings.Count() > 0) outcome.checkCommand = CheckCommandLine(path, study.spec);
   } catch (Failure& failure) {

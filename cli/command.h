@@ -16,7 +16,7 @@
 //     auto work = [&](size_t i) {                    // on a worker thread
 //       TextBuffer buffer;                           // this file's bytes
 //       SessionWalk walk;
-//       walk.onSession = [&](FileEngine& rig, DataFileReader&) { ... rig.program().record ... };
+//       walk.onSession = [&](FileEngine& engine, DataFileReader&) { ... engine.program().record ... };
 //       walk.bytes = [&](FileEngine&) { return std::move(buffer.Bytes()); };
 //       return WalkDataFile(paths[i], study, filter, *progress, walk);
 //     };

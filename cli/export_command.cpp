@@ -88,9 +88,9 @@ int RunExport(const ExportOptions& o) {
   auto work = [&](size_t i) {
     auto rows = std::make_unique<tables::FileRows>(format, output->Spills(i));
     std::optional<tables::TableBuilder> builder;
-    auto tablesOf = [&](FileEngine& rig) -> tables::TableBuilder& {
+    auto tablesOf = [&](FileEngine& engine) -> tables::TableBuilder& {
       if (!builder) {
-        const StudyParameters& study = rig.program().study;
+        const StudyParameters& study = engine.program().study;
         builder.emplace(study, o.tables, *rows);
         builder->BeginFile(o.data[i]);
         std::vector<std::string> texts;
@@ -112,13 +112,13 @@ int RunExport(const ExportOptions& o) {
       }
     };
     SessionWalk walk;
-    walk.onSession = [&](FileEngine& rig, DataFileReader& reader) {
+    walk.onSession = [&](FileEngine& engine, DataFileReader& reader) {
       told(reader.RecordPosition(), [&] {
-        tablesOf(rig).Session(static_cast<int>(reader.RecordPosition()), rig.program().record, rig.program().dataFile);
+        tablesOf(engine).Session(static_cast<int>(reader.RecordPosition()), engine.program().record, engine.program().dataFile);
       });
     };
-    walk.onSection = [&](FileEngine& rig, DataFileReader& reader) {
-      told(0, [&] { tablesOf(rig).SequenceSection(reader, rig.program().record); });
+    walk.onSection = [&](FileEngine& engine, DataFileReader& reader) {
+      told(0, [&] { tablesOf(engine).SequenceSection(reader, engine.program().record); });
     };
     FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
     if (!outcome.failure) {

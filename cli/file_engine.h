@@ -10,7 +10,7 @@
 #include <string>
 
 #include "data/data_file_reader.h"
-#include "data/program_state.h"
+#include "data/engine_state.h"
 #include "errors/failure_policy.h"
 #include "files/memory_outputs.h"
 #include "files/printer.h"
@@ -25,7 +25,7 @@ class FileEngine {
   FileEngine();
   ~FileEngine();
 
-  Program& program() { return program_; }
+  EngineState& program() { return program_; }
   TextFiles& files() { return files_; }
   ErrorTrap& trap() { return program_.trap; }
   // What the printer was sent (print's job-1 bytes).
@@ -43,11 +43,11 @@ class FileEngine {
   // mislead.
   class Told : public FailurePolicy {
    public:
-    explicit Told(const Program& program) : program_(program) {}
+    explicit Told(const EngineState& program) : program_(program) {}
     [[noreturn]] void Meet(TrapForm form, const BasicError& failure) override;
 
    private:
-    const Program& program_;
+    const EngineState& program_;
   };
 
   PosixFileSystem fileSystem_ = PosixFileSystem::ForHostPaths();
@@ -57,7 +57,7 @@ class FileEngine {
   SignalWatch signals_;
   // The policy reads the program's record when a failure comes, never before.
   Told told_{program_};
-  Program program_{files_, told_, signals_};
+  EngineState program_{files_, told_, signals_};
 };
 
 }  // namespace vigilon::cli

@@ -36,15 +36,15 @@ int RunMerge(const MergeOptions& o) {
   auto work = [&](size_t i) {
     FileOutcome outcome;
     try {
-      FileEngine rig;
-      ErrorTrap& trap = rig.trap();
+      FileEngine engine;
+      ErrorTrap& trap = engine.trap();
       trap.Arm(TrapForm::RetryOrQuit);
-      trap.Run([&] { rig.files().OpenForReading(o.sources[i], Channel::MergeSource); });
+      trap.Run([&] { engine.files().OpenForReading(o.sources[i], Channel::MergeSource); });
       // One buffer serves every source, as in job 2: no new memory to fault
       // in for each.
       HeldBytes& source = held;
-      trap.Run([&] { rig.files().ReadRemainingBytes(Channel::MergeSource, source); });
-      trap.Run([&] { rig.files().CloseFile(Channel::MergeSource); });
+      trap.Run([&] { engine.files().ReadRemainingBytes(Channel::MergeSource, source); });
+      trap.Run([&] { engine.files().CloseFile(Channel::MergeSource); });
       progress->AddBytes(source.size());
       endsWithSection[i] = EndsWithSequenceEntry(std::string_view(source.data(), source.size()));
       FileBytes& bytes = ordered.Of(i);

@@ -76,7 +76,7 @@ bool IsPlotImageName(const std::string& name) {
 }
 
 // What a session is drawn from: the program's study, record and file.
-using PlotInputOf = std::function<render::SessionPlotInput(Program&)>;
+using PlotInputOf = std::function<render::SessionPlotInput(EngineState&)>;
 
 // The PDF beside a data file: its whole name, then ".pdf".
 std::string PdfBeside(const std::string& path) { return NamedBeside(path, ".pdf"); }
@@ -139,9 +139,9 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Com
   auto work = [&](size_t i) {
     FileGroups& kept = taken[i];
     SessionWalk walk;
-    walk.onSession = [&](FileEngine& rig, DataFileReader&) {
+    walk.onSession = [&](FileEngine& engine, DataFileReader&) {
       CheckInterrupt();
-      Program& p = rig.program();
+      EngineState& p = engine.program();
       KeepingValues([&] {
         if (!kept.plot)
           kept.plot.emplace(key, measures, render::BehaviourNames(p.study), "", std::make_unique<SpillFile>());
@@ -228,9 +228,9 @@ FileOutcome DrawOwnOutputs(const PlotOptions& o, const std::string& path, const 
   std::unique_ptr<OutputFile> ownFile;
   std::unique_ptr<render::SessionPlotPdf> own;
   SessionWalk walk;
-  walk.onSession = [&](FileEngine& rig, DataFileReader& reader) {
+  walk.onSession = [&](FileEngine& engine, DataFileReader& reader) {
     CheckInterrupt();
-    const render::SessionPlotInput input = plotOf(rig.program());
+    const render::SessionPlotInput input = plotOf(engine.program());
     Drawing(path, [&] {
       if (pdf) {
         if (!own) {
@@ -263,9 +263,9 @@ FileOutcome DrawOwnOutputs(const PlotOptions& o, const std::string& path, const 
 void DrawInto(OneDocument<render::SessionPlotPdf>& one, const PlotOptions& o, const std::string& path,
               const FileOutcome& first, const PlotInputOf& plotOf, Progress& progress) {
   SessionWalk walk;
-  walk.onSession = [&](FileEngine& rig, DataFileReader&) {
+  walk.onSession = [&](FileEngine& engine, DataFileReader&) {
     CheckInterrupt();
-    Drawing(path, [&] { one.document().Add(plotOf(rig.program())); });
+    Drawing(path, [&] { one.document().Add(plotOf(engine.program())); });
     progress.Draw();
   };
   FileOutcome again = WalkDataFile(path, o.study, o.filter, progress, walk);
@@ -283,7 +283,7 @@ int RunSessionPlots(const PlotOptions& o, CommandRun& run, render::Paper paper, 
   const bool pdf = o.format == "pdf";
   const bool oneDocument = pdf && !o.output.empty();
   const render::ColourScale colours = o.scale == "session" ? render::ColourScale::Session : render::ColourScale::Interval;
-  const PlotInputOf plotOf = [&](Program& p) {
+  const PlotInputOf plotOf = [&](EngineState& p) {
     return render::SessionPlotInput{p.study, p.record, p.dataFile, o.study.hideCondition, paper, colours};
   };
   std::unique_ptr<OneDocument<render::SessionPlotPdf>> one;

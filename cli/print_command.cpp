@@ -103,32 +103,32 @@ int RunPrint(const PrintOptions& o) {
     FileBytes& bytes = ordered.Of(i);
     std::uint64_t made = 0;
     // A print job's bytes go on as soon as its end has flushed the printer.
-    auto endJob = [&](FileEngine& rig) {
-      made += rig.Printed().size();
-      bytes.Append(rig.Printed());
-      rig.Printed().clear();
+    auto endJob = [&](FileEngine& engine) {
+      made += engine.Printed().size();
+      bytes.Append(engine.Printed());
+      engine.Printed().clear();
       printout.jobEnds.push_back(made);
     };
     SessionWalk walk;
-    walk.onSession = [&](FileEngine& rig, DataFileReader&) {
-      ReportSession(rig.program(), PrinterSink(rig.program()));
-      endJob(rig);
+    walk.onSession = [&](FileEngine& engine, DataFileReader&) {
+      ReportSession(engine.program(), PrinterSink(engine.program()));
+      endJob(engine);
     };
     // The sections are printed after the last session, in file order, each
     // as a job of its own; until then they wait, in bounded memory.
     FileBytes sectionsHeld;
     std::uint64_t sectionsMade = 0;
     std::vector<std::uint64_t> sectionEnds;
-    auto holdSection = [&](FileEngine& rig) {
-      sectionsMade += rig.Printed().size();
-      sectionsHeld.Append(rig.Printed());
-      rig.Printed().clear();
+    auto holdSection = [&](FileEngine& engine) {
+      sectionsMade += engine.Printed().size();
+      sectionsHeld.Append(engine.Printed());
+      engine.Printed().clear();
       sectionEnds.push_back(sectionsMade);
     };
     if (o.sequence) {
-      walk.onSection = [&](FileEngine& rig, DataFileReader& reader) {
-        WriteSequenceSection(rig.program(), reader);
-        holdSection(rig);
+      walk.onSection = [&](FileEngine& engine, DataFileReader& reader) {
+        WriteSequenceSection(engine.program(), reader);
+        holdSection(engine);
         // The entries beyond the printed section's limit, counted on from
         // where it stopped (a last pair without its behaviour is an entry).
         long more = 0;
@@ -140,20 +140,20 @@ int RunPrint(const PrintOptions& o) {
         printout.sections.push_back(more == 0 ? SequenceCoverage{1, 1}
                                               : SequenceCoverage{kPrintedSequenceEntries, kPrintedSequenceEntries + more});
       };
-      walk.onEnd = [&](FileEngine& rig, DataFileReader& reader) {
+      walk.onEnd = [&](FileEngine& engine, DataFileReader& reader) {
         // A file without a section prints the section's heading alone, as
         // the menu's job does when asked to.
         if (sectionEnds.empty()) {
-          WriteSequenceSection(rig.program(), reader);
-          holdSection(rig);
+          WriteSequenceSection(engine.program(), reader);
+          holdSection(engine);
         }
         sectionsHeld.Drain([&](std::string_view held) { bytes.Append(held); });
         for (std::uint64_t end : sectionEnds) printout.jobEnds.push_back(made + end);
         made += sectionsMade;
       };
     }
-    walk.bytes = [&](FileEngine& rig) {
-      if (!rig.Printed().empty()) endJob(rig);  // output outside any job is a job of its own
+    walk.bytes = [&](FileEngine& engine) {
+      if (!engine.Printed().empty()) endJob(engine);  // output outside any job is a job of its own
       return std::string();
     };
     return WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);

@@ -59,8 +59,8 @@ int RunReport(const ReportOptions& o) {
     TextBuffer buffer;
     FileBytes& bytes = ordered.Of(i);
     SessionWalk walk;
-    walk.onSession = [&](FileEngine& rig, DataFileReader&) {
-      ReportSession(rig.program(), FileSinkTo(buffer));
+    walk.onSession = [&](FileEngine& engine, DataFileReader&) {
+      ReportSession(engine.program(), FileSinkTo(buffer));
       bytes.Append(buffer.Bytes());
       buffer.Bytes().clear();
     };

@@ -106,7 +106,7 @@ int RunSummaryCommand(const SummaryOptions& o) {
     pending[i].emplace(study.Plan(), SpillFiles());
     SessionWalk walk;
     walk.onSession = [&](FileEngine& engine, DataFileReader&) {
-      const Program& p = engine.program();
+      const EngineState& p = engine.program();
       pending[i]->Add(p.study, p.record, p.dataFile, o.data[i]);
     };
     FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);

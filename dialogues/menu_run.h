@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "data/program_state.h"
+#include "data/engine_state.h"
 #include "dialogues/trap_screens.h"
 #include "files/text_files.h"
 
@@ -22,7 +22,7 @@ struct MenuRun {
 
   Console& console;
   TrapScreens screens;
-  Program program;
+  EngineState program;
   int jobNumber = 0;  // the accepted menu choice
 
   // The processing loop's answers and flags.

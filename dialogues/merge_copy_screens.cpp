@@ -14,7 +14,7 @@ namespace {
 
 void ReadingStep(MenuRun& run, const std::string& name, HeldBytes& source) {
   Console& console = run.console;
-  Program& p = run.program;
+  EngineState& p = run.program;
   EmptyLine(console);
   WriteAt(console, DialogueColumn, "READING " + name + "...");
   console.Out().EndLine();
@@ -41,7 +41,7 @@ void WaitUntilReadyToWrite(MenuRun& run) {
 // failure; the lines the new file already holds are not written again.
 void WritingStep(MenuRun& run, const std::string& name, std::string_view source) {
   Console& console = run.console;
-  Program& p = run.program;
+  EngineState& p = run.program;
   EmptyLine(console);
   WriteAt(console, LongQuestionColumn, "WRITING " + name + " TO " + run.newFileName + "...");
   console.Out().EndLine();
@@ -54,7 +54,7 @@ void WritingStep(MenuRun& run, const std::string& name, std::string_view source)
 
 void CopyMergeFiles(MenuRun& run) {
   Console& console = run.console;
-  Program& p = run.program;
+  EngineState& p = run.program;
   ErrorTrap& trap = p.trap;
   HeldBytes source;
   for (int j = 1; j <= run.mergeFileCount; ++j) {

@@ -19,7 +19,7 @@ void StartEndScreenRows(Console& console) {
 }
 
 void RecordLoop(MenuRun& run, DataFileReader& reader) {
-  Program& p = run.program;
+  EngineState& p = run.program;
   // The end-of-file test arms the retry-or-quit form, which the header read
   // after it keeps, so that a disk failure there always offers a way out
   // (after a printed record the printer stop would otherwise be in force).
@@ -63,7 +63,7 @@ std::string AskDataFilePath(Console& console) {
 }
 
 void RunProcessingRoutine(MenuRun& run) {
-  Program& p = run.program;
+  EngineState& p = run.program;
   ErrorTrap& trap = p.trap;
   trap.Arm(TrapForm::RetryOrQuit);
   trap.Run([&] { p.files.OpenForReading(run.dataFilePath, Channel::DataFile); });

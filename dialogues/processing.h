@@ -21,6 +21,6 @@ void ReviewRecord(MenuRun& run);
 
 // The current record's report to the job's destination (the printer in
 // job 1, the report file in job 3), each page's notice on the screen.
-void ReportSession(MenuRun& run);
+void ReportReviewedSession(MenuRun& run);
 
 }  // namespace vigilon

@@ -41,8 +41,8 @@ class ScreenNotices : public PageNotices {
 
 }  // namespace
 
-void ReportSession(MenuRun& run) {
-  Program& p = run.program;
+void ReportReviewedSession(MenuRun& run) {
+  EngineState& p = run.program;
   ScreenNotices notices(run.console);
   ReportSink sink = run.jobNumber == FileConversion ? FileSink(p) : PrinterSink(p);
   sink.shownOn = &notices;
@@ -50,7 +50,7 @@ void ReportSession(MenuRun& run) {
 }
 
 void ReviewRecord(MenuRun& run) {
-  Program& p = run.program;
+  EngineState& p = run.program;
   Console& console = run.console;
   SessionRecord& record = p.record;
   console.ClearScreen();
@@ -65,7 +65,7 @@ void ReviewRecord(MenuRun& run) {
   LabelledRow(console, "OBSERVER I.D.:", {record.observerId});
 
   if (!p.study.stopForPrompting) {
-    ReportSession(run);
+    ReportReviewedSession(run);
     return;
   }
   EmptyLine(console);
@@ -82,7 +82,7 @@ void ReviewRecord(MenuRun& run) {
   char first = FirstCharacter(run.recordAnswer);
   if (first == 'Y' || first == 'y') {
     run.recordAnswer = "Y";
-    ReportSession(run);
+    ReportReviewedSession(run);
   }
 }
 

@@ -6,9 +6,10 @@
 // policy. A policy either returns (the step is run again) or throws (the
 // step is not repeated). The policy is given when the trap is made: the
 // menu gives the trap's screen forms (retry or quit, incompatible-data
-// stop, printer stop); the command line gives ToldFailures, which never
-// retries and throws a Failure that the command reports and then goes on
-// with the next file.
+// stop, printer stop); a run without a screen gives one that never retries
+// and throws a Failure, which its caller reports (ToldFailures below; the
+// command line's own in cli/file_engine.h also names the cause where the
+// trap's code alone would mislead).
 
 #include <cstdint>
 #include <optional>
@@ -58,7 +59,9 @@ Failure TemporaryFolderFailure(const std::string& what, const BasicError& error)
 // are left out).
 std::string DescribeFailure(const Failure& failure);
 
-// The command line's policy: every failure is thrown as a Failure.
+// Every failure thrown as a Failure: the policy of the menu program's reads
+// after its screens are gone (what it tells of the rest of a data file),
+// of the fuzz targets and of tests.
 class ToldFailures : public FailurePolicy {
  public:
   [[noreturn]] void Meet(TrapForm form, const BasicError& failure) override;

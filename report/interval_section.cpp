@@ -26,7 +26,7 @@ void WriteIntervalHeading(ReportWriter& writer, int offset, int width) {
 }
 
 void WriteBlockRows(ReportWriter& writer, int offset, int width) {
-  Program& p = writer.program();
+  EngineState& p = writer.program();
   const int rowCount = p.dataFile.intervals;
   int pageBreakRow = 0;
   int pageLimit = RowsPerPage(p);
@@ -50,7 +50,7 @@ void WriteBlockRows(ReportWriter& writer, int offset, int width) {
 
 // Fills the last page of a block so that the next block starts on a new form.
 void WriteInterBlockFill(ReportWriter& writer) {
-  Program& p = writer.program();
+  EngineState& p = writer.program();
   const int rowCount = p.dataFile.intervals;
   p.report.lastPageRemainder = rowCount % RowsPerPage(p);
   // (an empty table's only page is not full: all its rows are free)

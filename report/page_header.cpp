@@ -11,7 +11,7 @@ char Letter(int k) { return static_cast<char>('A' + k - 1); }
 }  // namespace
 
 int WritePageHeader(ReportWriter& writer) {
-  Program& p = writer.program();
+  EngineState& p = writer.program();
   const SessionRecord& r = p.record;
   const StudyParameters& study = p.study;
 

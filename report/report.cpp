@@ -4,7 +4,7 @@
 
 namespace vigilon {
 
-void ReportSession(Program& program, const ReportSink& sink) {
+void ReportSession(EngineState& program, const ReportSink& sink) {
   ++program.tally.sessionsReported;
   ReportWriter writer(program, sink);
   writer.BeginPrintJob();

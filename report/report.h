@@ -2,7 +2,7 @@
 // The session report and the behaviour sequence section.
 
 #include "data/data_file_reader.h"
-#include "data/program_state.h"
+#include "data/engine_state.h"
 
 namespace vigilon {
 
@@ -10,10 +10,10 @@ struct ReportSink;
 
 // The current record's report (interval tables, then the summary) to the
 // sink's destination: the printer, the report file, a command's buffer.
-void ReportSession(Program& program, const ReportSink& sink);
+void ReportSession(EngineState& program, const ReportSink& sink);
 
 // The behaviour sequence section of a GROVA file, on the printer, read on
 // from where `reader` stands.
-void WriteSequenceSection(Program& program, DataFileReader& reader);
+void WriteSequenceSection(EngineState& program, DataFileReader& reader);
 
 }  // namespace vigilon

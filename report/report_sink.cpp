@@ -5,12 +5,12 @@
 
 namespace vigilon {
 
-ReportSink PrinterSink(Program& program) {
+ReportSink PrinterSink(EngineState& program) {
   return ReportSink{program.files.PrinterOutput(), "PRINTING DATA...", TrapForm::PrinterStop,
                     &program.files.PrinterOutput()};
 }
 
-ReportSink FileSink(Program& program) { return FileSinkTo(program.files.Output(Channel::Output)); }
+ReportSink FileSink(EngineState& program) { return FileSinkTo(program.files.Output(Channel::Output)); }
 
 ReportSink FileSinkTo(TextDestination& destination) {
   return ReportSink{destination, "WRITING DATA...", TrapForm::RetryOrQuit, nullptr};
@@ -36,14 +36,14 @@ constexpr int kExtendedHeaderLines = 12;  // and the extended key's rows
 constexpr int kSummaryEntryLines = 3;
 }  // namespace
 
-int HeaderLines(const Program& program) {
+int HeaderLines(const EngineState& program) {
   if (program.study.specFormat != 2) return kShortHeaderLines;
   return kExtendedHeaderLines + program.report.extendedKeyRows;
 }
 
-int RowsPerPage(const Program& program) { return PageLinesUsed - HeaderLines(program) - HeadingLines; }
+int RowsPerPage(const EngineState& program) { return PageLinesUsed - HeaderLines(program) - HeadingLines; }
 
-int FreeRowsOnLastPage(const Program& program, int rowCount) {
+int FreeRowsOnLastPage(const EngineState& program, int rowCount) {
   const int rowsPerPage = RowsPerPage(program);
   const int remainder = rowCount % rowsPerPage;
   return remainder == 0 && rowCount != 0 ? 0 : rowsPerPage - remainder;
@@ -51,12 +51,12 @@ int FreeRowsOnLastPage(const Program& program, int rowCount) {
 
 // The summary budgets its pages as the extended header counts them, whatever
 // the layout: so the printed forms have always been filled.
-int SummaryEntriesPerPage(const Program& program) {
+int SummaryEntriesPerPage(const EngineState& program) {
   const int budget = PageLinesUsed - (kExtendedHeaderLines + program.report.extendedKeyRows + HeadingLines);
   return WholePart(budget / static_cast<double>(kSummaryEntryLines));
 }
 
-int SummaryPageFill(const Program& program, int entries) {
+int SummaryPageFill(const EngineState& program, int entries) {
   return FormLines + 1 - (kSummaryEntryLines * entries + kExtendedHeaderLines + HeadingLines +
                           program.report.extendedKeyRows);
 }

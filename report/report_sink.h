@@ -2,7 +2,7 @@
 // Where a session report goes, and the page model every report section
 // follows.
 
-#include "data/program_state.h"
+#include "data/engine_state.h"
 #include "errors/error_trap.h"
 #include "text/text_destination.h"
 
@@ -29,8 +29,8 @@ struct ReportSink {
   PageNotices* shownOn = nullptr;  // where the notice is shown; nowhere when null
 };
 
-ReportSink PrinterSink(Program& program);
-ReportSink FileSink(Program& program);
+ReportSink PrinterSink(EngineState& program);
+ReportSink FileSink(EngineState& program);
 // The file sink's notice and form, writing to any text destination.
 ReportSink FileSinkTo(TextDestination& destination);
 
@@ -39,7 +39,7 @@ ReportSink FileSinkTo(TextDestination& destination);
 // failure.
 class ReportWriter {
  public:
-  ReportWriter(Program& program, const ReportSink& sink) : program_(program), sink_(sink) {}
+  ReportWriter(EngineState& program, const ReportSink& sink) : program_(program), sink_(sink) {}
 
   // One line: the body writes its items, then the line is ended. The body
   // is called directly, with nothing built for it on every line.
@@ -59,11 +59,11 @@ class ReportWriter {
   void BeginPrintJob();
   void EndPrintJob();
 
-  Program& program() { return program_; }
+  EngineState& program() { return program_; }
   const ReportSink& sink() const { return sink_; }
 
  private:
-  Program& program_;
+  EngineState& program_;
   ReportSink sink_;
 };
 
@@ -76,15 +76,15 @@ int WritePageHeader(ReportWriter& writer);
 // The page arithmetic, all of it here. Lines a page header takes as the
 // pages count them: ten, and with the extended key (more than nine
 // behaviours) twelve and the key's rows.
-int HeaderLines(const Program& program);
+int HeaderLines(const EngineState& program);
 // Rows of interval data on a full page.
-int RowsPerPage(const Program& program);
+int RowsPerPage(const EngineState& program);
 // Free rows on the last page of an interval table of `rowCount` rows.
-int FreeRowsOnLastPage(const Program& program, int rowCount);
+int FreeRowsOnLastPage(const EngineState& program, int rowCount);
 // Summary entries (three lines each) a page takes before the summary moves
 // on to the next page, and the empty lines that fill the page it leaves.
-int SummaryEntriesPerPage(const Program& program);
-int SummaryPageFill(const Program& program, int entries);
+int SummaryEntriesPerPage(const EngineState& program);
+int SummaryPageFill(const EngineState& program, int entries);
 
 void WriteIntervalSection(ReportWriter& writer);
 void WriteSummarySection(ReportWriter& writer);

@@ -12,7 +12,7 @@ constexpr int kTitleColumn = 4;
 
 class SequenceWriter {
  public:
-  SequenceWriter(Program& p, DataFileReader& reader) : p_(p), reader_(reader), writer_(p, PrinterSink(p)) {}
+  SequenceWriter(EngineState& p, DataFileReader& reader) : p_(p), reader_(reader), writer_(p, PrinterSink(p)) {}
 
   void Write() {
     writer_.BeginPrintJob();
@@ -94,7 +94,7 @@ class SequenceWriter {
     }
   }
 
-  Program& p_;
+  EngineState& p_;
   DataFileReader& reader_;
   ReportWriter writer_;
   int lineCount_ = 0;
@@ -102,6 +102,6 @@ class SequenceWriter {
 
 }  // namespace
 
-void WriteSequenceSection(Program& program, DataFileReader& reader) { SequenceWriter(program, reader).Write(); }
+void WriteSequenceSection(EngineState& program, DataFileReader& reader) { SequenceWriter(program, reader).Write(); }
 
 }  // namespace vigilon

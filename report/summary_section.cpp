@@ -18,7 +18,7 @@ void WriteSummaryTitle(ReportWriter& writer) {
 }  // namespace
 
 void WriteSummarySection(ReportWriter& writer) {
-  Program& p = writer.program();
+  EngineState& p = writer.program();
   SessionRecord& record = p.record;
   const StudyParameters& study = p.study;
   const int behaviours = study.behaviourCount;

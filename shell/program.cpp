@@ -13,7 +13,7 @@ namespace {
 // job 3 the report file, then the processing routine.
 void RunRecordJob(MenuRun& run) {
   Console& console = run.console;
-  Program& program = run.program;
+  EngineState& program = run.program;
   char fromFile = AskSpecificationFileQuestion(console);
   if (fromFile == 'Y' || fromFile == 'y') {
     run.specFilePath = AskSpecificationFilePath(console);
@@ -41,7 +41,7 @@ void RunProgram(MenuRun& run) {
   } else {
     RunRecordJob(run);
   }
-  Program& program = run.program;
+  EngineState& program = run.program;
   program.trap.Run([&] { program.files.CloseAllFiles(); });
 }
 

@@ -43,7 +43,7 @@ struct Printed {
 
 // What the run did, for the summary after the terminal is restored.
 RunSummary Summary(const MenuRun& run, const std::string& printedTo, const Printed& printed) {
-  const Program& program = run.program;
+  const EngineState& program = run.program;
   RunSummary summary;
   summary.files = program.tally.filesRead;
   summary.sessionsRead = program.tally.sessionsRead;
@@ -79,7 +79,7 @@ std::string SequenceLeftOut(MenuRun& run, int& status) {
   const bool sectionFromItsStart = run.jobNumber == RecordPrinting && run.printSequenceRecords == 'Y' &&
                                    !run.endOfFileSeen && run.recordAnswer != "Q" && run.recordAnswer != "q";
   if (!sectionFromItsStart) return "";
-  Program& program = run.program;
+  EngineState& program = run.program;
   ToldFailures told;
   ErrorTrap trap(program.files, told, run.console);
   try {
@@ -105,7 +105,7 @@ std::string RestOfDataFileTold(MenuRun& run, const DriveMap& drives, int& status
   const bool read =
       (run.jobNumber == RecordPrinting || run.jobNumber == FileConversion) && !run.dataFilePath.empty();
   if (!read) return "";
-  Program& program = run.program;
+  EngineState& program = run.program;
   ToldFailures told;
   ErrorTrap trap(program.files, told, run.console);
   try {
@@ -233,7 +233,7 @@ struct PrinterOutcome {
   Printed reached;
 };
 
-PrinterOutcome OutcomeOfPrinting(const Program& program, Printer& printer, PosixPrinterPort& streamPort,
+PrinterOutcome OutcomeOfPrinting(const EngineState& program, Printer& printer, PosixPrinterPort& streamPort,
                                  render::PdfPrinterPort* pdfPort, const std::string& target) {
   PrinterOutcome outcome;
   outcome.printedTo = streamPort.OutputFile();

@@ -194,7 +194,7 @@ ExactValue TableBuilder::SecondsOf(const SessionRecord& r, int behaviour, int fi
   return ExactValue::OfHundredths(sum);
 }
 
-void TableBuilder::IntervalRows(const SessionRecord& r, const DataFileState& state, Cell record,
+void TableBuilder::IntervalRows(const SessionRecord& r, const DataFileState& state, Cell position,
                                 std::string_view subject, int perBin) {
   const int intervals = static_cast<int>(state.intervals);
   // A grid: each behaviour (file, record, subject, its number and text) with
@@ -203,7 +203,7 @@ void TableBuilder::IntervalRows(const SessionRecord& r, const DataFileState& sta
   leadCells_.clear();
   const Cell file = Cell::Of(file_);
   for (int b = 1; b <= study_.behaviourCount; ++b)
-    leadCells_.insert(leadCells_.end(), {file, record, Cell::Of(subject), Cell::Of(std::int64_t{b}),
+    leadCells_.insert(leadCells_.end(), {file, position, Cell::Of(subject), Cell::Of(std::int64_t{b}),
                                          Cell::Of(descriptions_[static_cast<size_t>(b)])});
   // The intervals' numbers, starts and ends, made again only when what
   // they are made of changes.

@@ -93,7 +93,7 @@ class TableBuilder {
   // The exact seconds of a behaviour over intervals first to last.
   ExactValue SecondsOf(const SessionRecord& r, int behaviour, int first, int last, int intervals) const;
   // The intervals of a record, `perBin` of them to a row.
-  void IntervalRows(const SessionRecord& record, const DataFileState& state, Cell position, std::string_view subject,
+  void IntervalRows(const SessionRecord& r, const DataFileState& state, Cell position, std::string_view subject,
                     int perBin);
 
   const StudyParameters& study_;

@@ -160,7 +160,7 @@ class TrapAnswerer : public ConsoleObserver {
 struct ProgramRig : Rig {
   ScreenRecorder recorder;
   MenuRun menu{console, files};
-  Program& program = menu.program;
+  EngineState& program = menu.program;
   // Recording every screen is for tests that look at them; fuzzing skips it.
   explicit ProgramRig(bool recordScreens = true, size_t writeBufferSize = kWriteBufferSize) : Rig(writeBufferSize) {
     if (recordScreens) console.AddObserver(recorder);

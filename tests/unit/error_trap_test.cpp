@@ -259,7 +259,7 @@ namespace {
 // status 1, every file closed on its last whole line.
 TEST(RunToEnd, FailureOutsideEveryTrapEndsInOrder) {
   ProgramRig rig;
-  Program& p = rig.program;
+  EngineState& p = rig.program;
   RunOutcome outcome = RunToEnd(rig.menu, [&] {
     p.files.OpenForAppending("REPORT.TXT", Channel::Output);
     TextDestination& out = p.files.Output(Channel::Output);

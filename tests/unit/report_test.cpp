@@ -54,7 +54,7 @@ struct ReportRig : ProgramRig {
     if (job == FileConversion) files.OpenForAppending("REPORT.TXT", Channel::Output);
   }
   std::vector<std::string> Report() {
-    ReportSession(menu);
+    ReportReviewedSession(menu);
     return Printed();
   }
   std::vector<std::string> Printed() {

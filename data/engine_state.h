@@ -27,8 +27,8 @@ struct RunTally {
 };
 
 // Everything the engine holds, for the whole run.
-struct Program {
-  Program(TextFiles& files, FailurePolicy& policy, StepWatch& watch) : files(files), trap(files, policy, watch) {}
+struct EngineState {
+  EngineState(TextFiles& files, FailurePolicy& policy, StepWatch& watch) : files(files), trap(files, policy, watch) {}
 
   TextFiles& files;
   ErrorTrap trap;
