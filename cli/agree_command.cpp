@@ -84,14 +84,10 @@ void ReadSection(DataFileReader& reader, const SessionRecord& record,
     return slot >= 0 ? std::optional<int>(slot) : std::nullopt;
   };
   add(slotOf(reader.FirstSequenceEntry().behaviour));
-  while (!reader.AtEnd()) {
-    reader.ReadSequenceNumber();  // the subject
-    if (reader.AtEnd()) {
-      add(std::nullopt);  // cut off after its subject
-      break;
-    }
-    add(slotOf(reader.ReadSequenceNumber()));
-  }
+  // An entry cut off after its subject has no behaviour.
+  reader.ReadLaterEntries([&](double, std::optional<double> behaviour) {
+    add(behaviour ? slotOf(*behaviour) : std::nullopt);
+  });
 }
 
 int RunAgree(const AgreeOptions& o) {

@@ -132,11 +132,7 @@ int RunPrint(const PrintOptions& o) {
         // The entries beyond the printed section's limit, counted on from
         // where it stopped (a last pair without its behaviour is an entry).
         long more = 0;
-        while (!reader.AtEnd()) {
-          reader.ReadSequenceNumber();
-          if (!reader.AtEnd()) reader.ReadSequenceNumber();
-          ++more;
-        }
+        reader.ReadLaterEntries([&](double, std::optional<double>) { ++more; });
         printout.sections.push_back(more == 0 ? SequenceCoverage{1, 1}
                                               : SequenceCoverage{kPrintedSequenceEntries, kPrintedSequenceEntries + more});
       };

@@ -312,8 +312,21 @@ bool DataFileReader::BeginSection() {
   return true;
 }
 
+bool DataFileReader::ReadLaterEntries(const std::function<void(double, std::optional<double>)>& each, long most) {
+  for (long entry = 0; most < 0 || entry < most; ++entry) {
+    if (AtEnd()) return false;
+    const double subject = ReadSequenceNumber();
+    if (AtEnd()) {
+      each(subject, std::nullopt);
+      return false;
+    }
+    each(subject, ReadSequenceNumber());
+  }
+  return !AtEnd();
+}
+
 void DataFileReader::FinishSection() {
-  while (!AtEnd()) ReadSequenceNumber();
+  ReadLaterEntries([](double, std::optional<double>) {});
   sectionOpen_ = false;
 }
 

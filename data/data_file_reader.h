@@ -95,6 +95,12 @@ class DataFileReader {
   // records), then number fields under the retry-or-quit form.
   SequenceEntry FirstSequenceEntry() const { return SplitSequenceEntry(record_.headerLine); }
   double ReadSequenceNumber();
+  // The entries after the first, each a subject number and a behaviour
+  // number (none for a last entry cut off after its subject), handed to
+  // `each` in order, at most `most` of them. True when the section goes on
+  // beyond them. The one walk of a section's entries.
+  bool ReadLaterEntries(const std::function<void(double subject, std::optional<double> behaviour)>& each,
+                        long most = -1);
 
   // Under JudgeFit: the entries of the section being read, the first one
   // included; the sections begun; the entries of all of them.

@@ -22,18 +22,17 @@ class SequenceWriter {
       out.WriteText("      ");
       out.WriteText(first.subject);
     }, first.behaviour);
-    if (!AtEnd()) {
-      double subject = 0, behaviour = 0;
-      for (int pair = 0; pair < kPairLimit; ++pair) {
-        if (!AtEnd()) subject = Read();
-        if (!AtEnd()) behaviour = Read();
-        Entry([&](TextDestination& out) {
-          out.WriteText("     ");
-          WriteAnyNumber(out, subject);
-        }, behaviour);
-        if (AtEnd()) break;
-      }
-    }
+    // A last entry cut off after its subject prints the behaviour before.
+    double behaviour = 0;
+    reader_.ReadLaterEntries(
+        [&](double subject, std::optional<double> read) {
+          if (read) behaviour = *read;
+          Entry([&](TextDestination& out) {
+            out.WriteText("     ");
+            WriteAnyNumber(out, subject);
+          }, behaviour);
+        },
+        kPairLimit);
     if (lineCount_ > 0) PageFill();
     // Pairs beyond the limit leave a heading without entries: its form is
     // filled too, so the printer stands at the top of a form.
@@ -48,7 +47,6 @@ class SequenceWriter {
   // The data file is read under the retry-or-quit form, so that a disk
   // failure is named and can be left; the printed lines under the printer stop.
   bool AtEnd() { return reader_.AtEnd(); }
-  double Read() { return reader_.ReadSequenceNumber(); }
 
   void WriteHeading() {
     writer_.ArmSinkForm();

@@ -256,16 +256,12 @@ void TableBuilder::SequenceSection(DataFileReader& reader, const SessionRecord& 
   // Every later entry is a subject number and a behaviour number. The
   // report prints a last entry cut off after its subject with the
   // behaviour of the entry before; here it has none.
-  while (!reader.AtEnd()) {
-    const double subject = reader.ReadSequenceNumber();
-    if (reader.AtEnd()) {
-      SequenceEntryRow(subject, std::nullopt);
+  reader.ReadLaterEntries([&](double subject, std::optional<double> behaviour) {
+    SequenceEntryRow(subject, behaviour);
+    if (!behaviour)
       notes_.push_back("the behaviour sequence section ends after the subject of entry " + std::to_string(entries_) +
                        ": the entry has no behaviour and counts in no transition");
-      break;
-    }
-    SequenceEntryRow(subject, reader.ReadSequenceNumber());
-  }
+  });
   TransitionRows();
 }
 
