@@ -35,12 +35,7 @@ void FileEngine::LoadStudy(const std::string& specPath) {
   }
 }
 
-DataFileReader FileEngine::OpenData(const std::string& dataPath) {
-  program_.trap.Arm(TrapForm::RetryOrQuit);
-  program_.trap.Run([&] { files_.OpenForReading(dataPath, Channel::DataFile); });
-  program_.dataFile = DataFileState{};
-  return DataFileReader(files_, program_.trap, program_.study, program_.record, program_.dataFile);
-}
+DataFileReader FileEngine::OpenData(const std::string& dataPath) { return OpenDataFile(program_, dataPath); }
 
 void FileEngine::CloseAll() {
   program_.trap.Arm(TrapForm::RetryOrQuit);

@@ -43,7 +43,7 @@ int RunMerge(const MergeOptions& o) {
       // One buffer serves every source, as in job 2: no new memory to fault
       // in for each.
       HeldBytes& source = held;
-      trap.Run([&] { engine.files().ReadRemainingBytes(Channel::MergeSource, source); });
+      ReadWholeMergeSource(engine.program(), source);
       trap.Run([&] { engine.files().CloseFile(Channel::MergeSource); });
       progress->AddBytes(source.size());
       endsWithSection[i] = EndsWithSequenceEntry(std::string_view(source.data(), source.size()));

@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "data/data_file_reader.h"
 #include "data/session_record.h"
+#include "files/held_bytes.h"
 #include "errors/error_trap.h"
 #include "files/text_files.h"
 #include "params/study_parameters.h"
@@ -39,5 +41,14 @@ struct EngineState {
   ReportState report;
   RunTally tally;
 };
+
+// The data file at `path` opened for a run on the data channel, under the
+// retry-or-quit form, its state new, and its reader: the one way every
+// front end begins reading a data file.
+DataFileReader OpenDataFile(EngineState& state, const std::string& path);
+
+// What is left of the merge source open on its channel, read whole into
+// `source` under the form armed: the one way a merge reads a source.
+void ReadWholeMergeSource(EngineState& state, HeldBytes& source);
 
 }  // namespace vigilon

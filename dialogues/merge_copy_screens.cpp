@@ -21,7 +21,7 @@ void ReadingStep(MenuRun& run, const std::string& name, HeldBytes& source) {
   // The whole file is held before the new file is opened (the files may sit
   // on different disks in one drive), however many fields it has, in the
   // one copy buffer of the merge.
-  p.trap.Run([&] { p.files.ReadRemainingBytes(Channel::MergeSource, source); });
+  ReadWholeMergeSource(p, source);
 }
 
 void WaitUntilReadyToWrite(MenuRun& run) {

@@ -65,14 +65,11 @@ std::string AskDataFilePath(Console& console) {
 void RunProcessingRoutine(MenuRun& run) {
   EngineState& p = run.program;
   ErrorTrap& trap = p.trap;
-  trap.Arm(TrapForm::RetryOrQuit);
-  trap.Run([&] { p.files.OpenForReading(run.dataFilePath, Channel::DataFile); });
+  DataFileReader reader = OpenDataFile(p, run.dataFilePath);
   ++p.tally.filesRead;
-  p.dataFile = DataFileState{};
   trap.Arm(TrapForm::RetryOrQuit);
   if (run.jobNumber == FileConversion) trap.Run([&] { p.files.OpenForAppending(run.newFileName, Channel::Output); });
 
-  DataFileReader reader(p.files, trap, p.study, p.record, p.dataFile);
   RecordLoop(run, reader);
   if (run.jobNumber == RecordPrinting) AskSequenceQuestion(run);
   if (run.printSequenceRecords == 'Y') WriteSequenceSection(p, reader);
