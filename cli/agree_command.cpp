@@ -90,40 +90,72 @@ void ReadSection(DataFileReader& reader, const SessionRecord& record,
   });
 }
 
-int RunAgree(const AgreeOptions& o) {
-  CommandRun run("agree", o.common);
-  const Form form = FormOf(o);
-  if (form == Form::Xlsx && o.output.empty()) {
-    run.Note("--format xlsx writes a workbook: give -o FILE.xlsx");
-    return kExitBadUse;
-  }
-  const std::string& firstPath = o.data[0];
-  const std::string& secondPath = o.data[1];
-  std::unique_ptr<TableSet> outputs;
-  if (!o.output.empty()) {
+// One run of agree: the two files read in turn, the first indexed with its
+// values kept, the second's sessions paired as they come, then the tables.
+class AgreeRun {
+ public:
+  explicit AgreeRun(const AgreeOptions& o)
+      : o_(o),
+        run_("agree", o.common),
+        form_(FormOf(o)),
+        by_(o.pair == "position" ? agreement::PairBy::Position : agreement::PairBy::Time),
+        otherIn_(by_ == agreement::PairBy::Time ? "no session of the same subject, date and time in "
+                                                : "no session at its place in "),
+        unpaired_(agreement::UnpairedTable()) {}
+
+  int Run() {
+    if (form_ == Form::Xlsx && o_.output.empty()) {
+      run_.Note("--format xlsx writes a workbook: give -o FILE.xlsx");
+      return kExitBadUse;
+    }
+    if (!OpenOutputs()) return kExitFailed;
+    progress_ = run_.MakeProgress(o_.data);
     try {
-      const tables::ExportFormat format = form == Form::Xlsx  ? tables::ExportFormat::Xlsx
-                                          : form == Form::Tsv ? tables::ExportFormat::Tsv
-                                                              : tables::ExportFormat::Csv;
-      const std::vector<std::string> names(std::begin(agreement::kTableNames), std::end(agreement::kTableNames));
-      outputs = std::make_unique<TableSet>(o.output, format, names, o.force);
+      if (!ReadFirst() || !ReadSecond()) return run_.Finish(nullptr);
+      TellUnpairedFirst();
+      const agreement::AgreementResults results = agreement_->Results();
+      if (run_.NothingSelected()) return run_.Finish(nullptr);
+      if (results.pairedSessions == 0) {
+        run_.Tell(First() + " and " + Second() + ": no session paired by " + PairedBy() + ": nothing written");
+        return run_.Finish(nullptr);
+      }
+      Write(results);
+    } catch (const Interrupted&) {
+      return kExitInterrupted;
     } catch (const Failure& failure) {
-      run.Tell(failure);
+      run_.Tell(failure);  // an output failed: nothing of it is left
       return kExitFailed;
     }
+    return run_.Finish(nullptr);
   }
-  const auto by = o.pair == "position" ? agreement::PairBy::Position : agreement::PairBy::Time;
-  const std::string otherIn = by == agreement::PairBy::Time ? "no session of the same subject, date and time in "
-                                                             : "no session at its place in ";
-  std::optional<ObserverAgreement> agreement;
-  int behaviours = 0;
-  int firstIntervals = 0;
-  agreement::BehaviourNames names;
-  tables::KeptTable unpaired = agreement::UnpairedTable();
-  auto progress = run.MakeProgress(o.data);
+
+ private:
+  // Paired by position: the first file's subjects, a slot of 6 bytes
+  // (length, then up to 5 characters) per record, to name pairs whose
+  // subjects differ.
+  static constexpr size_t kSlot = 6;
+
+  const std::string& First() const { return o_.data[0]; }
+  const std::string& Second() const { return o_.data[1]; }
+  std::string PairedBy() const { return by_ == agreement::PairBy::Time ? "subject, date and time" : "position"; }
+
+  bool OpenOutputs() {
+    if (o_.output.empty()) return true;
+    try {
+      const tables::ExportFormat format = form_ == Form::Xlsx  ? tables::ExportFormat::Xlsx
+                                          : form_ == Form::Tsv ? tables::ExportFormat::Tsv
+                                                               : tables::ExportFormat::Csv;
+      const std::vector<std::string> names(std::begin(agreement::kTableNames), std::end(agreement::kTableNames));
+      outputs_ = std::make_unique<TableSet>(o_.output, format, names, o_.force);
+    } catch (const Failure& failure) {
+      run_.Tell(failure);
+      return false;
+    }
+    return true;
+  }
 
   // What the values cannot be kept in fails the file being read.
-  auto kept = [](const std::function<void()>& step) {
+  static void Kept(const std::function<void()>& step) {
     try {
       step();
     } catch (const BasicError& error) {
@@ -131,163 +163,178 @@ int RunAgree(const AgreeOptions& o) {
       cause.error = error;
       FailOfFile("its values cannot wait on the disk: " + FailureReason(cause));
     }
-  };
-  auto firstStudy = [&](FileEngine& engine) {
-    if (agreement) return;
-    const StudyParameters& study = engine.program().study;
-    behaviours = static_cast<int>(study.behaviourCount);
-    names.assign(1, "");
-    for (int b = 1; b <= behaviours; ++b) names.push_back(PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]));
-    kept([&] { agreement.emplace(by, behaviours, [] { return std::make_unique<SpillFile>(); }); });
-  };
-  bool secondChecked = false;
-  auto secondStudy = [&](FileEngine& engine) {
-    if (secondChecked) return;
-    secondChecked = true;
-    const StudyParameters& study = engine.program().study;
-    if (static_cast<int>(study.behaviourCount) != behaviours)
-      FailOfFile("its study has " + std::to_string(study.behaviourCount) + " behaviours and that of " + firstPath +
-                 " " + std::to_string(behaviours) + ": the observers must score the same behaviours");
-    for (int b = 1; b <= behaviours; ++b)
-      if (PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]) != names[static_cast<size_t>(b)])
-        run.Note("warning: " + secondPath + ": behaviour " + std::to_string(b) + " is " +
-                 PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]) + " in its study and " +
-                 names[static_cast<size_t>(b)] + " in that of " + firstPath + "; the tables name the first");
-  };
+  }
 
-  try {
-    // The first observer's file: indexed, its values kept.
-    SessionWalk first;
+  // The first file's study sets the behaviours and begins the agreement.
+  void FirstStudy(FileEngine& engine) {
+    if (agreement_) return;
+    const StudyParameters& study = engine.program().study;
+    behaviours_ = static_cast<int>(study.behaviourCount);
+    names_.assign(1, "");
+    for (int b = 1; b <= behaviours_; ++b)
+      names_.push_back(PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]));
+    Kept([&] { agreement_.emplace(by_, behaviours_, [] { return std::make_unique<SpillFile>(); }); });
+  }
+
+  // The second file's study must score the same behaviours; other names
+  // are told.
+  void SecondStudy(FileEngine& engine) {
+    if (secondChecked_) return;
+    secondChecked_ = true;
+    const StudyParameters& study = engine.program().study;
+    if (static_cast<int>(study.behaviourCount) != behaviours_)
+      FailOfFile("its study has " + std::to_string(study.behaviourCount) + " behaviours and that of " + First() +
+                 " " + std::to_string(behaviours_) + ": the observers must score the same behaviours");
+    for (int b = 1; b <= behaviours_; ++b)
+      if (PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]) != names_[static_cast<size_t>(b)])
+        run_.Note("warning: " + Second() + ": behaviour " + std::to_string(b) + " is " +
+                  PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]) + " in its study and " +
+                  names_[static_cast<size_t>(b)] + " in that of " + First() + "; the tables name the first");
+  }
+
+  // The first observer's file: indexed, its values kept. False when it failed.
+  bool ReadFirst() {
+    SessionWalk walk;
     long sections = 0;
-    // Paired by position: the first file's subjects, a slot of 6 bytes
-    // (length, then up to 5 characters) per record, to name pairs whose
-    // subjects differ.
-    std::string firstSubjects;
-    constexpr size_t kSlot = 6;
-    first.onSession = [&](FileEngine& engine, DataFileReader& reader) {
-      firstStudy(engine);
-      if (by == agreement::PairBy::Position) {
+    walk.onSession = [&](FileEngine& engine, DataFileReader& reader) {
+      FirstStudy(engine);
+      if (by_ == agreement::PairBy::Position) {
         const std::string& subject = engine.program().record.subjectName;
-        firstSubjects.resize(static_cast<size_t>(reader.RecordPosition()) * kSlot, '\0');
-        char* slot = firstSubjects.data() + (static_cast<size_t>(reader.RecordPosition()) - 1) * kSlot;
+        firstSubjects_.resize(static_cast<size_t>(reader.RecordPosition()) * kSlot, '\0');
+        char* slot = firstSubjects_.data() + (static_cast<size_t>(reader.RecordPosition()) - 1) * kSlot;
         slot[0] = static_cast<char>(std::min<size_t>(subject.size(), kSlot - 1));
         subject.copy(slot + 1, kSlot - 1);
       }
-      firstIntervals = static_cast<int>(engine.program().dataFile.intervals);
-      kept([&] {
-        agreement->First(IdOf(engine.program().record, reader.RecordPosition()), engine.program().record, firstIntervals);
+      const int intervals = static_cast<int>(engine.program().dataFile.intervals);
+      Kept([&] {
+        agreement_->First(IdOf(engine.program().record, reader.RecordPosition()), engine.program().record, intervals);
       });
     };
-    first.onSection = [&](FileEngine& engine, DataFileReader& reader) {
-      firstStudy(engine);
+    walk.onSection = [&](FileEngine& engine, DataFileReader& reader) {
+      FirstStudy(engine);
       if (sections++ > 0) return;
-      ReadSection(reader, engine.program().record, [&](std::optional<int> slot) { kept([&] { agreement->FirstEntry(slot); }); });
+      ReadSection(reader, engine.program().record,
+                  [&](std::optional<int> slot) { Kept([&] { agreement_->FirstEntry(slot); }); });
     };
-    first.onEnd = [&](FileEngine& engine, DataFileReader&) { firstStudy(engine); };
-    FileOutcome outcome = WalkDataFile(firstPath, o.study, o.filter, *progress, first);
-    run.Deliver(firstPath, outcome, nullptr);
-    if (outcome.failure) {
-      progress->Finish();
-      return run.Finish(nullptr);
-    }
+    walk.onEnd = [&](FileEngine& engine, DataFileReader&) { FirstStudy(engine); };
+    FileOutcome outcome = WalkDataFile(First(), o_.study, o_.filter, *progress_, walk);
+    run_.Deliver(First(), outcome, nullptr);
+    if (outcome.failure) progress_->Finish();
+    return !outcome.failure;
+  }
 
-    // The second observer's file: each session paired as it comes.
-    SessionWalk second;
-    sections = 0;
-    second.onSession = [&](FileEngine& engine, DataFileReader& reader) {
-      secondStudy(engine);
+  // The second observer's file: each session paired as it comes, those
+  // that are not told. False when it failed.
+  bool ReadSecond() {
+    SessionWalk walk;
+    long sections = 0;
+    walk.onSession = [&](FileEngine& engine, DataFileReader& reader) {
+      SecondStudy(engine);
       const SessionId id = IdOf(engine.program().record, reader.RecordPosition());
       const int intervals = static_cast<int>(engine.program().dataFile.intervals);
       Pairing pairing;
-      kept([&] { pairing = agreement->Second(id, engine.program().record, intervals); });
-      if (by == agreement::PairBy::Position && pairing.kind == Pairing::Kind::Paired) {
-        const size_t at = (static_cast<size_t>(pairing.firstRecord) - 1) * kSlot;
-        const std::string theirs = firstSubjects.substr(at + 1, static_cast<unsigned char>(firstSubjects[at]));
-        if (theirs != id.subject)
-          run.Note("warning: " + secondPath + ": record " + std::to_string(id.record) + " (subject " + id.subject +
-                   ") is paired with record " + std::to_string(pairing.firstRecord) + " of " + firstPath +
-                   " (subject " + theirs + "): their subjects differ");
-      }
-      std::string reason;
-      if (pairing.kind == Pairing::Kind::Unpaired) {
-        reason = otherIn + firstPath;
-      } else if (pairing.kind == Pairing::Kind::IntervalsDiffer) {
-        reason = "its " + std::to_string(intervals) + " intervals differ from the " +
-                 std::to_string(pairing.firstIntervals) + " of record " + std::to_string(pairing.firstRecord) +
-                 " of " + firstPath + ": left out";
-      } else {
-        return;
-      }
-      run.Note(secondPath + ": " + Named(id) + ": " + reason);
-      unpaired.rows.push_back(agreement::UnpairedRow(secondPath, id, intervals, reason));
+      Kept([&] { pairing = agreement_->Second(id, engine.program().record, intervals); });
+      Paired(id, intervals, pairing);
     };
-    second.onSection = [&](FileEngine& engine, DataFileReader& reader) {
-      secondStudy(engine);
+    walk.onSection = [&](FileEngine& engine, DataFileReader& reader) {
+      SecondStudy(engine);
       if (sections++ > 0) return;
-      ReadSection(reader, engine.program().record, [&](std::optional<int> slot) { agreement->SecondEntry(slot); });
+      ReadSection(reader, engine.program().record, [&](std::optional<int> slot) { agreement_->SecondEntry(slot); });
     };
-    second.onEnd = [&](FileEngine& engine, DataFileReader&) { secondStudy(engine); };
-    outcome = WalkDataFile(secondPath, o.study, o.filter, *progress, second);
-    run.Deliver(secondPath, outcome, nullptr);
-    progress->Finish();
-    if (outcome.failure) return run.Finish(nullptr);
-
-    // The first file's sessions that no session of the second met. Those
-    // whose interval counts differ were named with the second's.
-    for (const auto& [id, intervals] : agreement->UnpairedFirst()) {
-      const std::string reason = otherIn + secondPath;
-      run.Note(firstPath + ": " + Named(id) + ": " + reason);
-      unpaired.rows.push_back(agreement::UnpairedRow(firstPath, id, intervals, reason));
-    }
-    const agreement::AgreementResults results = agreement->Results();
-    if (run.NothingSelected()) return run.Finish(nullptr);
-    if (results.pairedSessions == 0) {
-      run.Tell(firstPath + " and " + secondPath + ": no session paired by " +
-               (by == agreement::PairBy::Time ? "subject, date and time" : "position") + ": nothing written");
-      return run.Finish(nullptr);
-    }
-    const tables::KeptTable table = agreement::AgreementTable(results, names);
-    if (outputs) {
-      const tables::KeptTable* const kept[] = {&table, &unpaired};
-      outputs->WriteTables(kept, form == Form::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv,
-                     {{"program", "vigilon-support agree"},
-                      {"version", kVersion},
-                      {"computed", Now()},
-                      {"first_observer", firstPath},
-                      {"second_observer", secondPath},
-                      {"spec_file", FindSpecFile(firstPath, o.study.spec)},
-                      {"spec_file", FindSpecFile(secondPath, o.study.spec)},
-                      {"paired_by", by == agreement::PairBy::Time ? "subject, date and time" : "position"},
-                      {"paired_sessions", std::to_string(results.pairedSessions)}});
-      run.summary().bytesWritten = outputs->BytesWritten();
-      run.summary().where = outputs->Where();
-      outputs->RemoveEarlier(run);
-    } else {
-      std::string bytes;
-      if (form == Form::People) {
-        const std::string heading =
-            firstPath + " and " + secondPath + ": " + std::to_string(results.pairedSessions) +
-            (results.pairedSessions == 1 ? " session" : " sessions") + " paired by " +
-            (by == agreement::PairBy::Time ? "subject, date and time" : "position") + ", " +
-            std::to_string(results.pairedIntervals) + " intervals; " + std::to_string(unpaired.rows.size()) +
-            " left out";
-        bytes = agreement::PeopleText(heading, table);
-      } else {
-        bytes = tables::TableText(table, form == Form::Csv ? tables::TextFormat::Csv : tables::TextFormat::Tsv);
-      }
-      StandardOutput out;
-      out.Write(bytes);
-      run.summary().bytesWritten = out.BytesWritten();
-      run.summary().where = out.Where();
-    }
-  } catch (const Interrupted&) {
-    return kExitInterrupted;
-  } catch (const Failure& failure) {
-    run.Tell(failure);  // an output failed: nothing of it is left
-    return kExitFailed;
+    walk.onEnd = [&](FileEngine& engine, DataFileReader&) { SecondStudy(engine); };
+    FileOutcome outcome = WalkDataFile(Second(), o_.study, o_.filter, *progress_, walk);
+    run_.Deliver(Second(), outcome, nullptr);
+    progress_->Finish();
+    return !outcome.failure;
   }
-  return run.Finish(nullptr);
-}
+
+  // A session of the second file as the pairing left it: paired with one
+  // of another subject (told), or not paired (told and a row of its own).
+  void Paired(const SessionId& id, int intervals, const Pairing& pairing) {
+    if (by_ == agreement::PairBy::Position && pairing.kind == Pairing::Kind::Paired) {
+      const size_t at = (static_cast<size_t>(pairing.firstRecord) - 1) * kSlot;
+      const std::string theirs = firstSubjects_.substr(at + 1, static_cast<unsigned char>(firstSubjects_[at]));
+      if (theirs != id.subject)
+        run_.Note("warning: " + Second() + ": record " + std::to_string(id.record) + " (subject " + id.subject +
+                  ") is paired with record " + std::to_string(pairing.firstRecord) + " of " + First() +
+                  " (subject " + theirs + "): their subjects differ");
+    }
+    std::string reason;
+    if (pairing.kind == Pairing::Kind::Unpaired) {
+      reason = otherIn_ + First();
+    } else if (pairing.kind == Pairing::Kind::IntervalsDiffer) {
+      reason = "its " + std::to_string(intervals) + " intervals differ from the " +
+               std::to_string(pairing.firstIntervals) + " of record " + std::to_string(pairing.firstRecord) + " of " +
+               First() + ": left out";
+    } else {
+      return;
+    }
+    run_.Note(Second() + ": " + Named(id) + ": " + reason);
+    unpaired_.rows.push_back(agreement::UnpairedRow(Second(), id, intervals, reason));
+  }
+
+  // The first file's sessions that no session of the second met. Those
+  // whose interval counts differ were named with the second's.
+  void TellUnpairedFirst() {
+    for (const auto& [id, intervals] : agreement_->UnpairedFirst()) {
+      const std::string reason = otherIn_ + Second();
+      run_.Note(First() + ": " + Named(id) + ": " + reason);
+      unpaired_.rows.push_back(agreement::UnpairedRow(First(), id, intervals, reason));
+    }
+  }
+
+  // The tables into their files, or the agreement table as text.
+  void Write(const agreement::AgreementResults& results) {
+    const tables::KeptTable table = agreement::AgreementTable(results, names_);
+    if (outputs_) {
+      const tables::KeptTable* const kept[] = {&table, &unpaired_};
+      outputs_->WriteTables(kept, form_ == Form::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv,
+                            {{"program", "vigilon-support agree"},
+                             {"version", kVersion},
+                             {"computed", Now()},
+                             {"first_observer", First()},
+                             {"second_observer", Second()},
+                             {"spec_file", FindSpecFile(First(), o_.study.spec)},
+                             {"spec_file", FindSpecFile(Second(), o_.study.spec)},
+                             {"paired_by", PairedBy()},
+                             {"paired_sessions", std::to_string(results.pairedSessions)}});
+      run_.summary().bytesWritten = outputs_->BytesWritten();
+      run_.summary().where = outputs_->Where();
+      outputs_->RemoveEarlier(run_);
+      return;
+    }
+    std::string bytes;
+    if (form_ == Form::People) {
+      const std::string heading = First() + " and " + Second() + ": " + std::to_string(results.pairedSessions) +
+                                  (results.pairedSessions == 1 ? " session" : " sessions") + " paired by " +
+                                  PairedBy() + ", " + std::to_string(results.pairedIntervals) + " intervals; " +
+                                  std::to_string(unpaired_.rows.size()) + " left out";
+      bytes = agreement::PeopleText(heading, table);
+    } else {
+      bytes = tables::TableText(table, form_ == Form::Csv ? tables::TextFormat::Csv : tables::TextFormat::Tsv);
+    }
+    StandardOutput out;
+    out.Write(bytes);
+    run_.summary().bytesWritten = out.BytesWritten();
+    run_.summary().where = out.Where();
+  }
+
+  const AgreeOptions& o_;
+  CommandRun run_;
+  const Form form_;
+  const agreement::PairBy by_;
+  const std::string otherIn_;
+  std::unique_ptr<TableSet> outputs_;
+  std::unique_ptr<Progress> progress_;
+  std::optional<ObserverAgreement> agreement_;
+  int behaviours_ = 0;
+  agreement::BehaviourNames names_;
+  tables::KeptTable unpaired_;
+  std::string firstSubjects_;
+  bool secondChecked_ = false;
+};
+
+int RunAgree(const AgreeOptions& o) { return AgreeRun(o).Run(); }
 
 }  // namespace
 
