@@ -73,6 +73,8 @@ class LiveRun {
   BinaryRun Finish(int timeoutMs = 20000);
 
   const std::string& WorkDir() const { return work_; }
+  // The program's process (the shell that started it became the program).
+  pid_t Pid() const { return child_; }
 
  private:
   std::string dir_, work_;

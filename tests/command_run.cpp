@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace vigilon::testing {
 
@@ -23,6 +25,28 @@ std::string ReadFileBytes(const std::string& path) {
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::vector<OpenFile> OpenFilesOf(pid_t pid) {
+  std::vector<OpenFile> open;
+  // The process may close a descriptor, or end, while it is looked at.
+  std::error_code error;
+  for (std::filesystem::directory_iterator fd("/proc/" + std::to_string(pid) + "/fd", error), end; !error && fd != end;
+       fd.increment(error)) {
+    std::error_code unread;
+    std::string target = std::filesystem::read_symlink(fd->path(), unread).string();
+    if (!unread) open.push_back({fd->path().string(), std::move(target)});
+  }
+  return open;
 }
 
 CommandResult RunCommand(const std::string& args, const CommandSetup& setup) {

@@ -435,13 +435,32 @@ try:
               f"file-size limit: {name} differs from the export of B.DAT and A.DAT")
 
     # Interrupted while it reads a long file: no output at all.
+    def reading(pid, path):
+        """Whether the process holds the file open."""
+        try:
+            fds = os.listdir(f"/proc/{pid}/fd")
+        except OSError:
+            return False
+        for fd in fds:
+            try:
+                if os.readlink(f"/proc/{pid}/fd/{fd}") == path:
+                    return True
+            except OSError:
+                pass
+        return False
+
     with open("LONG.DAT", "wb") as f:
         f.write(session * 60000)
     before = set(os.listdir("."))
     for interrupt in (signal.SIGINT, signal.SIGTERM):
         child = subprocess.Popen([BINARY, "export", "--spec", "SPEC.DOC", "-o", "cut", "A.DAT", "LONG.DAT"],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.3)
+        # Until it reads the long file: it holds LONG.DAT open.
+        long_file = os.path.realpath("LONG.DAT")
+        deadline = time.monotonic() + 20
+        while not reading(child.pid, long_file) and child.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.01)
+        check(reading(child.pid, long_file), "the long export never held LONG.DAT open")
         check(child.poll() is None, "the long export ended before it could be interrupted")
         child.send_signal(interrupt)
         try:

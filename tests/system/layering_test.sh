@@ -1,7 +1,8 @@
 #!/bin/bash
 # The layers of the source tree, kept by the build: every #include of a
-# project header in a source folder must point down the layer order or stay
-# in its own layer (a front end includes no other front end). The order,
+# project header in a source folder, whether written "host/x.h",
+# "../host/x.h" or <host/x.h>, must point down the layer order or stay in
+# its own layer (a front end includes no other front end). The order,
 # from the top:
 #   app                      the program's entry
 #   shell, cli               the front ends
@@ -60,37 +61,109 @@ declare -A allowed=(
   [stats]=""
 )
 
-wrong=0
-for folder in "${!allowed[@]}"; do
-  [ -d "$root/$folder" ] || continue
-  while IFS= read -r line; do
-    file=${line%%:*}
-    target=$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z_]*\)\/.*/\1/p' <<<"${line#*:}")
-    [ -n "$target" ] || continue
-    [ "$target" = "$folder" ] && continue
-    [ -d "$root/$target" ] || continue  # a generated header, such as version.h
-    if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
-      echo "against the layers: ${file#"$root"/} includes $target/"
-      wrong=$((wrong + 1))
-    fi
-  done < <(grep -rH --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$root/$folder")
-done
-check "no include runs against the layer order" test "$wrong" -eq 0
+# The folder of the project that an include names, as the compiler finds
+# it, into `included`; empty for any other header. A quoted name is looked
+# for beside the including file first, then from the root (the build's
+# include path); a name that starts with ./ or ../ is beside the file; a
+# name in angle brackets is from the root. Only a name with a folder in it
+# can leave the file's own folder.
+included_folder() {  # root, including file, include line
+  local root=$1 file=$2 line=$3 name path part
+  local -a parts kept=()
+  included=
+  if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]*)\" ]]; then
+    name=${BASH_REMATCH[1]}
+    if [[ $name == ./* || $name == ../* || -e ${file%/*}/$name ]]; then path=${file%/*}/$name; else path=$root/$name; fi
+  elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]*)\> ]]; then
+    name=${BASH_REMATCH[1]}
+    path=$root/$name
+  else
+    return
+  fi
+  [[ $name == */* ]] || return
+  # The path without its . and .. steps, then its first folder below the root.
+  IFS=/ read -ra parts <<<"$path"
+  for part in "${parts[@]}"; do
+    case $part in
+      "" | .) ;;
+      ..) [ "${#kept[@]}" -gt 0 ] && unset 'kept[-1]' ;;
+      *) kept+=("$part") ;;
+    esac
+  done
+  path=/$(IFS=/ && echo "${kept[*]}")
+  [[ $path == "$root"/*/* ]] || return
+  path=${path#"$root"/}
+  included=${path%%/*}
+  # Not in the tree: a library's header (<fontconfig/fontconfig.h>) or a generated one.
+  [ -d "$root/$included" ] || included=
+}
 
-# The front ends do their operating-system work through host/: no file of
-# cli/ or shell/ includes a POSIX system header.
+# Prints each include of the tree at `root` that runs against the layers.
+against_the_layers() {  # root
+  local root=$1 folder line file
+  for folder in "${!allowed[@]}"; do
+    [ -d "$root/$folder" ] || continue
+    while IFS= read -r line; do
+      file=${line%%:*}
+      included_folder "$root" "$file" "${line#*:}"
+      [ -n "$included" ] || continue
+      [ "$included" = "$folder" ] && continue
+      if [[ " ${allowed[$folder]} " != *" $included "* ]]; then
+        echo "against the layers: ${file#"$root"/} includes $included/: ${line#*:}"
+      fi
+    done < <(grep -rH --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include' "$root/$folder")
+  done
+}
+
+# The front ends do their operating-system work through host/: prints each
+# include of a POSIX system header in a file of cli/ or shell/.
 system='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|fcntl\.h|sys/[^>]*|dirent\.h|signal\.h|termios\.h|poll\.h|fnmatch\.h|glob\.h|pthread\.h|spawn\.h)>'
-posix=0
-for folder in cli shell; do
-  [ -d "$root/$folder" ] || continue
-  while IFS= read -r line; do
-    file=${line%%:*}
-    file=${file#"$root"/}
-    echo "a system header in a front end: $file: ${line#*:}"
-    posix=$((posix + 1))
-  done < <(grep -rHE --include='*.h' --include='*.cpp' "$system" "$root/$folder")
+system_in_front_ends() {  # root
+  local root=$1 folder line file
+  for folder in cli shell; do
+    [ -d "$root/$folder" ] || continue
+    while IFS= read -r line; do
+      file=${line%%:*}
+      echo "a system header in a front end: ${file#"$root"/}: ${line#*:}"
+    done < <(grep -rHE --include='*.h' --include='*.cpp' "$system" "$root/$folder")
+  done
+}
+
+# The checks themselves catch what they are for: over a small tree of
+# their own, each wrong-way include in every way of writing it, and a
+# system header in a front end, is found; the includes the layers allow,
+# written in the same ways, are not.
+scratch=$(mktemp -d /tmp/vigilon-layering-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+make_tree() {  # folder, then NAME=TEXT for each file
+  local tree=$1 entry
+  shift
+  rm -rf "$tree"
+  mkdir -p "$tree/host" "$tree/report" "$tree/cli"
+  : > "$tree/host/x.h"
+  : > "$tree/report/r.h"
+  for entry in "$@"; do printf '%s\n' "${entry#*=}" > "$tree/${entry%%=*}"; done
+}
+found() {  # what the checker printed for the tree: exactly one finding
+  [ "$(printf '%s' "$1" | grep -c .)" -eq 1 ]
+}
+for form in '"host/x.h"' '"../host/x.h"' '<host/x.h>' '"./../host/x.h"' '"../report/../host/x.h"'; do
+  make_tree "$scratch/bad" "report/r.cpp=#include $form"
+  check "the layer check finds report/ including $form" found "$(against_the_layers "$scratch/bad")"
 done
-check "no file of cli/ or shell/ includes a POSIX system header" test "$posix" -eq 0
+make_tree "$scratch/bad" "cli/c.cpp=#include <unistd.h>"
+check "the system-header check finds <unistd.h> in cli/" found "$(system_in_front_ends "$scratch/bad")"
+make_tree "$scratch/good" "cli/c.cpp=$(printf '#include "host/x.h"\n#include "../host/x.h"\n#include <host/x.h>\n#include <fontconfig/fontconfig.h>\n#include <string>\n#include "c.h"')" \
+  "cli/c.h=" "report/q.cpp=$(printf '#include "report/r.h"\n#include "../report/r.h"\n#include "r.h"\n#include <sys/stat.h>')"
+check "the layer check passes includes the layers allow" test -z "$(against_the_layers "$scratch/good")"
+check "the system-header check passes a front end without one" test -z "$(system_in_front_ends "$scratch/good")"
+
+wrong=$(against_the_layers "$root")
+[ -z "$wrong" ] || printf '%s\n' "$wrong"
+check "no include runs against the layer order" test -z "$wrong"
+posix=$(system_in_front_ends "$root")
+[ -z "$posix" ] || printf '%s\n' "$posix"
+check "no file of cli/ or shell/ includes a POSIX system header" test -z "$posix"
 
 # Every source folder has its place in the order.
 for dir in "$root"/*/; do

@@ -119,11 +119,13 @@ run samescreen "'$binary' report --jobs 1 ${names[*]:0:4}"
 if [ -s "lines-samescreen" ]; then fail "samescreen: a progress line among the report on the terminal"; fi
 
 # Help in a pane of 120 columns is wrapped to them: as with COLUMNS=120,
-# and no line longer.
+# and no line longer. (The last run's status goes before the window starts,
+# so that the one waited for is this one's.)
+rm -f status
 tmux -L "$socket" -f /dev/null new-session -d -s help -x 120 -y 100 \
   "cd '$work' && unset COLUMNS && '$binary' export --help; echo \$? > status; sleep 120"
-rm -f status
-for ((i = 0; i < 500; i++)); do [ -s status ] && break; sleep 0.02; done
+for ((i = 0; i < 1000; i++)); do [ -s status ] && break; sleep 0.02; done
+[ -s status ] || fail "help in 120 columns: the help did not end within 20 s"
 tmux -L "$socket" capture-pane -p -t help | sed 's/ *$//' | grep -v '^$' > help-pane
 tmux -L "$socket" kill-session -t help
 COLUMNS=120 "$binary" export --help | grep -v '^$' > help-120

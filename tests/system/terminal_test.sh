@@ -31,49 +31,86 @@ start_command() {  # width, the command the window runs
   socket="vigilon-$$-$servers"
   rm -f "$work"/status "$work"/before "$work"/after "$work"/err "$work"/pid
   tmux -L "$socket" -f /dev/null new-session -d -x "$1" -y 25 "$2"
-  wait_for_text "" 2
+  check "the window's shell has started" wait_for_file "$work/before"
   # Keys typed before the program has set up the terminal would be lost.
-  [ "$1" -lt 80 ] || [ -n "${no_menu:-}" ] || wait_for_text "VIGILON SUPPORT PROGRAM" 10
+  if [ "$1" -ge 80 ] && [ -z "${no_menu:-}" ]; then
+    check "the menu is drawn" wait_for_text "VIGILON SUPPORT PROGRAM"
+  fi
 }
 
 screen() { tmux -L "$socket" capture-pane -p -e; }
 plain() { tmux -L "$socket" capture-pane -p; }
-keys() { tmux -L "$socket" send-keys "$@"; sleep 0.2; }
+# Types keys. What they bring about is waited for by the check that follows,
+# or by one of the two below.
+keys() { tmux -L "$socket" send-keys "$@"; }
 
-wait_for_text() {  # text, seconds
+# Types keys and waits until the screen shows the text that the last of them
+# brings about, before any more are typed.
+keys_until() {  # text, keys
+  local text=$1
+  shift
+  keys "$@"
+  check "after the keys $*: $text" wait_for_text "$text"
+}
+
+# Types keys that change nothing on the screen, and waits until the program
+# has taken them: it has read more than before, nothing typed waits unread
+# on its terminal, and it sleeps in its next wait; or it has ended and the
+# shell has written its status.
+keys_taken() {
+  local before after i
+  before=$(bytes_read)
+  keys "$@"
+  [ -n "$before" ] || return 1  # the program was gone before the keys
+  for ((i = 0; i < 2000; i++)); do
+    after=$(bytes_read)
+    if [ -z "$after" ]; then wait_for_status; return; fi
+    [ "$after" -gt "$before" ] && ! unread_input && [ "$(process_state)" = S ] && return 0
+    sleep 0.01
+  done
+  return 1
+}
+# What the program has read so far (its terminal's bytes among the rest),
+# nothing once it has ended; its state letter (S: asleep in a wait).
+bytes_read() { sed -n 's/^rchar: //p' "/proc/$(cat "$work/pid")/io" 2>/dev/null; }
+process_state() { sed 's/.*) \(.\).*/\1/' "/proc/$(cat "$work/pid")/stat" 2>/dev/null; }
+# Typed bytes wait on the pane's terminal (read -t 0 reads none of them).
+unread_input() { read -r -t 0 < "$(tmux -L "$socket" display -p '#{pane_tty}')"; }
+
+wait_for_text() {  # text, seconds (20 unless given)
   local i
-  for ((i = 0; i < ${2:-5} * 10; i++)); do
-    [ -n "$1" ] && plain | grep -qF -- "$1" && return 0
-    [ -z "$1" ] && [ -s "$work/before" ] && sleep 0.3 && return 0
-    sleep 0.1
+  for ((i = 0; i < ${2:-20} * 50; i++)); do
+    plain | grep -qF -- "$1" && return 0
+    sleep 0.02
   done
   return 1
 }
 
 wait_for_status() { wait_for_file "$work/status"; }
 
-wait_for_file() {
+wait_for_file() {  # within 20 s
   local i
-  for ((i = 0; i < 50; i++)); do
+  for ((i = 0; i < 2000; i++)); do
     [ -s "$1" ] && return 0
-    sleep 0.1
+    sleep 0.01
   done
   return 1
 }
 
 status_is() { wait_for_status && [ "$(cat "$work/status")" = "$1" ]; }
-restored() { wait_for_status && cmp -s "$work/before" "$work/after"; }
+# The shell writes the modes after the status.
+restored() { wait_for_file "$work/after" && cmp -s "$work/before" "$work/after"; }
 row() { plain | sed -n "$1p"; }
 coloured_row() { screen | sed -n "$1p"; }
 
-# A row (plain, or with colours) equal to the expected text within 5 s.
+# A row (plain, or with colours) equal to the expected text within 20 s.
 row_is() { text_becomes row "$@"; }
 coloured_row_is() { text_becomes coloured_row "$@"; }
 text_becomes() {  # reader, row, expected
   local i
-  for ((i = 0; i < 50; i++)); do
+  for ((i = 0; i < 1000; i++)); do
     [ "$("$1" "$2")" = "$3" ] && return 0
-    sleep 0.1
+    sleep 0.02
   done
   echo "row $2: [$("$1" "$2")]"
   return 1
@@ -87,15 +124,17 @@ check "selection line at column 20" row_is 7 "$(printf '%19sENTER YOUR SELECTION
 check "choice prompt in bright white on row 15" \
   coloured_row_is 15 "$(printf '%19s\e[97mYOUR CHOICE (1, 2 OR 3)? \e[37m' '')"
 
-# Line entry with editing keys: 9 Backspace 2 3 Left Delete gives 2.
-keys 9 BSpace 2 3 Left Delete
+# Line entry with editing keys: 9 Backspace 2 3 Left Delete gives 2 (typed
+# in two parts, so that the 2 seen is the one after the Delete).
+keys_until "YOUR CHOICE (1, 2 OR 3)? 23" 9 BSpace 2 3
+keys Left Delete
 check "edited answer echoed" row_is 15 "$(printf '%19sYOUR CHOICE (1, 2 OR 3)? 2' '')"
 keys Enter
 check "job 2 names dialogue" wait_for_text "PROVIDE THE NAMES OF THE FILES TO BE MERGED."
 check "first name question at column 20" row_is 7 "$(printf '%19sFILE 1 =?' '')"
 # No files to merge, a new file's name, the default drive.
-keys Enter
-keys N E W Enter
+keys_until "NAME FOR NEW FILE?" Enter
+keys_until "DRIVE TO SAVE NEW TO" N E W Enter
 keys Enter
 check "merge completed" wait_for_text "FILE MERGE COMPLETED."
 check "normal end exits 0" status_is 0
@@ -112,7 +151,7 @@ check "terminal restored after Ctrl-C" restored
 
 # SIGTERM ends the program in order too.
 start 80
-for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.1; done
+check "the program's pid is known" wait_for_file "$work/pid"
 kill -TERM "$(cat "$work/pid")"
 check "SIGTERM exits 130" status_is 130
 check "terminal restored after SIGTERM" restored
@@ -124,7 +163,7 @@ start 80
 keys 1 Enter Y Enter 1 Enter Enter Enter Enter M I S S I N G Enter Enter
 check "missing file message" wait_for_text "CAN'T FIND FILE ON DISK."
 check "message blinks" sh -c "tmux -L '$socket' capture-pane -p -e | grep -q \"$(printf '\e')\\[5m.*CAN'T FIND FILE ON DISK.\""
-keys F1
+check "F1 taken at the retry question" keys_taken F1
 check "function key ignored by the retry question" test ! -s "$work/status"
 keys q
 check "Q ends with status 1" status_is 1
@@ -148,7 +187,7 @@ start 80 --printer lptdir
 keys 1 Enter Y Enter 1 Enter Enter Enter N Enter D . D A T Enter Enter
 check "printer stop shown" wait_for_text "PRINTER NOT READY."
 check "printer stop on row 3" row_is 3 "$(printf '%19sPRINTER NOT READY.' '')"
-keys y
+check "y taken at the printer stop" keys_taken y
 check "printer stop ignores other keys" test ! -s "$work/status"
 keys C-c
 check "Ctrl-C in the printer stop exits 130" status_is 130
@@ -228,9 +267,11 @@ keys 1 Enter Y Enter 1 Enter Enter Enter N Enter D . D A T Enter Enter
 check "progress notice shown before a blocking printer write" wait_for_text "PRINTING DATA..."
 check "review screen shown before a blocking printer write" wait_for_text "SUBJECT NAME: RAT01"
 timeout 30 cat "$work/LPT.FIFO" > "$work/printed" &  # bounded, should the program never write
+reader=$!
 check "sequence question once the printer reads" wait_for_text "PRINT SEQUENCE RECORDS"
 keys Enter
 check "blocked printer job ends normally" status_is 0
+wait "$reader"  # until it has read the program's last byte, or its time is up
 check "blocked printer got the report" grep -q "SUBJECT NAME: RAT01" "$work/printed"
 
 # A terminal narrower than 80 columns is refused before anything changes.
@@ -289,13 +330,13 @@ before_resize=$(screen)
 tmux -L "$socket" resize-window -x 70 -y 25
 check "too small: says so" wait_for_text "needs at least 80x24"
 check "too small: says what to do" wait_for_text "Make the terminal larger to go on"
-keys X Y Z
+check "keys taken while too small" keys_taken X Y Z
 tmux -L "$socket" resize-window -x 80 -y 25
 same_as_before_resize() {
   local i
-  for ((i = 0; i < 50; i++)); do
+  for ((i = 0; i < 1000; i++)); do
     [ "$(screen)" = "$before_resize" ] && return 0
-    sleep 0.1
+    sleep 0.02
   done
   diff <(echo "$before_resize") <(screen)
   return 1

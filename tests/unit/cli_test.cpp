@@ -8,10 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <thread>
-
 #include "cli/record_filter.h"
 #include "tests/binary_run.h"
 #include "tests/command_run.h"
@@ -472,25 +468,29 @@ TEST(Commands, AnInterruptedCommandLeavesNoOutput) {
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Until the appended file has grown: the command is writing.
+    // Until the command is writing: the appended file has grown, or the new
+    // output it holds open (unnamed until it is whole) has bytes in it.
     auto size = [&] {
       struct stat info {};
       stat((dir.path + "/OLD.PRN").c_str(), &info);
       return info.st_size;
     };
-    // Or until the command holds its new output open (it has begun).
-    auto begun = [&] {
-      std::error_code error;
-      for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
-        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
-        if (target.starts_with(dir.path + "/") && target.find(".DAT") == std::string::npos) return true;
+    auto writingNew = [&] {
+      for (const OpenFile& file : OpenFilesOf(child)) {
+        if (!file.target.starts_with(dir.path + "/") || file.target.find(".DAT") != std::string::npos ||
+            file.target == dir.path + "/SPEC.DOC")
+          continue;
+        struct stat info {};
+        if (stat(file.link.c_str(), &info) == 0 && info.st_size > 0) return true;
       }
       return false;
     };
     const bool appending = std::string(output).find("OLD") != std::string::npos;
-    for (int i = 0; i < 500 && (appending ? size() <= 6 : !begun()); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!WaitUntil([&] { return appending ? size() > 6 : writingNew(); })) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      FAIL() << output << ": the command wrote nothing of its output within 20 s";
+    }
     kill(child, signal);
     int raw = 0;
     waitpid(child, &raw, 0);

@@ -130,14 +130,21 @@ TEST(CommandSafety, DevicesAndFifosAreWrittenIntoAndNeverReplaced) {
     EXPECT_EQ(NamesInFolder(dir.path).size(), 7u) << "nothing left beside the outputs";
   }
   // A FIFO that nobody reads: the run waits for a reader, and Ctrl-C ends
-  // the wait as it ends the run (exit status 130).
+  // the wait as it ends the run (exit status 130). The signal goes once the
+  // run is in that wait: the kernel's wait for a FIFO's other end.
   {
     TempDir dir;
     dir.Write("SPEC.DOC", kSpec2);
     dir.Write("A.DAT", Sessions(2));
-    dir.Write("run.sh", "cd '" + dir.path + "' && mkfifo fifo && { '" + binary +
-                            "' report -q -o fifo A.DAT 2>ERR & pid=$!; sleep 0.3; kill -INT $pid; wait $pid; }\n");
-    EXPECT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str())), 130) << dir.Read("ERR");
+    dir.Write("run.sh", "cd '" + dir.path + "' && mkfifo fifo || exit 9\n'" + binary +
+                            "' report -q -o fifo A.DAT 2>ERR & pid=$!\n"
+                            "waiting() { grep -qx wait_for_partner /proc/$pid/wchan 2>/dev/null; }\n"
+                            "for ((i = 0; i < 2000; i++)); do waiting && break; sleep 0.01; done\n"
+                            "waiting || { echo 'the run never waited for a reader of the FIFO' > WHY;"
+                            " kill -KILL $pid; exit 8; }\n"
+                            "kill -INT $pid; wait $pid\n");
+    EXPECT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str())), 130)
+        << dir.Read("WHY") << dir.Read("ERR");
   }
   TempDir dir;
   dir.Write("SPEC.DOC", kSpec2);
@@ -331,8 +338,20 @@ TEST(CommandSafety, APdfPrinterIsInterruptedWhileItDraws) {
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The forms are read in well under this; the drawing takes longer.
-  usleep(1500 * 1000);
+  // Until the drawing has begun: the run holds the PDF it draws open in the
+  // folder, unnamed until it is whole.
+  const auto drawing = [&] {
+    for (const OpenFile& file : OpenFilesOf(child))
+      if (file.target.starts_with(dir.path + "/") && file.target != dir.path + "/D.DAT" &&
+          file.target != dir.path + "/SPEC.DOC" && file.target != dir.path + "/old.pdf")
+        return true;
+    return false;
+  };
+  if (!WaitUntil(drawing)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    FAIL() << "the run held no PDF of its own open within 20 s";
+  }
   kill(child, SIGTERM);
   int raw = 0;
   waitpid(child, &raw, 0);

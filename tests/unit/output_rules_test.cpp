@@ -346,13 +346,16 @@ TEST(StandardInput, ASignalWhileStandardInputIsCopiedEndsTheRunAndLeavesNothing)
   close(pipeEnds[0]);
   // Until the copy has begun: the command holds its unnamed copy open.
   auto copying = [&] {
-    std::error_code error;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", error))
-      if (std::filesystem::read_symlink(fd.path(), error).string().ends_with("(deleted)")) return true;
+    for (const OpenFile& file : OpenFilesOf(child))
+      if (file.target.ends_with("(deleted)")) return true;
     return false;
   };
-  for (int i = 0; i < 500 && !copying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(copying());
+  if (!WaitUntil(copying)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(pipeEnds[1]);
+    FAIL() << "the command held no copy of standard input open within 20 s";
+  }
   kill(child, SIGINT);
   int raw = 0;
   // A command that goes on waiting for the writer is failed, not waited on.

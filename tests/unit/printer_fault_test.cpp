@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <thread>
 
 #include "tests/binary_run.h"
@@ -30,6 +32,14 @@ std::string FilePrintout(const std::string& data) {
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The process's state letter from /proc (S: asleep in a wait), or 0.
+char ProcessState(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  const size_t paren = text.rfind(')');
+  return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
+}
 
 // A run whose printer counts as not ready after `seconds` with nothing taken.
 RunSetup PrinterTimeout(const std::string& seconds) {
@@ -169,22 +179,27 @@ TEST(PrinterFifo, TerminationSignalsEndABlockedWrite) {
     // A reader that never reads: the pipe fills and the write blocks.
     int fd = open((live.WorkDir() + "/LPT").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
+    // A writer of the test's own, never written with: once it cannot write,
+    // the pipe is full and the program's write must wait.
+    const int probe = open((live.WorkDir() + "/LPT").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(probe, 0);
     live.Type(kJob1);
-    int held = 0, before = -1;
-    ASSERT_TRUE(live.WaitFor(
-        [&] {
-          before = held;
-          ioctl(fd, FIONREAD, &held);
-          usleep(100000);
-          ioctl(fd, FIONREAD, &held);
-          return held > 0 && held == before;
-        },
-        5000));
+    const auto blocked = [&] {
+      pollfd room{probe, POLLOUT, 0};
+      return poll(&room, 1, 0) == 0 && ProcessState(live.Pid()) == 'S';
+    };
+    ASSERT_TRUE(live.WaitFor(blocked, 20000))
+        << strsignal(signal) << ": the printer's pipe never filled with the program waiting on it";
     EXPECT_FALSE(live.Exited(0));
     live.Signal(signal);
     EXPECT_TRUE(live.Exited(1000)) << strsignal(signal);
     BinaryRun run = live.Finish();
+    close(probe);
     EXPECT_EQ(run.status, 130) << strsignal(signal);
+    // All that the program wrote, now that it has ended.
+    int held = 0;
+    ioctl(fd, FIONREAD, &held);
+    ASSERT_GT(held, 0) << strsignal(signal);
     std::string printed(static_cast<size_t>(held), '\0');
     ASSERT_EQ(read(fd, printed.data(), printed.size()), held);
     close(fd);
