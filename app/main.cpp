@@ -3,8 +3,8 @@
 
 #include <malloc.h>
 
-#include "cli/command_line.h"
-#include "shell/run.h"
+#include "commands/command_line.h"
+#include "menu/shell/run.h"
 
 extern char** environ;
 

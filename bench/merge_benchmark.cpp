@@ -18,7 +18,7 @@
 #include "bench/data_files.h"
 #include "bench/figures.h"
 #include "bench/paired_runs.h"
-#include "files/held_bytes.h"
+#include "engine/files/held_bytes.h"
 
 namespace vigilon::bench {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "data/data_file_reader.h"
-#include "data/session_record.h"
-#include "files/field_rules.h"
-#include "merge/merge_copy.h"
-#include "numbers/exact_numbers.h"
-#include "params/spec_file.h"
+#include "engine/data/data_file_reader.h"
+#include "engine/data/session_record.h"
+#include "engine/files/field_rules.h"
+#include "engine/merge/merge_copy.h"
+#include "engine/numbers/exact_numbers.h"
+#include "engine/params/spec_file.h"
 #include "render/form_pdf.h"
 #include "render/render_error.h"
 #include "render/session_plot.h"

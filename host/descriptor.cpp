@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "files/output_buffer.h"
+#include "engine/files/output_buffer.h"
 #include "host/posix_file_system.h"
 
 namespace vigilon {

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <vector>
 
-#include "error_codes/basic_error.h"
+#include "engine/error_codes/basic_error.h"
 #include "host/host_names.h"
 
 namespace vigilon {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "error_codes/basic_error.h"
+#include "engine/error_codes/basic_error.h"
 
 namespace vigilon {
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "console/console.h"
-#include "console/key_decoder.h"
+#include "engine/console/console.h"
+#include "engine/console/key_decoder.h"
 
 namespace vigilon {
 

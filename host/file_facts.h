@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "files/file_system.h"
+#include "engine/files/file_system.h"
 
 namespace vigilon {
 

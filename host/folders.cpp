@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "error_codes/basic_error.h"
+#include "engine/error_codes/basic_error.h"
 #include "host/errno_codes.h"
 #include "host/path_names.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/file_system.h"
+#include "engine/files/file_system.h"
 
 namespace vigilon {
 

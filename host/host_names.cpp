@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "text/charset.h"
+#include "engine/text/charset.h"
 
 namespace vigilon {
 

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "error_codes/basic_error.h"
+#include "engine/error_codes/basic_error.h"
 #include "host/errno_codes.h"
 #include "host/path_names.h"
 #include "host/standard_input.h"

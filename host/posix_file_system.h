@@ -2,7 +2,7 @@
 // The file system of the host: names as the dialogues build them, with drive
 // letters mapped to directories, or the host's own paths used verbatim.
 
-#include "files/file_system.h"
+#include "engine/files/file_system.h"
 #include "host/drive_map.h"
 
 namespace vigilon {

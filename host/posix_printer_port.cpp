@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/console.h"
-#include "error_codes/basic_error.h"
+#include "engine/console/console.h"
+#include "engine/error_codes/basic_error.h"
 #include "host/path_names.h"
 #include "host/printer_command.h"
 #include "host/published_file.h"
 #include "host/signals.h"
-#include "text/counted.h"
+#include "engine/text/counted.h"
 
 namespace vigilon {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "files/file_system.h"
-#include "files/printer_port.h"
+#include "engine/files/file_system.h"
+#include "engine/files/printer_port.h"
 
 namespace vigilon {
 

@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cerrno>
 
-#include "error_codes/basic_error.h"
-#include "files/output_buffer.h"
-#include "files/text_files.h"
+#include "engine/error_codes/basic_error.h"
+#include "engine/files/output_buffer.h"
+#include "engine/files/text_files.h"
 #include "host/errno_codes.h"
 #include "host/folders.h"
 #include "host/posix_file_system.h"

@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_system.h"
+#include "engine/files/file_system.h"
 #include "host/file_facts.h"  // IdentityOf, which outputs are checked with
 #include "host/path_names.h"
 

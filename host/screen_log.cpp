@@ -1,6 +1,6 @@
 #include "host/screen_log.h"
 
-#include "text/charset.h"
+#include "engine/text/charset.h"
 
 namespace vigilon {
 

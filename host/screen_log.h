@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/console.h"
+#include "engine/console/console.h"
 
 namespace vigilon {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "console/console.h"
+#include "engine/console/console.h"
 
 namespace vigilon {
 

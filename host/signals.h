@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "console/step_watch.h"
+#include "engine/console/step_watch.h"
 
 namespace vigilon {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "error_codes/basic_error.h"
+#include "engine/error_codes/basic_error.h"
 #include "host/descriptor.h"
 #include "host/errno_codes.h"
 #include "host/scratch_file.h"

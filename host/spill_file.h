@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/byte_store.h"
+#include "engine/files/byte_store.h"
 
 namespace vigilon {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "error_codes/basic_error.h"
+#include "engine/error_codes/basic_error.h"
 #include "host/descriptor.h"
-#include "console/step_watch.h"
+#include "engine/console/step_watch.h"
 #include "host/errno_codes.h"
 #include "host/signals.h"
 #include "host/spill_file.h"

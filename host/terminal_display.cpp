@@ -9,7 +9,7 @@
 
 #include "host/signals.h"
 #include "host/terminal.h"
-#include "text/charset.h"
+#include "engine/text/charset.h"
 
 namespace vigilon {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
+#include "engine/console/console.h"
 
 namespace vigilon {
 

@@ -6,10 +6,10 @@
 #include <cctype>
 #include <cstdint>
 
-#include "files/field_rules.h"
+#include "engine/files/field_rules.h"
 #include "render/pc_font.h"
 #include "render/render_error.h"
-#include "report/report_sink.h"
+#include "engine/report/report_sink.h"
 
 namespace vigilon::render {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <functional>
 
-#include "error_codes/basic_error.h"
+#include "engine/error_codes/basic_error.h"
 
-#include "data/session_date.h"
-#include "measures/session_measures.h"
-#include "numbers/hundredths.h"
-#include "stats/descriptive.h"
+#include "engine/data/session_date.h"
+#include "analysis/measures/session_measures.h"
+#include "engine/numbers/hundredths.h"
+#include "analysis/stats/descriptive.h"
 
 namespace vigilon::render {
 

@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "data/session_record.h"
-#include "files/byte_store.h"
-#include "measures/session_measures.h"
-#include "params/study_parameters.h"
+#include "engine/data/session_record.h"
+#include "engine/files/byte_store.h"
+#include "analysis/measures/session_measures.h"
+#include "engine/params/study_parameters.h"
 #include "render/form_pdf.h"
 #include "render/plot_parts.h"
 

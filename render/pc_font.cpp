@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "render/render_error.h"
-#include "text/charset.h"
+#include "engine/text/charset.h"
 
 namespace vigilon::render {
 

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <exception>
 
-#include "error_codes/basic_error.h"
+#include "engine/error_codes/basic_error.h"
 #include "render/pc_font.h"
 
 namespace vigilon::render {

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "error_codes/basic_error.h"
+#include "engine/error_codes/basic_error.h"
 
-#include "files/printer_port.h"
+#include "engine/files/printer_port.h"
 #include "render/form_pdf.h"
 
 namespace vigilon::render {

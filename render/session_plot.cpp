@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "numbers/hundredths.h"
-#include "numbers/numbers.h"
+#include "engine/numbers/hundredths.h"
+#include "engine/numbers/numbers.h"
 #include "render/pc_font.h"
 #include "render/render_error.h"
 #include "render/viridis.h"

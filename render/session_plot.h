@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/session_record.h"
-#include "params/study_parameters.h"
+#include "engine/data/session_record.h"
+#include "engine/params/study_parameters.h"
 #include "render/cairo_handles.h"
 #include "render/form_pdf.h"
 #include "render/plot_parts.h"

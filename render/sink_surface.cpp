@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "render/render_error.h"
-#include "text/shown_text.h"
+#include "engine/text/shown_text.h"
 #include "version.h"
 
 namespace vigilon::render {

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/key_decoder.h"
-#include "error_codes/basic_error.h"
-#include "files/file_system.h"
-#include "files/printer.h"
-#include "files/printer_port.h"
-#include "files/text_files.h"
-#include "shell/program.h"
+#include "engine/console/console.h"
+#include "engine/console/key_decoder.h"
+#include "engine/error_codes/basic_error.h"
+#include "engine/files/file_system.h"
+#include "engine/files/printer.h"
+#include "engine/files/printer_port.h"
+#include "engine/files/text_files.h"
+#include "menu/shell/program.h"
 
 namespace vigilon::testing {
 

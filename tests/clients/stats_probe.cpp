@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "stats/agreement.h"
-#include "stats/contingency.h"
-#include "stats/descriptive.h"
-#include "stats/distributions.h"
-#include "stats/group_tests.h"
+#include "analysis/stats/agreement.h"
+#include "analysis/stats/contingency.h"
+#include "analysis/stats/descriptive.h"
+#include "analysis/stats/distributions.h"
+#include "analysis/stats/group_tests.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <vector>
 
-#include "agreement/streaming.h"
-#include "stats/agreement.h"
+#include "analysis/agreement/streaming.h"
+#include "analysis/stats/agreement.h"
 #include "tests/command_run.h"
 #include "tests/study_files.h"
 

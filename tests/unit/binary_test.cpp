@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/program.h"
+#include "menu/shell/program.h"
 #include "tests/binary_run.h"
 #include "tests/test_support.h"
 

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "cli/record_filter.h"
+#include "commands/record_filter.h"
 #include "tests/binary_run.h"
 #include "tests/command_run.h"
 #include "tests/study_files.h"

@@ -15,7 +15,7 @@
 #include "tests/command_run.h"
 #include "tests/study_files.h"
 #include "tests/test_support.h"
-#include "text/shown_text.h"
+#include "engine/text/shown_text.h"
 
 namespace vigilon::testing {
 namespace {

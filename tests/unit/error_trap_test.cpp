@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "dialogues/trap_screens.h"
-#include "errors/error_trap.h"
-#include "shell/run.h"
+#include "menu/dialogues/trap_screens.h"
+#include "engine/trap/error_trap.h"
+#include "menu/shell/run.h"
 #include "tests/test_support.h"
 
 namespace vigilon::testing {

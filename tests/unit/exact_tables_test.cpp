@@ -12,13 +12,13 @@
 #include <numeric>
 #include <vector>
 
-#include "cli/record_filter.h"
-#include "data/data_file_reader.h"
-#include "numbers/hundredths.h"
-#include "params/spec_file.h"
+#include "commands/record_filter.h"
+#include "engine/data/data_file_reader.h"
+#include "engine/numbers/hundredths.h"
+#include "engine/params/spec_file.h"
 #include "render/session_plot.h"
-#include "tables/table_builder.h"
-#include "tables/text_tables.h"
+#include "analysis/tables/table_builder.h"
+#include "analysis/tables/text_tables.h"
 #include "tests/command_run.h"
 #include "tests/study_files.h"
 #include "tests/test_support.h"

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "cli/table_files.h"
-#include "errors/failure_policy.h"
-#include "tables/text_tables.h"
+#include "commands/table_files.h"
+#include "engine/trap/failure_policy.h"
+#include "analysis/tables/text_tables.h"
 #include "tests/test_support.h"
 
 namespace vigilon::testing {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "errors/error_trap.h"
+#include "engine/trap/error_trap.h"
 #include "tests/study_files.h"
 #include "tests/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "error_codes/basic_error.h"
+#include "engine/error_codes/basic_error.h"
 #include "render/form_pdf.h"
 #include "render/pc_font.h"
 #include "render/pdf_printer_port.h"

@@ -18,7 +18,7 @@
 #include <optional>
 #include <thread>
 
-#include "error_codes/basic_error.h"
+#include "engine/error_codes/basic_error.h"
 #include "host/file_facts.h"
 #include "host/folders.h"
 #include "host/scratch_file.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <fstream>
 
-#include "cli/command_line.h"
-#include "console/key_decoder.h"
+#include "commands/command_line.h"
+#include "engine/console/key_decoder.h"
 #include "host/host_names.h"
 #include "host/options.h"
 #include "host/posix_file_system.h"
@@ -17,7 +17,7 @@
 #include "host/printer_command.h"
 #include "host/terminal_display.h"
 #include "tests/test_support.h"
-#include "text/charset.h"
+#include "engine/text/charset.h"
 
 namespace vigilon {
 namespace {

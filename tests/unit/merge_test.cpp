@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "files/field_rules.h"
-#include "merge/clean_lines.h"
-#include "merge/merge_copy.h"
+#include "engine/files/field_rules.h"
+#include "engine/merge/clean_lines.h"
+#include "engine/merge/merge_copy.h"
 #include "tests/binary_run.h"
 #include "tests/study_files.h"
 #include "tests/test_support.h"

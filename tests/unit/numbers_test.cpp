@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "error_codes/basic_error.h"
-#include "numbers/exact_numbers.h"
-#include "numbers/numbers.h"
+#include "engine/error_codes/basic_error.h"
+#include "engine/numbers/exact_numbers.h"
+#include "engine/numbers/numbers.h"
 #include "tests/test_support.h"
 
 namespace vigilon {

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "cli/progress.h"
+#include "commands/progress.h"
 
 namespace vigilon::testing {
 namespace {

@@ -12,9 +12,9 @@
 #include <cctype>
 #include <cmath>
 
-#include "data/data_file_reader.h"
-#include "data/session_record.h"
-#include "files/field_rules.h"
+#include "engine/data/data_file_reader.h"
+#include "engine/data/session_record.h"
+#include "engine/files/field_rules.h"
 #include "tests/command_run.h"
 #include "tests/test_support.h"
 

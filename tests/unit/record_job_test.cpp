@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogues/parameters_dialogue.h"
-#include "params/spec_file.h"
+#include "menu/dialogues/parameters_dialogue.h"
+#include "engine/params/spec_file.h"
 #include "tests/binary_run.h"
 #include "tests/study_files.h"
 #include "tests/test_support.h"

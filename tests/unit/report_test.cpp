@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogues/processing.h"
-#include "report/report.h"
-#include "report/report_sink.h"
+#include "menu/dialogues/processing.h"
+#include "engine/report/report.h"
+#include "engine/report/report_sink.h"
 #include "tests/binary_run.h"
 #include "tests/study_files.h"
 #include "tests/test_support.h"

@@ -6,13 +6,13 @@
 #include <numbers>
 #include <vector>
 
-#include "agreement/streaming.h"
-#include "stats/agreement.h"
-#include "stats/contingency.h"
-#include "stats/descriptive.h"
-#include "stats/distributions.h"
-#include "stats/group_tests.h"
-#include "stats/ranks.h"
+#include "analysis/agreement/streaming.h"
+#include "analysis/stats/agreement.h"
+#include "analysis/stats/contingency.h"
+#include "analysis/stats/descriptive.h"
+#include "analysis/stats/distributions.h"
+#include "analysis/stats/group_tests.h"
+#include "analysis/stats/ranks.h"
 
 namespace vigilon::stats {
 namespace {

@@ -13,16 +13,16 @@
 #include <sstream>
 #include <set>
 
-#include "data/data_file_reader.h"
-#include "params/spec_file.h"
-#include "tables/kept_table.h"
-#include "tables/table_builder.h"
-#include "tables/table_output.h"
-#include "tables/text_tables.h"
+#include "engine/data/data_file_reader.h"
+#include "engine/params/spec_file.h"
+#include "analysis/tables/kept_table.h"
+#include "analysis/tables/table_builder.h"
+#include "analysis/tables/table_output.h"
+#include "analysis/tables/text_tables.h"
 #include "tests/command_run.h"
 #include "tests/study_files.h"
 #include "tests/test_support.h"
-#include "text/charset.h"
+#include "engine/text/charset.h"
 
 namespace vigilon::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "files/field_rules.h"
+#include "engine/files/field_rules.h"
 #include "tests/test_support.h"
 
 namespace vigilon::testing {

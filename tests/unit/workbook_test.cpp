@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "tables/cell_recorder.h"
-#include "tables/table_builder.h"
+#include "analysis/tables/cell_recorder.h"
+#include "analysis/tables/table_builder.h"
 #include "tests/binary_run.h"
 #include "tests/command_run.h"
 #include "tests/study_files.h"
