@@ -252,8 +252,8 @@ int RunAgree(const AgreeOptions& o) {
     }
     const tables::KeptTable table = agreement::AgreementTable(results, names);
     if (outputs) {
-      const tables::KeptTable* const kept[] = {&table, &unpaired};
-      outputs->WriteTables(kept, form == Form::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv,
+      const tables::KeptTable* const written[] = {&table, &unpaired};
+      outputs->WriteTables(written, form == Form::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv,
                      {{"program", "vigilon-support agree"},
                       {"version", kVersion},
                       {"computed", Now()},

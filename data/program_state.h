@@ -28,7 +28,8 @@ struct RunTally {
 
 // Everything the engine holds, for the whole run.
 struct Program {
-  Program(TextFiles& files, FailurePolicy& policy, StepWatch& watch) : files(files), trap(files, policy, watch) {}
+  Program(TextFiles& textFiles, FailurePolicy& policy, StepWatch& watch)
+      : files(textFiles), trap(textFiles, policy, watch) {}
 
   TextFiles& files;
   ErrorTrap trap;

@@ -156,13 +156,13 @@ size_t FreeFormat(double value, int limit, char exponentLetter, char* out, std::
     }
     *p++ = exponentLetter;
     *p++ = scientific < 0 ? '-' : '+';
-    int magnitude = std::abs(scientific);
-    if (magnitude >= 100) {
-      *p++ = static_cast<char>('0' + magnitude / 100);
-      magnitude %= 100;
+    int exponentDigits = std::abs(scientific);
+    if (exponentDigits >= 100) {
+      *p++ = static_cast<char>('0' + exponentDigits / 100);
+      exponentDigits %= 100;
     }
-    *p++ = static_cast<char>('0' + magnitude / 10);
-    *p++ = static_cast<char>('0' + magnitude % 10);
+    *p++ = static_cast<char>('0' + exponentDigits / 10);
+    *p++ = static_cast<char>('0' + exponentDigits % 10);
   } else if (e >= 0) {
     std::memcpy(p, digits, static_cast<size_t>(n));
     p += n;

@@ -232,8 +232,8 @@ TEST(SessionPlot, HeadingTellsWeightAndSelectionAndMasksTheConditionWhenAsked) {
 }
 
 TEST(SessionPlot, OnePdfPageASessionAndSvgFromTheSameDrawing) {
-  Session a(3, 10, [](int b, int i) { return static_cast<float>(b + i); });
-  Session b(12, 40, [](int b, int i) { return static_cast<float>(b * i % 17); });
+  Session a(3, 10, [](int behaviour, int interval) { return static_cast<float>(behaviour + interval); });
+  Session b(12, 40, [](int behaviour, int interval) { return static_cast<float>(behaviour * interval % 17); });
   std::string pdfBytes;
   render::SessionPlotPdf pdf("D.DAT", [&](const char* data, size_t size) { pdfBytes.append(data, size); });
   pdf.Add(a.Input());
@@ -375,8 +375,8 @@ TEST(GroupPlot, BarsOfTheGroupsColoursStandAtTheirMeansWithTheirSessionsAndError
   render::ForEachDot(layout, [&](const render::GroupPlotDot& dot) {
     ++dots;
     bool within = false;
-    for (const auto& bar : layout.bars)
-      within |= bar.group == dot.group && dot.x > bar.box.x && dot.x < bar.box.Right();
+    for (const auto& each : layout.bars)
+      within |= each.group == dot.group && dot.x > each.box.x && dot.x < each.box.Right();
     EXPECT_TRUE(within) << dot.x;
   });
   EXPECT_EQ(dots, 15u);
