@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "error_codes/basic_error.h"
 #include "numbers/exact_numbers.h"
@@ -18,8 +19,10 @@ namespace {
 constexpr double kWholeMin = -32768.0;
 constexpr double kWholeMax = 32767.0;
 
+// The range is compared as integers: a long need not convert exactly to double.
 Whole CheckedWhole(long value) {
-  if (value < kWholeMin || value > kWholeMax) throw BasicError{ErrorCode::Overflow};
+  if (value < std::numeric_limits<Whole>::min() || value > std::numeric_limits<Whole>::max())
+    throw BasicError{ErrorCode::Overflow};
   return static_cast<Whole>(value);
 }
 

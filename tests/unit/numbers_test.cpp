@@ -277,5 +277,22 @@ TEST(WholeNumbers, PartArithmeticAndSingleConversion) {
   EXPECT_EQ(ToSingle(-0.0), 0.0f);
 }
 
+// Every operation is checked against the range of a whole number, at both
+// of its ends.
+TEST(WholeNumbers, ArithmeticReachesBothEndsOfTheRange) {
+  EXPECT_EQ(AddWhole(32766, 1), 32767);
+  EXPECT_EQ(SubtractWhole(-32767, 1), -32768);
+  EXPECT_EQ(MultiplyWhole(-32768, 1), -32768);
+  EXPECT_EQ(MultiplyWhole(181, 181), 32761);
+  EXPECT_EQ(DivideWhole(-32768, 1), -32768);
+  EXPECT_EQ(RemainderWhole(-32768, -1), 0);
+  EXPECT_EQ(ErrorOf([] { SubtractWhole(-32768, 1); }), ErrorCode::Overflow);
+  EXPECT_EQ(ErrorOf([] { AddWhole(-32768, -1); }), ErrorCode::Overflow);
+  EXPECT_EQ(ErrorOf([] { SubtractWhole(32767, -1); }), ErrorCode::Overflow);
+  EXPECT_EQ(ErrorOf([] { MultiplyWhole(-32768, -32768); }), ErrorCode::Overflow);
+  EXPECT_EQ(ErrorOf([] { MultiplyWhole(-32768, -1); }), ErrorCode::Overflow);
+  EXPECT_EQ(ErrorOf([] { DivideWhole(-32768, -1); }), ErrorCode::Overflow);
+}
+
 }  // namespace
 }  // namespace vigilon
