@@ -113,8 +113,10 @@ HardValues MakeHardValues() {
   for (int k = 0; k <= 1000; ++k) HardValues::Add(hard.wholeHalves, static_cast<float>(k + 0.5));
   // Halfway cases of the overflow forms, sampled up to where singles hold
   // no more fraction.
-  for (long k = 100000; k < 2000000000; k += 399979) HardValues::Add(hard.singles, static_cast<float>((k + 0.5) / 100));
-  for (long k = 1000; k < 20000000; k += 3989) HardValues::Add(hard.singles, static_cast<float>(k + 0.5));
+  for (long k = 100000; k < 2000000000; k += 399979)
+    HardValues::Add(hard.singles, static_cast<float>((static_cast<double>(k) + 0.5) / 100));
+  for (long k = 1000; k < 20000000; k += 3989)
+    HardValues::Add(hard.singles, static_cast<float>(static_cast<double>(k) + 0.5));
   // Powers of ten, subnormals, the largest values, values that round to 0.
   for (int e = -45; e <= 38; ++e) HardValues::Add(hard.singles, std::strtof(("1e" + std::to_string(e)).c_str(), nullptr));
   for (int e = -324; e <= 308; ++e) hard.AddDouble(std::strtod(("1e" + std::to_string(e)).c_str(), nullptr));

@@ -86,7 +86,7 @@ TEST(SessionPlot, CellColoursFollowTheSeconds) {
   int x = static_cast<int>((bar.x + bar.width / 2) * kScale);
   ExpectColour(At(png.get(), x, static_cast<int>((bar.Bottom() - 0.5) * kScale)), 0x440154, "foot of the bar", 6);
   ExpectColour(At(png.get(), x, static_cast<int>((bar.y + 0.5) * kScale)), 0xfde725, "head of the bar", 6);
-  EXPECT_FLOAT_EQ(layout.scaleTop, 59.9f);
+  EXPECT_FLOAT_EQ(static_cast<float>(layout.scaleTop), 59.9f);
 }
 
 // The colour bar's labels, from its foot to its head.
@@ -135,7 +135,7 @@ TEST(SessionPlot, TheIntervalScaleGivesTheSameSecondsTheSameColourOnEveryPage) {
     ASSERT_FALSE(labels.empty());
     EXPECT_EQ(labels.front(), "0") << c.top;
     EXPECT_EQ(labels.back(), c.top);
-    EXPECT_FLOAT_EQ(layout.scaleTop, std::stof(c.top));
+    EXPECT_FLOAT_EQ(static_cast<float>(layout.scaleTop), std::stof(c.top));
   }
 }
 
