@@ -61,14 +61,14 @@ namespace {
 // an observation program counts them: the files are good ones.
 void AppendValues(std::mt19937& random, std::string& text) {
   unsigned frequencies[kBehaviours];
-  for (unsigned& frequency : frequencies) frequency = random() % 60;
+  for (unsigned& frequency : frequencies) frequency = static_cast<unsigned>(random() % 60);
   // Hundredths of a second spent in each behaviour per 30-second interval.
   std::string values;
   for (int b = 0; b < kBehaviours; ++b) {
     unsigned runs = 0;
     bool before = false;
     for (int i = 0; i < kIntervals; ++i) {
-      const unsigned value = random() % 3001;
+      const auto value = static_cast<unsigned>(random() % 3001);
       runs += value > 0 && !before;
       before = value > 0;
       values += std::to_string(value) + "\r\n";
@@ -119,7 +119,7 @@ DataFileSize WriteManySubjectsFile(const std::string& path, int records, unsigne
     text = header;
     // Frequencies, then each behaviour's hundredths in its one interval.
     unsigned values[kBehaviours];
-    for (unsigned& value : values) value = random() % 6001;
+    for (unsigned& value : values) value = static_cast<unsigned>(random() % 6001);
     for (unsigned value : values) text += std::to_string(value > 0 ? 1 + random() % 5 : 0) + "\r\n";
     for (unsigned value : values) text += std::to_string(value) + "\r\n";
     out << text;

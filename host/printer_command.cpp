@@ -27,7 +27,7 @@ constexpr int kExitPollMs = 50;     // how often the end is looked for without a
 struct UniqueFd {
   int fd = -1;
   UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd(fd) {}
+  explicit UniqueFd(int owned) : fd(owned) {}
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
   ~UniqueFd() { Reset(); }

@@ -56,8 +56,8 @@ struct PageLayout {
   Paper paper = Paper::Letter;
   double marginInches = kDefaultMarginInches;
   PageLayout() = default;
-  PageLayout(Paper paper, double marginInches = kDefaultMarginInches)  // NOLINT: a paper is a layout
-      : paper(paper), marginInches(marginInches) {}
+  PageLayout(Paper sheet, double margin = kDefaultMarginInches)  // NOLINT: a paper is a layout
+      : paper(sheet), marginInches(margin) {}
 };
 
 // The form's geometry, in points.

@@ -357,9 +357,9 @@ void DrawSessionPlot(cairo_t* cr, const SessionPlotInput& in, const PlotLayout& 
     const Box& bar = layout.colourBar;
     cairo_pattern_t* gradient = cairo_pattern_create_linear(0, bar.Bottom(), 0, bar.y);
     const auto& samples = ViridisSamples();
+    const double last = static_cast<double>(samples.size() - 1);  // 10, exact
     for (size_t k = 0; k < samples.size(); ++k)
-      cairo_pattern_add_color_stop_rgb(gradient, static_cast<double>(k) / (samples.size() - 1), samples[k].r,
-                                       samples[k].g, samples[k].b);
+      cairo_pattern_add_color_stop_rgb(gradient, static_cast<double>(k) / last, samples[k].r, samples[k].g, samples[k].b);
     cairo_rectangle(cr, bar.x, bar.y, bar.width, bar.height);
     cairo_set_source(cr, gradient);
     cairo_fill(cr);

@@ -24,7 +24,7 @@ Rgb Viridis(double t) {
   const auto& samples = ViridisSamples();
   if (!(t > 0)) return samples.front();  // NaN too
   if (t >= 1) return samples.back();
-  double place = t * (samples.size() - 1);
+  double place = t * static_cast<double>(samples.size() - 1);  // 10, exact
   size_t low = static_cast<size_t>(std::floor(place));
   double f = place - static_cast<double>(low);
   const Rgb& a = samples[low];

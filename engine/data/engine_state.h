@@ -30,7 +30,8 @@ struct RunTally {
 
 // Everything the engine holds, for the whole run.
 struct EngineState {
-  EngineState(TextFiles& files, FailurePolicy& policy, StepWatch& watch) : files(files), trap(files, policy, watch) {}
+  EngineState(TextFiles& textFiles, FailurePolicy& policy, StepWatch& watch)
+      : files(textFiles), trap(textFiles, policy, watch) {}
 
   TextFiles& files;
   ErrorTrap trap;

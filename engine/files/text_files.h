@@ -171,7 +171,7 @@ class TextFiles {
 struct ClosingChannel {
   TextFiles& files;
   int channel;
-  ClosingChannel(TextFiles& files, int channel) : files(files), channel(channel) {}
+  ClosingChannel(TextFiles& openedIn, int opened) : files(openedIn), channel(opened) {}
   ClosingChannel(const ClosingChannel&) = delete;
   ClosingChannel& operator=(const ClosingChannel&) = delete;
   ~ClosingChannel() {

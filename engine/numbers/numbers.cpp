@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "engine/error_codes/basic_error.h"
 #include "engine/numbers/exact_numbers.h"
@@ -18,8 +19,10 @@ namespace {
 constexpr double kWholeMin = -32768.0;
 constexpr double kWholeMax = 32767.0;
 
+// The range is compared as integers: a long need not convert exactly to double.
 Whole CheckedWhole(long value) {
-  if (value < kWholeMin || value > kWholeMax) throw BasicError{ErrorCode::Overflow};
+  if (value < std::numeric_limits<Whole>::min() || value > std::numeric_limits<Whole>::max())
+    throw BasicError{ErrorCode::Overflow};
   return static_cast<Whole>(value);
 }
 
@@ -156,13 +159,13 @@ size_t FreeFormat(double value, int limit, char exponentLetter, char* out, std::
     }
     *p++ = exponentLetter;
     *p++ = scientific < 0 ? '-' : '+';
-    int magnitude = std::abs(scientific);
-    if (magnitude >= 100) {
-      *p++ = static_cast<char>('0' + magnitude / 100);
-      magnitude %= 100;
+    int exponentDigits = std::abs(scientific);
+    if (exponentDigits >= 100) {
+      *p++ = static_cast<char>('0' + exponentDigits / 100);
+      exponentDigits %= 100;
     }
-    *p++ = static_cast<char>('0' + magnitude / 10);
-    *p++ = static_cast<char>('0' + magnitude % 10);
+    *p++ = static_cast<char>('0' + exponentDigits / 10);
+    *p++ = static_cast<char>('0' + exponentDigits % 10);
   } else if (e >= 0) {
     std::memcpy(p, digits, static_cast<size_t>(n));
     p += n;

@@ -60,7 +60,7 @@ class ErrorTrap {
 
  private:
   struct StepScope {
-    explicit StepScope(TextFiles& files) : files(files) {}
+    explicit StepScope(TextFiles& stepFiles) : files(stepFiles) {}
     ~StepScope() { files.EndStep(); }
     TextFiles& files;
   };

@@ -16,7 +16,8 @@ namespace vigilon {
 enum Job { RecordPrinting = 1, FileMerge = 2, FileConversion = 3 };
 
 struct MenuRun {
-  MenuRun(Console& console, TextFiles& files) : console(console), screens(console, files), program(files, screens, console) {}
+  MenuRun(Console& shownOn, TextFiles& files)
+      : console(shownOn), screens(shownOn, files), program(files, screens, shownOn) {}
   MenuRun(const MenuRun&) = delete;
   MenuRun& operator=(const MenuRun&) = delete;
 

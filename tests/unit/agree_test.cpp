@@ -199,21 +199,21 @@ TEST(AgreeCommand, PairsByTimeWhateverTheOrderAndByPlaceWhenAsked) {
       tx.push_back(sumX);
       ty.push_back(sumY);
     }
-    const std::string b = std::to_string(behaviour);
+    const std::string number = std::to_string(behaviour);
     const auto icc = stats::IntraclassCorrelation(x, y);
     ASSERT_TRUE(icc && icc->inference && icc->inference->interval);
-    EXPECT_TRUE(Near(Number(rows["icc " + b], kEstimate), icc->icc));
-    EXPECT_TRUE(Near(Number(rows["icc " + b], kLower), icc->inference->interval->lower, 1e-9));
-    EXPECT_TRUE(Near(Number(rows["icc " + b], kP), icc->inference->p, 1e-7));
-    EXPECT_TRUE(Near(Number(rows["pearson_r " + b], kEstimate), *stats::PearsonCorrelation(tx, ty), 1e-9));
+    EXPECT_TRUE(Near(Number(rows["icc " + number], kEstimate), icc->icc));
+    EXPECT_TRUE(Near(Number(rows["icc " + number], kLower), icc->inference->interval->lower, 1e-9));
+    EXPECT_TRUE(Near(Number(rows["icc " + number], kP), icc->inference->p, 1e-7));
+    EXPECT_TRUE(Near(Number(rows["pearson_r " + number], kEstimate), *stats::PearsonCorrelation(tx, ty), 1e-9));
     const auto limits = stats::BlandAltmanLimits(tx, ty);
-    EXPECT_NEAR(Number(rows["bland_altman " + b], kEstimate), limits->meanDifference, 1e-9 * limits->sdDifference);
-    EXPECT_TRUE(Near(Number(rows["bland_altman " + b], kLower), limits->lower, 1e-9));
+    EXPECT_NEAR(Number(rows["bland_altman " + number], kEstimate), limits->meanDifference, 1e-9 * limits->sdDifference);
+    EXPECT_TRUE(Near(Number(rows["bland_altman " + number], kLower), limits->lower, 1e-9));
     const auto kappa = stats::CohenKappa(ox, oy);
     if (kappa) {
-      EXPECT_TRUE(Near(Number(rows["occurrence_kappa " + b], kEstimate), kappa->kappa));
+      EXPECT_TRUE(Near(Number(rows["occurrence_kappa " + number], kEstimate), kappa->kappa));
     } else {
-      EXPECT_EQ(rows["occurrence_kappa " + b][kReason], "both observers gave every item one and the same label");
+      EXPECT_EQ(rows["occurrence_kappa " + number][kReason], "both observers gave every item one and the same label");
     }
   }
 }

@@ -179,7 +179,7 @@ TEST_F(Trap, RepeatedOutputStepsWriteTheirTextExactlyOnce) {
         out.WriteText("LINE");
         out.WriteNumber(static_cast<Whole>(line));
         out.TabTo(30);
-        out.WriteFixed(FixedFormat::Decimal3_2, line / 7.0f);
+        out.WriteFixed(FixedFormat::Decimal3_2, static_cast<float>(line) / 7.0f);
         out.EndLine();
       });
     }

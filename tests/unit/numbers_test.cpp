@@ -113,8 +113,10 @@ HardValues MakeHardValues() {
   for (int k = 0; k <= 1000; ++k) HardValues::Add(hard.wholeHalves, static_cast<float>(k + 0.5));
   // Halfway cases of the overflow forms, sampled up to where singles hold
   // no more fraction.
-  for (long k = 100000; k < 2000000000; k += 399979) HardValues::Add(hard.singles, static_cast<float>((k + 0.5) / 100));
-  for (long k = 1000; k < 20000000; k += 3989) HardValues::Add(hard.singles, static_cast<float>(k + 0.5));
+  for (long k = 100000; k < 2000000000; k += 399979)
+    HardValues::Add(hard.singles, static_cast<float>((static_cast<double>(k) + 0.5) / 100));
+  for (long k = 1000; k < 20000000; k += 3989)
+    HardValues::Add(hard.singles, static_cast<float>(static_cast<double>(k) + 0.5));
   // Powers of ten, subnormals, the largest values, values that round to 0.
   for (int e = -45; e <= 38; ++e) HardValues::Add(hard.singles, std::strtof(("1e" + std::to_string(e)).c_str(), nullptr));
   for (int e = -324; e <= 308; ++e) hard.AddDouble(std::strtod(("1e" + std::to_string(e)).c_str(), nullptr));
@@ -275,6 +277,23 @@ TEST(WholeNumbers, PartArithmeticAndSingleConversion) {
   EXPECT_EQ(DivideWhole(-7, 2), -3);
   EXPECT_EQ(ErrorOf([] { ToSingle(1e40); }), ErrorCode::Overflow);
   EXPECT_EQ(ToSingle(-0.0), 0.0f);
+}
+
+// Every operation is checked against the range of a whole number, at both
+// of its ends.
+TEST(WholeNumbers, ArithmeticReachesBothEndsOfTheRange) {
+  EXPECT_EQ(AddWhole(32766, 1), 32767);
+  EXPECT_EQ(SubtractWhole(-32767, 1), -32768);
+  EXPECT_EQ(MultiplyWhole(-32768, 1), -32768);
+  EXPECT_EQ(MultiplyWhole(181, 181), 32761);
+  EXPECT_EQ(DivideWhole(-32768, 1), -32768);
+  EXPECT_EQ(RemainderWhole(-32768, -1), 0);
+  EXPECT_EQ(ErrorOf([] { SubtractWhole(-32768, 1); }), ErrorCode::Overflow);
+  EXPECT_EQ(ErrorOf([] { AddWhole(-32768, -1); }), ErrorCode::Overflow);
+  EXPECT_EQ(ErrorOf([] { SubtractWhole(32767, -1); }), ErrorCode::Overflow);
+  EXPECT_EQ(ErrorOf([] { MultiplyWhole(-32768, -32768); }), ErrorCode::Overflow);
+  EXPECT_EQ(ErrorOf([] { MultiplyWhole(-32768, -1); }), ErrorCode::Overflow);
+  EXPECT_EQ(ErrorOf([] { DivideWhole(-32768, -1); }), ErrorCode::Overflow);
 }
 
 }  // namespace

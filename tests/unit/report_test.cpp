@@ -162,7 +162,8 @@ TEST(SummarySection, PlacementAndFills) {
       for (int b = 1; b <= s.behaviours; ++b) {
         rig.program.record.frequencies[static_cast<size_t>(b)] = static_cast<float>(b);
         for (int i = 1; i <= s.intervals; ++i)
-          rig.program.record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] = 0.25f * i;
+          rig.program.record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] =
+              0.25f * static_cast<float>(i);
       }
       auto lines = rig.Report();
       ASSERT_EQ(lines.size() % 66, 0u) << s.behaviours << "x" << s.intervals;
@@ -180,7 +181,7 @@ TEST(SummarySection, PlacementAndFills) {
       EXPECT_EQ(lines[title], std::string(19, ' ') + "SUMMARY DATA");
       EXPECT_EQ(lines[title + 1], "");
       float total = 0;
-      for (int i = 1; i <= s.intervals; ++i) total += 0.25f * i;
+      for (int i = 1; i <= s.intervals; ++i) total += 0.25f * static_cast<float>(i);
       EXPECT_EQ(lines[title + 2], "   TOTAL TIME SPENT DESC1 =" + NumberToText(total) + "  SECONDS");
       EXPECT_EQ(lines[title + 3], "   FREQUENCY OF DESC1 = 1 ");
       const size_t lastEntry = title + 3 * static_cast<size_t>(s.behaviours);
@@ -274,7 +275,7 @@ TEST(Report, PrinterAndFileGetTheSameBytes) {
   ReportRig file(5, 40, FileConversion);
   for (ReportRig* rig : {&printer, &file})
     for (int b = 1; b <= 5; ++b) {
-      rig->program.record.frequencies[static_cast<size_t>(b)] = 3.0f * b;
+      rig->program.record.frequencies[static_cast<size_t>(b)] = 3.0f * static_cast<float>(b);
       for (int i = 1; i <= 40; ++i)
         rig->program.record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] = static_cast<float>(b * i) / 7;
     }

@@ -86,7 +86,7 @@ TEST(SessionPlot, CellColoursFollowTheSeconds) {
   int x = static_cast<int>((bar.x + bar.width / 2) * kScale);
   ExpectColour(At(png.get(), x, static_cast<int>((bar.Bottom() - 0.5) * kScale)), 0x440154, "foot of the bar", 6);
   ExpectColour(At(png.get(), x, static_cast<int>((bar.y + 0.5) * kScale)), 0xfde725, "head of the bar", 6);
-  EXPECT_FLOAT_EQ(layout.scaleTop, 59.9f);
+  EXPECT_FLOAT_EQ(static_cast<float>(layout.scaleTop), 59.9f);
 }
 
 // The colour bar's labels, from its foot to its head.
@@ -135,7 +135,7 @@ TEST(SessionPlot, TheIntervalScaleGivesTheSameSecondsTheSameColourOnEveryPage) {
     ASSERT_FALSE(labels.empty());
     EXPECT_EQ(labels.front(), "0") << c.top;
     EXPECT_EQ(labels.back(), c.top);
-    EXPECT_FLOAT_EQ(layout.scaleTop, std::stof(c.top));
+    EXPECT_FLOAT_EQ(static_cast<float>(layout.scaleTop), std::stof(c.top));
   }
 }
 
@@ -232,8 +232,8 @@ TEST(SessionPlot, HeadingTellsWeightAndSelectionAndMasksTheConditionWhenAsked) {
 }
 
 TEST(SessionPlot, OnePdfPageASessionAndSvgFromTheSameDrawing) {
-  Session a(3, 10, [](int b, int i) { return static_cast<float>(b + i); });
-  Session b(12, 40, [](int b, int i) { return static_cast<float>(b * i % 17); });
+  Session a(3, 10, [](int behaviour, int interval) { return static_cast<float>(behaviour + interval); });
+  Session b(12, 40, [](int behaviour, int interval) { return static_cast<float>(behaviour * interval % 17); });
   std::string pdfBytes;
   render::SessionPlotPdf pdf("D.DAT", [&](const char* data, size_t size) { pdfBytes.append(data, size); });
   pdf.Add(a.Input());
@@ -375,8 +375,8 @@ TEST(GroupPlot, BarsOfTheGroupsColoursStandAtTheirMeansWithTheirSessionsAndError
   render::ForEachDot(layout, [&](const render::GroupPlotDot& dot) {
     ++dots;
     bool within = false;
-    for (const auto& bar : layout.bars)
-      within |= bar.group == dot.group && dot.x > bar.box.x && dot.x < bar.box.Right();
+    for (const auto& each : layout.bars)
+      within |= each.group == dot.group && dot.x > each.box.x && dot.x < each.box.Right();
     EXPECT_TRUE(within) << dot.x;
   });
   EXPECT_EQ(dots, 15u);

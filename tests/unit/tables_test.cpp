@@ -255,7 +255,7 @@ TEST(TextTables, AGridIsItsRowsWrittenOneByOne) {
   };
   struct OneByOne : tables::RowSink {
     TextTables& tables;
-    explicit OneByOne(TextTables& tables) : tables(tables) {}
+    explicit OneByOne(TextTables& into) : tables(into) {}
     void WriteRow(TableId table, tables::Row cells) override { tables.WriteRow(table, cells); }
   };
   for (TextFormat format : {TextFormat::Csv, TextFormat::Tsv}) {
@@ -532,7 +532,7 @@ TEST(TableOutput, HeaderRowsThenTheRowsOfEachFileAddedInTurn) {
 TEST(FileRows, LongTablesWaitInSpillsAndComeBackInOrder) {
   struct MemorySpill : tables::Spill {
     std::string& kept;
-    explicit MemorySpill(std::string& kept) : kept(kept) {}
+    explicit MemorySpill(std::string& into) : kept(into) {}
     void Append(std::string_view bytes) override { kept += bytes; }
     void WriteTo(const tables::ByteWriter& writer) override { writer(kept); }
   };

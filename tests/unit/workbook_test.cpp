@@ -233,12 +233,12 @@ TEST(WorkbookSheets, EveryColumnHoldsNumbersDatesOrTextsAsItsTableSays) {
       nameOf[letters] = cell.value;
     }
     // Column letters: A to Z, then AA, AB, ...
-    auto letters = [](size_t c) {
+    auto lettersOf = [](size_t c) {
       std::string text;
       for (size_t n = c + 1; n > 0; n = (n - 1) / 26) text.insert(text.begin(), static_cast<char>('A' + (n - 1) % 26));
       return text;
     };
-    for (size_t c = 0; c < columns.size(); ++c) EXPECT_EQ(nameOf[letters(c)], columns[c]);
+    for (size_t c = 0; c < columns.size(); ++c) EXPECT_EQ(nameOf[lettersOf(c)], columns[c]);
 
     std::map<std::string, int> filled;  // cells of each column that hold a value
     for (size_t r = 1; r < rows.size(); ++r)
