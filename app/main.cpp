@@ -17,7 +17,6 @@ int main(int argc, char** argv) {
   // the peak memory would be two files instead of one.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
-  return vigilon::cli::RunCommandLine(argc, argv, environ, [](const vigilon::Options& options) {
-    return vigilon::RunMain(options);
-  });
+  return vigilon::cli::RunCommandLine(argc, argv, environ,
+                                      [](const vigilon::Options& options) { return vigilon::RunMain(options); });
 }

@@ -65,7 +65,10 @@ ChildRun RunChild(const std::string& dir, const std::vector<std::string>& argv, 
   static std::atomic<unsigned> runs{0};
   const std::string report =
       dir + "/.launcher-report-" + std::to_string(getpid()) + "-" + std::to_string(runs.fetch_add(1));
-  std::vector<std::string> launch = {"/proc/self/exe", kLauncherFlag, report, dir,
+  std::vector<std::string> launch = {"/proc/self/exe",
+                                     kLauncherFlag,
+                                     report,
+                                     dir,
                                      stdoutPath.empty() ? "/dev/null" : stdoutPath,
                                      std::to_string(addressSpaceBytes)};
   launch.insert(launch.end(), argv.begin(), argv.end());

@@ -37,8 +37,7 @@ bool SameBytes(const std::string& a, const std::string& b) {
   while (true) {
     first.read(x.data(), static_cast<std::streamsize>(x.size()));
     second.read(y.data(), static_cast<std::streamsize>(y.size()));
-    if (first.gcount() != second.gcount() ||
-        !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
+    if (first.gcount() != second.gcount() || !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
       return false;
     if (first.gcount() == 0) return true;
   }
@@ -48,7 +47,7 @@ void WriteSpecFile(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   out << kBehaviours << "\r\n";
   const char* behaviours[kBehaviours] = {"GROOMING", "REARING", "SNIFFING", "RESTING", "EATING",
-                                         "DRINKING", "WALKING", "DIGGING", "FREEZING"};
+                                         "DRINKING", "WALKING", "DIGGING",  "FREEZING"};
   for (const char* behaviour : behaviours) out << behaviour << "\r\n";
   out << "60\r\n30\r\n3\r\n3\r\nSALINE\r\nDRUG A\r\nDRUG B\r\nGRAMS\r\nSEX\r\nMALE\r\nFEMALE\r\nUNKNOWN\r\n";
   if (!out) throw std::runtime_error("cannot write " + path);

@@ -81,9 +81,8 @@ double Measure(benchmark::State& state, const std::vector<std::string>& argument
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * files.dataBytes));
   state.counters["data_MB"] = static_cast<double>(files.dataBytes) / (1024.0 * 1024.0);
-  state.counters["data_MB_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * files.dataBytes) / (1024.0 * 1024.0),
-                         benchmark::Counter::kIsRate);
+  state.counters["data_MB_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * files.dataBytes) / (1024.0 * 1024.0), benchmark::Counter::kIsRate);
   return static_cast<double>(state.iterations() * files.dataBytes) / (1024.0 * 1024.0) /
          std::chrono::duration<double>(busy).count();
 }

@@ -179,11 +179,13 @@ void PrintTargets() {
     double share = Get("merge/x_cat");
     Line("merge: speed as a share of cat (>= 0.5)", share, "x", share >= 0.5);
     if (Have({"merge/x_memory_copy"}))
-      std::printf("  %-58s %10.2f x\n", "merge: speed as a share of a plain copy through memory", Get("merge/x_memory_copy"));
+      std::printf("  %-58s %10.2f x\n", "merge: speed as a share of a plain copy through memory",
+                  Get("merge/x_memory_copy"));
     double beyond = Get("merge/peak_MB") - Get("merge/largest_MB");
     std::printf("  %-58s %10.2f MB\n", "merge: peak memory beyond the largest source", beyond);
     if (Have({"merge/at_rest_MB"})) {
-      std::printf("  %-58s %10.2f MB\n", "the program at rest (--version), its libraries mapped", Get("merge/at_rest_MB"));
+      std::printf("  %-58s %10.2f MB\n", "the program at rest (--version), its libraries mapped",
+                  Get("merge/at_rest_MB"));
       double added = beyond - Get("merge/at_rest_MB");
       Line("merge: peak beyond the largest source and the program (<= 1)", added, "MB", added <= 1.0);
     }

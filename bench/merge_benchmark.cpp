@@ -154,8 +154,8 @@ void BM_MergeCommandBesideJob2(benchmark::State& state) {
       state.SkipWithError(ran.ok ? "job 2 did not end normally" : "the merge command did not end normally");
       return;
     }
-    if (times.Pairs() == 0 && (FileBytes(dir + "/OUT.DAT") != sources.totalBytes ||
-                               !SameBytes(dir + "/COMMAND.DAT", dir + "/OUT.DAT"))) {
+    if (times.Pairs() == 0 &&
+        (FileBytes(dir + "/OUT.DAT") != sources.totalBytes || !SameBytes(dir + "/COMMAND.DAT", dir + "/OUT.DAT"))) {
       state.SkipWithError("the merge command wrote other bytes than job 2");
       return;
     }

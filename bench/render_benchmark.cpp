@@ -55,8 +55,8 @@ void BM_ReportOf20MegabytesToPdf(benchmark::State& state) {
     pages = pdf.Pages();
   }
   state.counters["pages"] = pages;
-  state.counters["pages_per_s"] =
-      benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["pages_per_s"] = benchmark::Counter(
+      static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["report_MB"] = static_cast<double>(report.bytes.size()) / (1024.0 * 1024.0);
   state.counters["pdf_MB"] = static_cast<double>(pdfBytes) / (1024.0 * 1024.0);
 }
@@ -78,15 +78,17 @@ void BM_SessionPlotsToPdf(benchmark::State& state) {
   record.intervalSeconds.assign(36, std::vector<float>(121, 0.0f));
   std::mt19937 random(3);
   for (int b = 1; b <= 35; ++b)
-    for (int i = 1; i <= 120; ++i) record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] = static_cast<float>(random() % 6001) / 100;
+    for (int i = 1; i <= 120; ++i)
+      record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] =
+          static_cast<float>(random() % 6001) / 100;
   constexpr int kSessions = 50;
   for (auto _ : state) {
     render::SessionPlotPdf pdf("D.DAT", [](const char*, size_t) {});
     for (int s = 0; s < kSessions; ++s) pdf.Add({study, record, file, false});
     pdf.Finish();
   }
-  state.counters["pages_per_s"] =
-      benchmark::Counter(static_cast<double>(kSessions) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["pages_per_s"] = benchmark::Counter(
+      static_cast<double>(kSessions) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SessionPlotsToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 

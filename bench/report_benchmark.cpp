@@ -90,8 +90,8 @@ BENCHMARK(BM_Job3Report)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecon
 void BM_ReportCommandBesideJob3(benchmark::State& state) {
   Study& study = StudyOf(20);
   const std::string& dir = study.dir.path;
-  const std::vector<std::string> command = {VIGILON_BINARY, "report", "--spec", "SPEC.DOC", "-o", "COMMAND.PRN",
-                                            "--jobs", "1", "--quiet", "DATA.DAT"};
+  const std::vector<std::string> command = {VIGILON_BINARY, "report", "--spec", "SPEC.DOC", "-o",
+                                            "COMMAND.PRN",  "--jobs", "1",      "--quiet",  "DATA.DAT"};
   auto job3 = [&] {
     std::remove((dir + "/REPORT.TXT").c_str());
     return RunChild(dir, {VIGILON_BINARY, "--keys", "keys"});

@@ -172,7 +172,9 @@ const Command kCommands[] = {
      ".xlsx",
      false},
     {"plot_by_condition", {"plot", "--spec", "SPEC.DOC", "--by", "condition", "-o", "%o"}, ".pdf", false},
-    {"plot_by_condition_png", {"plot", "--spec", "SPEC.DOC", "--by", "condition", "--format", "png", "-o", "%o"}, "",
+    {"plot_by_condition_png",
+     {"plot", "--spec", "SPEC.DOC", "--by", "condition", "--format", "png", "-o", "%o"},
+     "",
      false},
 };
 

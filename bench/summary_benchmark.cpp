@@ -43,8 +43,8 @@ void BM_Summary(benchmark::State& state) {
   Study& study = StudyOf(megabytes);
   double best = 1e9, peak = 0;
   for (auto _ : state) {
-    ChildRun run = RunChild(study.dir.path,
-                            {VIGILON_BINARY, "summary", "--quiet", "--force", "--by", "condition", "-o", "OUT", "BIG.DAT"});
+    ChildRun run = RunChild(
+        study.dir.path, {VIGILON_BINARY, "summary", "--quiet", "--force", "--by", "condition", "-o", "OUT", "BIG.DAT"});
     if (!run.ok) {
       state.SkipWithError("summary did not end normally");
       return;

@@ -85,9 +85,8 @@ void ReadSection(DataFileReader& reader, const SessionRecord& record,
   };
   add(slotOf(reader.FirstSequenceEntry().behaviour));
   // An entry cut off after its subject has no behaviour.
-  reader.ReadLaterEntries([&](double, std::optional<double> behaviour) {
-    add(behaviour ? slotOf(*behaviour) : std::nullopt);
-  });
+  reader.ReadLaterEntries(
+      [&](double, std::optional<double> behaviour) { add(behaviour ? slotOf(*behaviour) : std::nullopt); });
 }
 
 // One run of agree: the two files read in turn, the first indexed with its
@@ -183,8 +182,8 @@ class AgreeRun {
     secondChecked_ = true;
     const StudyParameters& study = engine.program().study;
     if (static_cast<int>(study.behaviourCount) != behaviours_)
-      FailOfFile("its study has " + std::to_string(study.behaviourCount) + " behaviours and that of " + First() +
-                 " " + std::to_string(behaviours_) + ": the observers must score the same behaviours");
+      FailOfFile("its study has " + std::to_string(study.behaviourCount) + " behaviours and that of " + First() + " " +
+                 std::to_string(behaviours_) + ": the observers must score the same behaviours");
     for (int b = 1; b <= behaviours_; ++b)
       if (PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]) != names_[static_cast<size_t>(b)])
         run_.Note("warning: " + Second() + ": behaviour " + std::to_string(b) + " is " +
@@ -256,8 +255,8 @@ class AgreeRun {
       const std::string theirs = firstSubjects_.substr(at + 1, static_cast<unsigned char>(firstSubjects_[at]));
       if (theirs != id.subject)
         run_.Note("warning: " + Second() + ": record " + std::to_string(id.record) + " (subject " + id.subject +
-                  ") is paired with record " + std::to_string(pairing.firstRecord) + " of " + First() +
-                  " (subject " + theirs + "): their subjects differ");
+                  ") is paired with record " + std::to_string(pairing.firstRecord) + " of " + First() + " (subject " +
+                  theirs + "): their subjects differ");
     }
     std::string reason;
     if (pairing.kind == Pairing::Kind::Unpaired) {
@@ -348,27 +347,28 @@ void AddAgreeCommand(CLI::App& app, CommandAction& chosen) {
       "Without -o a text for people on standard output.");
   AddStudyOptions(*command, o->study);
   AddFilterOptions(*command, o->filter);
-  command->add_option("--pair", o->pair,
-                      "pair sessions by subject, date and start time (time, the default) or by their place in the "
-                      "files (position)")
+  command
+      ->add_option("--pair", o->pair,
+                   "pair sessions by subject, date and start time (time, the default) or by their place in the "
+                   "files (position)")
       ->check(CLI::IsMember({"time", "position"}))
       ->type_name("HOW");
-  command->add_option("--format", o->format,
-                      "csv, tsv or xlsx (default: csv, xlsx when -o ends in .xlsx); without -o, csv and tsv write "
-                      "the agreement table to standard output")
+  command
+      ->add_option("--format", o->format,
+                   "csv, tsv or xlsx (default: csv, xlsx when -o ends in .xlsx); without -o, csv and tsv write "
+                   "the agreement table to standard output")
       ->check(CLI::IsMember({"csv", "tsv", "xlsx"}))
       ->type_name("FORMAT");
-  command->add_option("-o,--output", o->output,
-                      "csv, tsv: the folder of the tables (DIR/agreement.csv, DIR/unpaired.csv; made, with the "
-                      "folders above it, when missing); xlsx: the workbook")
+  command
+      ->add_option("-o,--output", o->output,
+                   "csv, tsv: the folder of the tables (DIR/agreement.csv, DIR/unpaired.csv; made, with the "
+                   "folders above it, when missing); xlsx: the workbook")
       ->type_name("PATH");
   command->add_flag("--force", o->force,
                     "replace outputs that exist; in a folder of tables, also remove the earlier ones this run does "
                     "not write (it may hold nothing else)");
   AddCommonOptions(*command, o->common);
-  command->add_option("DATA", o->data, "the first observer's data file, then the second's")
-      ->required()
-      ->expected(2);
+  command->add_option("DATA", o->data, "the first observer's data file, then the second's")->required()->expected(2);
   command->callback([o, &chosen] { chosen = [o] { return RunAgree(*o); }; });
 }
 

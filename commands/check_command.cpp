@@ -184,8 +184,8 @@ std::string TextLine(const std::string& path, const FileReport& r) {
 std::string JsonPlace(const Failure& m) {
   return "{\"record\":" + (m.record > 0 ? std::to_string(m.record) : "null") +
          ",\"field\":" + (m.field.empty() ? "null" : JsonText(m.field)) +
-         ",\"offset\":" + (m.offset ? std::to_string(*m.offset) : "null") + ",\"reason\":" + JsonText(FailureReason(m)) +
-         "}";
+         ",\"offset\":" + (m.offset ? std::to_string(*m.offset) : "null") +
+         ",\"reason\":" + JsonText(FailureReason(m)) + "}";
 }
 
 std::string JsonLine(const std::string& path, const FileReport& r) {
@@ -277,8 +277,9 @@ void AddCheckCommand(CLI::App& app, CommandAction& chosen) {
   auto o = std::make_shared<CheckOptions>();
   CLI::App* command =
       app.add_subcommand("check", "Say what each data file holds and whether it fits its specification file.");
-  command->add_option("--spec", o->spec,
-                      "the specification file (default: the SPEC.DOC or SPEC2.DOC beside each data file)")
+  command
+      ->add_option("--spec", o->spec,
+                   "the specification file (default: the SPEC.DOC or SPEC2.DOC beside each data file)")
       ->type_name("FILE");
   command->add_flag("--infer", o->infer, "also say which behaviour counts from 0 to 35 read the whole file cleanly");
   command->add_flag("--json", o->json,

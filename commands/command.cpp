@@ -31,14 +31,16 @@ void AddCommonOptions(CLI::App& command, CommonOptions& options) {
   command.add_option("--jobs,-j", options.jobs, "files read and formatted at once (default: the number of cores)")
       ->type_name("N")
       ->check(Positive());
-  command.add_flag("--quiet,-q", options.quiet, "no progress line and no summary on standard error, even on a terminal");
+  command.add_flag("--quiet,-q", options.quiet,
+                   "no progress line and no summary on standard error, even on a terminal");
   command.add_flag("--verbose", options.verbose,
                    "the summary on standard error also when it is not a terminal (a log, a pipe)");
 }
 
 void AddStudyOptions(CLI::App& command, StudyOptions& options, bool hideCondition) {
-  command.add_option("--spec", options.spec,
-                     "the specification file (default: the SPEC.DOC or SPEC2.DOC beside each data file)")
+  command
+      .add_option("--spec", options.spec,
+                  "the specification file (default: the SPEC.DOC or SPEC2.DOC beside each data file)")
       ->type_name("FILE");
   if (hideCondition)
     command.add_flag("--hide-condition", options.hideCondition, "show the experimental condition as XXXXX");
@@ -238,8 +240,8 @@ void CommandRun::TellWarnings(const std::string& path, const FileOutcome& outcom
   const std::string file = path == kStandardInputName ? "standard input" : path;
   const std::string first = DescribeWarning(warnings.Kept().front());
   if (warnings.Count() == 1) return Note(file + ": warning: " + first);
-  Note(file + ": " + std::to_string(warnings.Count()) + " warnings, the first: " + first + "; " +
-       outcome.checkCommand + " lists them all");
+  Note(file + ": " + std::to_string(warnings.Count()) + " warnings, the first: " + first + "; " + outcome.checkCommand +
+       " lists them all");
 }
 
 std::optional<int> CommandRun::RunFiles(size_t count, const std::function<FileOutcome(size_t)>& work,
@@ -304,15 +306,14 @@ int CommandRun::Finish(Output* output) {
   return failed_ ? kExitFailed : 0;
 }
 
-bool CommandRun::Summarising() const {
-  return !options_.quiet && (options_.verbose || IsTerminal(kStandardError));
-}
+bool CommandRun::Summarising() const { return !options_.quiet && (options_.verbose || IsTerminal(kStandardError)); }
 
 void AddWarningsAbout(tables::AboutItems& about, const std::string& path, const FileOutcome& outcome) {
   const ReadingWarnings& warnings = outcome.warnings;
   if (warnings.Count() == 0) return;
   about.emplace_back("warnings", path + ": " + Counted(warnings.Count(), "warning", "warnings"));
-  for (const ReadingWarning& warning : warnings.Kept()) about.emplace_back("warning", path + ": " + DescribeWarning(warning));
+  for (const ReadingWarning& warning : warnings.Kept())
+    about.emplace_back("warning", path + ": " + DescribeWarning(warning));
 }
 
 FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, const RecordFilter& filter,
@@ -365,8 +366,8 @@ FileOutcome WalkDataFile(const std::string& path, const StudyOptions& study, con
     if (failure.file.empty()) failure.file = path;
     outcome.bytes.clear();
     if (study.salvage && held && IsContentFailure(failure)) {
-      const std::string kept =
-          whole == 1 ? std::string("the 1 whole session record") : Counted(whole, "whole session record", "whole session records");
+      const std::string kept = whole == 1 ? std::string("the 1 whole session record")
+                                          : Counted(whole, "whole session record", "whole session records");
       failure.reason = FailureReason(failure) + "; --salvage kept " + kept + " before it (the file stopped at byte " +
                        std::to_string(wholeThrough) + ")";
       try {

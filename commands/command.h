@@ -97,7 +97,8 @@ class CommandRun {
   bool Failed() const { return failed_; }
   // A progress line over these input files (wiped before every told line;
   // none when the output is standard output on a terminal).
-  std::unique_ptr<Progress> MakeProgress(const std::vector<std::string>& paths, Progress::Labels labels = {"files", "sessions"});
+  std::unique_ptr<Progress> MakeProgress(const std::vector<std::string>& paths,
+                                         Progress::Labels labels = {"files", "sessions"});
   // Adds a file's outcome: its counts to the summary, its bytes to `output`
   // (none when it failed: the failure is told instead), its warnings told.
   void Deliver(const std::string& path, FileOutcome& outcome, Output* output);

@@ -162,7 +162,8 @@ void MoveOptionsAfterCommand(const CLI::App& app, std::vector<std::string>& word
       if (valued(word, named(word, nullptr))) ++i;  // its value is no command name
       continue;
     }
-    auto command = std::find_if(commands.begin(), commands.end(), [&](const CLI::App* c) { return c->get_name() == word; });
+    auto command =
+        std::find_if(commands.begin(), commands.end(), [&](const CLI::App* c) { return c->get_name() == word; });
     if (command == commands.end()) return;
     // Each option with its value: after the command when it takes it.
     std::vector<std::string> kept, moved;
@@ -187,9 +188,10 @@ void MoveOptionsAfterCommand(const CLI::App& app, std::vector<std::string>& word
 
 int RunCommandLine(int argc, char** argv, char** environment, const InteractiveProgram& interactive) {
   const std::string version = std::string("vigilon-support ") + kVersion;
-  CLI::App app("Prints, converts, merges and checks the specification and data files of the\n"
-               "VIGILON behaviour-observation programs.",
-               "vigilon-support");
+  CLI::App app(
+      "Prints, converts, merges and checks the specification and data files of the\n"
+      "VIGILON behaviour-observation programs.",
+      "vigilon-support");
   const char* versionHelp = "show the version and exit";
   app.set_version_flag("--version", version, versionHelp);
   app.set_help_flag("-h,--help", "show this text and exit");

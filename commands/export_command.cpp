@@ -114,7 +114,8 @@ int RunExport(const ExportOptions& o) {
     SessionWalk walk;
     walk.onSession = [&](FileEngine& engine, DataFileReader& reader) {
       told(reader.RecordPosition(), [&] {
-        tablesOf(engine).Session(static_cast<int>(reader.RecordPosition()), engine.program().record, engine.program().dataFile);
+        tablesOf(engine).Session(static_cast<int>(reader.RecordPosition()), engine.program().record,
+                                 engine.program().dataFile);
       });
     };
     walk.onSection = [&](FileEngine& engine, DataFileReader& reader) {
@@ -205,10 +206,11 @@ void AddExportCommand(CLI::App& app, CommandAction& chosen) {
   command->add_option("--format", o->format, "csv (default), tsv or xlsx (default when -o ends in .xlsx)")
       ->check(CLI::IsMember({"csv", "tsv", "xlsx"}))
       ->type_name("FORMAT");
-  command->add_option("-o,--output", o->output,
-                      "csv, tsv: the folder of the tables (DIR/sessions.csv, ...; default: the current folder; made, "
-                      "with the folders above it, when missing); "
-                      "xlsx: the workbook (default: export.xlsx)")
+  command
+      ->add_option("-o,--output", o->output,
+                   "csv, tsv: the folder of the tables (DIR/sessions.csv, ...; default: the current folder; made, "
+                   "with the folders above it, when missing); "
+                   "xlsx: the workbook (default: export.xlsx)")
       ->type_name("PATH");
   command->add_flag("--force", o->force,
                     "replace outputs that exist; in a folder named with -o, also remove the earlier tables this run "
@@ -216,14 +218,15 @@ void AddExportCommand(CLI::App& app, CommandAction& chosen) {
   // A bin is whole seconds, 1 up to the longest test a header can hold (999
   // minutes); whether it is a whole number of a file's accumulation
   // intervals is told for each file.
-  command->add_option("--bin", o->tables.binSeconds,
-                      "sum the intervals into bins of this many seconds, a whole number of each session's "
-                      "accumulation interval (the last bin may be shorter)")
+  command
+      ->add_option("--bin", o->tables.binSeconds,
+                   "sum the intervals into bins of this many seconds, a whole number of each session's "
+                   "accumulation interval (the last bin may be shorter)")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
             constexpr long kLongestTestSeconds = 999 * 60;
-            const bool digits = !text.empty() && text.size() <= 5 &&
-                                text.find_first_not_of("0123456789") == std::string::npos;
+            const bool digits =
+                !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
             const long seconds = digits ? std::stol(text) : 0;
             if (seconds < 1 || seconds > kLongestTestSeconds)
               return "'" + text + "' is not a whole number of seconds from 1 to " +
@@ -234,8 +237,9 @@ void AddExportCommand(CLI::App& app, CommandAction& chosen) {
       ->type_name("SECONDS");
   command->add_flag("--pooled", o->pooled,
                     "also the table transitions_pooled: the transitions of every file, section and subject summed");
-  command->add_option("--lag", o->tables.lag,
-                      "count a transition between a subject's entries N apart in the sequence (default: 1, the next)")
+  command
+      ->add_option("--lag", o->tables.lag,
+                   "count a transition between a subject's entries N apart in the sequence (default: 1, the next)")
       ->check(CLI::Range(1, 1000))
       ->type_name("N");
   // One pivot for date_iso and --date. It is taken as it is parsed, before

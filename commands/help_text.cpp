@@ -162,8 +162,7 @@ std::string WrapLines(const std::string& text, size_t width) {
   // broken there too.
   std::map<size_t, std::map<size_t, int>> columns;
   for (const std::string& line : lines)
-    if (const size_t column = secondColumn(line))
-      ++columns[line.find_first_not_of(' ')][column];
+    if (const size_t column = secondColumn(line)) ++columns[line.find_first_not_of(' ')][column];
   std::string out;
   for (const std::string& line : lines) {
     if (line.size() <= width) {
@@ -174,9 +173,9 @@ std::string WrapLines(const std::string& text, size_t width) {
     size_t indent = secondColumn(line);
     if (auto shared = columns.find(first); shared != columns.end()) {
       const size_t common =
-          std::max_element(shared->second.begin(), shared->second.end(),
-                           [](const auto& a, const auto& b) { return a.second < b.second; })
-              ->first;
+          std::max_element(shared->second.begin(), shared->second.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+          })->first;
       if (common < line.size() && line[common - 1] == ' ' && line[common] != ' ') indent = common;
     }
     if (indent == 0) indent = first;
@@ -216,8 +215,8 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string name, CLI:
   for (const std::string& group : app->get_groups()) {
     if (group.empty()) continue;  // hidden
     std::vector<std::pair<std::string, std::string>> entries;
-    for (const CLI::Option* option : app->get_options(
-             [&group](const CLI::Option* o) { return o->get_group() == group && o->nonpositional(); }))
+    for (const CLI::Option* option :
+         app->get_options([&group](const CLI::Option* o) { return o->get_group() == group && o->nonpositional(); }))
       entries.emplace_back(OptionNames(*option), OptionText(*option));
     if (!entries.empty()) lists.emplace_back(group, std::move(entries));
   }

@@ -40,8 +40,7 @@ std::vector<CLI::Option*> AddInteractiveOptions(CLI::App& app, Options& options)
                                  "append the screen's text and colours to FILE before\n"
                                  "every wait for the keyboard and at the end")
                       ->type_name("FILE"));
-  added.push_back(
-      app.add_flag("--no-color", options.noColour, "no colours: bold, reverse video and blinking instead"));
+  added.push_back(app.add_flag("--no-color", options.noColour, "no colours: bold, reverse video and blinking instead"));
   added.push_back(app.add_flag("--verbose", options.verbose,
                                "the summary on standard error also when it is not a terminal\n"
                                "(a log, a script)"));

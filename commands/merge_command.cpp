@@ -31,7 +31,7 @@ int RunMerge(const MergeOptions& o) {
   HeldBytes held;  // the one worker's
   std::vector<char> endsWithSection(o.sources.size(), 0);
   std::vector<MergeChanges> changes(o.sources.size());
-  long changedLines = 0;            // of the sources merged
+  long changedLines = 0;               // of the sources merged
   std::optional<size_t> firstChanged;  // the source of the first
   auto work = [&](size_t i) {
     FileOutcome outcome;

@@ -113,9 +113,9 @@ OutputFile::OutputFile(std::string path, Mode mode, std::string refusal) : refus
   if (std::optional<std::string> input = RunInputs::SameAs(path)) {
     Failure failure;
     failure.file = path;
-    failure.reason = *input == path ? "the output is also an input of this run: refused, nothing written"
-                                    : "the output is the same file as the input " + *input +
-                                          ": refused, nothing written";
+    failure.reason = *input == path
+                         ? "the output is also an input of this run: refused, nothing written"
+                         : "the output is the same file as the input " + *input + ": refused, nothing written";
     throw failure;
   }
   try {

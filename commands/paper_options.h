@@ -22,10 +22,11 @@ struct PaperOptions {
 inline void AddPaperOptions(CLI::App& command, PaperOptions& options, const std::string& of) {
   command
       .add_option("--paper", options.paper,
-                  "the paper of " + of + ": letter or a4 (default: PAPERSIZE, else /etc/papersize, else the locale's "
-                  "paper, else letter)")
-      ->transform(CLI::IsMember(std::vector<std::string>(std::begin(render::kPaperNames), std::end(render::kPaperNames)),
-                                CLI::ignore_case))
+                  "the paper of " + of +
+                      ": letter or a4 (default: PAPERSIZE, else /etc/papersize, else the locale's "
+                      "paper, else letter)")
+      ->transform(CLI::IsMember(
+          std::vector<std::string>(std::begin(render::kPaperNames), std::end(render::kPaperNames)), CLI::ignore_case))
       ->type_name("PAPER");
   command
       .add_option("--margin", options.marginInches,

@@ -154,7 +154,8 @@ int RunPdf(const PdfOptions& o) {
     const std::string& path = o.reports[i];
     try {
       if (oneDocument)
-        reads[i].read = ReadReport(path, [](std::string_view) {}, nullptr);
+        reads[i].read = ReadReport(
+            path, [](std::string_view) {}, nullptr);
       else
         DrawBeside(path, *paper, o.force, *progress, reads[i]);
     } catch (Failure& failure) {
@@ -192,9 +193,9 @@ int RunPdf(const PdfOptions& o) {
 void AddPdfCommand(CLI::App& app, CommandAction& chosen) {
   auto o = std::make_shared<PdfOptions>();
   CLI::App* command = app.add_subcommand(
-      "pdf", "Turn printer-formatted files into a PDF: one page a 66-line form, 10 characters and 6 lines to the inch.");
-  command->add_option("-o,--output", o->output,
-                      "one PDF of every REPORT (default: a PDF beside each, REPORT.pdf)")
+      "pdf",
+      "Turn printer-formatted files into a PDF: one page a 66-line form, 10 characters and 6 lines to the inch.");
+  command->add_option("-o,--output", o->output, "one PDF of every REPORT (default: a PDF beside each, REPORT.pdf)")
       ->type_name("FILE");
   command->add_flag("--force", o->force, "replace PDF files that exist");
   AddPaperOptions(*command, o->page, "the pages");

@@ -202,7 +202,8 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Com
     std::vector<FinishedOutput> images;
     for (size_t m = 0; m < measures.size(); ++m) {
       CheckInterrupt();
-      auto file = NewOutputFile(NamedInFolder(o.output, GroupImageName(o.by, measures[m]->name, o.format), ""), o.force);
+      auto file =
+          NewOutputFile(NamedInFolder(o.output, GroupImageName(o.by, measures[m]->name, o.format), ""), o.force);
       render::GroupPlotImage(*plot, m, paper, format, SinkTo(*file), render::PixelsPerPoint(o.dpi));
       file->Seal();
       images.push_back(FinishedOutput{std::move(file), 1});
@@ -222,8 +223,8 @@ int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, Com
 // What a worker leaves of a data file drawn on its own (a PDF beside it,
 // or its images): each session drawn into its output as the file is read,
 // and each output sealed once complete.
-FileOutcome DrawOwnOutputs(const PlotOptions& o, const std::string& path, const PlotInputOf& plotOf,
-                           Progress& progress, FilePlots& kept) {
+FileOutcome DrawOwnOutputs(const PlotOptions& o, const std::string& path, const PlotInputOf& plotOf, Progress& progress,
+                           FilePlots& kept) {
   const bool pdf = o.format == "pdf";
   std::unique_ptr<OutputFile> ownFile;
   std::unique_ptr<render::SessionPlotPdf> own;
@@ -270,7 +271,8 @@ void DrawInto(OneDocument<render::SessionPlotPdf>& one, const PlotOptions& o, co
   };
   FileOutcome again = WalkDataFile(path, o.study, o.filter, progress, walk);
   if (again.failure) throw *again.failure;
-  if (again.sessionsReported != first.sessionsReported) throw DrawingFailure(path, "the file changed while it was drawn");
+  if (again.sessionsReported != first.sessionsReported)
+    throw DrawingFailure(path, "the file changed while it was drawn");
   if (first.sessionsReported > 0) one.Drew(path);
 }
 
@@ -282,7 +284,8 @@ void DrawInto(OneDocument<render::SessionPlotPdf>& one, const PlotOptions& o, co
 int RunSessionPlots(const PlotOptions& o, CommandRun& run, render::Paper paper, CommandFolder* folder) {
   const bool pdf = o.format == "pdf";
   const bool oneDocument = pdf && !o.output.empty();
-  const render::ColourScale colours = o.scale == "session" ? render::ColourScale::Session : render::ColourScale::Interval;
+  const render::ColourScale colours =
+      o.scale == "session" ? render::ColourScale::Session : render::ColourScale::Interval;
   const PlotInputOf plotOf = [&](EngineState& p) {
     return render::SessionPlotInput{p.study, p.record, p.dataFile, o.study.hideCondition, paper, colours};
   };
@@ -378,10 +381,11 @@ void AddPlotCommand(CLI::App& app, CommandAction& chosen) {
       "plot", "Draw every session: a heat map of its interval table and a time budget, one PDF page or image each.");
   AddStudyOptions(*command, o->study);
   AddFilterOptions(*command, o->filter);
-  command->add_option("-o,--output", o->output,
-                      "PDF: one file of every session (default: DATA.pdf beside each data file); "
-                      "png, svg: the folder for the images (DATA-NNNN.png, NNNN the record's position), made with "
-                      "the folders above it when missing")
+  command
+      ->add_option("-o,--output", o->output,
+                   "PDF: one file of every session (default: DATA.pdf beside each data file); "
+                   "png, svg: the folder for the images (DATA-NNNN.png, NNNN the record's position), made with "
+                   "the folders above it when missing")
       ->type_name("PATH");
   command->add_flag("--force", o->force,
                     "replace outputs that exist; in the images' folder, also remove the earlier images this run does "
@@ -393,8 +397,8 @@ void AddPlotCommand(CLI::App& app, CommandAction& chosen) {
       ->add_option("--paper", o->paper,
                    "the paper of the pages and images, lying down: letter or a4 (default: PAPERSIZE, else "
                    "/etc/papersize, else the locale's paper, else letter)")
-      ->transform(CLI::IsMember(std::vector<std::string>(std::begin(render::kPaperNames), std::end(render::kPaperNames)),
-                                CLI::ignore_case))
+      ->transform(CLI::IsMember(
+          std::vector<std::string>(std::begin(render::kPaperNames), std::end(render::kPaperNames)), CLI::ignore_case))
       ->type_name("PAPER");
   command->add_option("--dpi", o->dpi, "png: the dots to the inch of the images (default: 150)")
       ->check(CLI::Range(72, 600))
@@ -406,15 +410,16 @@ void AddPlotCommand(CLI::App& app, CommandAction& chosen) {
       ->transform(CLI::IsMember({"interval", "session"}, CLI::ignore_case))
       ->type_name("SCALE");
   command
-      ->add_option("--by", o->by,
-                   "group plots instead: the sessions of every file in groups by condition, selection, subject, "
-                   "observer, file or date; a page (png, svg: an image by-KEY-MEASURE) a measure, a bar a group at "
-                   "its mean with its standard error, a dot a session (at most 100 groups; on a PDF or SVG page of more "
-                   "than 20,000 dots they are drawn as an image of 300 dpi)")
-      ->transform(CLI::IsMember(std::vector<std::string>(std::begin(render::kGroupKeyNames),
-                                                         std::end(render::kGroupKeyNames)),
-                                CLI::ignore_case)
-                      .description(""))
+      ->add_option(
+          "--by", o->by,
+          "group plots instead: the sessions of every file in groups by condition, selection, subject, "
+          "observer, file or date; a page (png, svg: an image by-KEY-MEASURE) a measure, a bar a group at "
+          "its mean with its standard error, a dot a session (at most 100 groups; on a PDF or SVG page of more "
+          "than 20,000 dots they are drawn as an image of 300 dpi)")
+      ->transform(
+          CLI::IsMember(std::vector<std::string>(std::begin(render::kGroupKeyNames), std::end(render::kGroupKeyNames)),
+                        CLI::ignore_case)
+              .description(""))
       ->type_name("KEY");
   std::vector<std::string> measureNames;
   for (const render::GroupMeasure& measure : render::GroupMeasures()) measureNames.push_back(measure.name);

@@ -74,10 +74,9 @@ int RunPrint(const PrintOptions& o) {
   try {
     // Written beside its name and put into place once whole: over an old
     // file with --force, else never over one (made meanwhile, say).
-    pdfPort = render::PdfPrinterFor(target, render::DrawnName(target), ChosenPaper(o.page, environment),
-                                    o.page.marginInches, [&target, force = o.force] {
-                                      return std::make_unique<render::FileDestination<PublishedFile>>(target, force);
-                                    });
+    pdfPort = render::PdfPrinterFor(
+        target, render::DrawnName(target), ChosenPaper(o.page, environment), o.page.marginInches,
+        [&target, force = o.force] { return std::make_unique<render::FileDestination<PublishedFile>>(target, force); });
   } catch (const render::BadPaper& bad) {
     run.Tell(bad.what() + std::string(kPaperHint));
     return kExitBadUse;
@@ -133,8 +132,9 @@ int RunPrint(const PrintOptions& o) {
         // where it stopped (a last pair without its behaviour is an entry).
         long more = 0;
         reader.ReadLaterEntries([&](double, std::optional<double>) { ++more; });
-        printout.sections.push_back(more == 0 ? SequenceCoverage{1, 1}
-                                              : SequenceCoverage{kPrintedSequenceEntries, kPrintedSequenceEntries + more});
+        printout.sections.push_back(more == 0
+                                        ? SequenceCoverage{1, 1}
+                                        : SequenceCoverage{kPrintedSequenceEntries, kPrintedSequenceEntries + more});
       };
       walk.onEnd = [&](FileEngine& engine, DataFileReader& reader) {
         // A file without a section prints the section's heading alone, as
@@ -173,8 +173,8 @@ int RunPrint(const PrintOptions& o) {
           if (!inJob) port.BeginJob();
           inJob = true;
           size_t taken = 0;
-          WriteEvery(bytes.substr(0, piece), [&](const char* data, size_t size) { return port.Write(data, size); },
-                     taken);
+          WriteEvery(
+              bytes.substr(0, piece), [&](const char* data, size_t size) { return port.Write(data, size); }, taken);
           at += piece;
           bytes.remove_prefix(piece);
           if (at < ends[job]) continue;
@@ -263,9 +263,10 @@ void AddPrintCommand(CLI::App& app, CommandAction& chosen) {
   AddStudyOptions(*command, o->study);
   AddFilterOptions(*command, o->filter);
   command->add_flag("--sequence", o->sequence, "print the behaviour sequence section after the last session");
-  command->add_option("--printer", o->printer,
-                      "where printed output goes: a file or device, a new .pdf file, or |COMMAND (default: "
-                      "VIGILON_PRINTER, else LPT1.TXT)")
+  command
+      ->add_option("--printer", o->printer,
+                   "where printed output goes: a file or device, a new .pdf file, or |COMMAND (default: "
+                   "VIGILON_PRINTER, else LPT1.TXT)")
       ->type_name("TARGET");
   command->add_flag("--force", o->force, "replace an existing .pdf printer file");
   AddPaperOptions(*command, o->page, "a .pdf printer file");

@@ -37,7 +37,8 @@ std::optional<long> ParseDate(const std::string& text, int pivot) {
     return date;
   }
   std::string stored = text;
-  if (text.size() == 6 && AllDigits(text)) stored = text.substr(0, 2) + "-" + text.substr(2, 2) + "-" + text.substr(4, 2);
+  if (text.size() == 6 && AllDigits(text))
+    stored = text.substr(0, 2) + "-" + text.substr(2, 2) + "-" + text.substr(4, 2);
   return FromIso(IsoDate(stored, pivot));
 }
 

@@ -22,7 +22,7 @@ namespace vigilon::cli {
 struct RecordFilter {
   std::optional<std::string> subject;
   std::set<int> conditions;
-  std::optional<long> dateFrom, dateTo;  // as YYYYMMDD
+  std::optional<long> dateFrom, dateTo;   // as YYYYMMDD
   long firstRecord = 1, lastRecord = -1;  // -1: to the end
 
   bool Accepts(const SessionRecord& record, long position) const;

@@ -98,7 +98,6 @@ class OutputSet {
   std::uint64_t pages_ = 0;
 };
 
-
 // Counts a document's pages into the progress line's tally as they are
 // drawn, so that it moves within a long file: `Update` with the pages the
 // document has now adds those not counted yet.

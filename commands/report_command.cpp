@@ -43,8 +43,8 @@ int RunReport(const ReportOptions& o) {
   auto ownReport = [&](const std::string& path) { return NamedInFolder(o.outputDir, path, kReportEnding); };
   std::unique_ptr<CommandFolder> folder;
   if (!o.outputDir.empty()) {
-    if (std::optional<std::string> clash =
-            OutputNameClash(o.data, ownReport, "give data files of different names, or -o FILE for one report of them")) {
+    if (std::optional<std::string> clash = OutputNameClash(
+            o.data, ownReport, "give data files of different names, or -o FILE for one report of them")) {
       run.Tell(*clash);
       return kExitBadUse;
     }
@@ -73,8 +73,8 @@ int RunReport(const ReportOptions& o) {
     std::unique_ptr<OutputFile> file;
     if (!outcome.failure) {
       try {
-        file = std::make_unique<OutputFile>(ownReport(o.data[i]), OutputModeOf(o.append, o.force),
-                                            kExistingOutputAdvice);
+        file =
+            std::make_unique<OutputFile>(ownReport(o.data[i]), OutputModeOf(o.append, o.force), kExistingOutputAdvice);
         ordered.DeliverTo(i, outcome, [&](std::string_view bytes) { file->Write(bytes); });
         file->Seal();  // complete: its descriptor is not kept until the end
       } catch (Failure& failure) {
@@ -133,8 +133,8 @@ void AddReportCommand(CLI::App& app, CommandAction& chosen) {
       "report", "Write the session reports of CREATE PRINTER FORMATTED FILE, every record answered Y.");
   AddStudyOptions(*command, o->study);
   AddFilterOptions(*command, o->filter);
-  CLI::Option* out = command->add_option("-o,--output", o->output, "the report file (default: standard output)")
-                         ->type_name("FILE");
+  CLI::Option* out =
+      command->add_option("-o,--output", o->output, "the report file (default: standard output)")->type_name("FILE");
   command
       ->add_option("--output-dir", o->outputDir,
                    "one report per data file, DIR/DATA.PRN; DIR is made, with the folders above it, when missing")
@@ -142,9 +142,10 @@ void AddReportCommand(CLI::App& app, CommandAction& chosen) {
       ->excludes(out);
   CLI::Option* append =
       command->add_flag("--append", o->append, "add to an existing report file (as the menu's job 3 does)");
-  command->add_flag("--force", o->force,
-                    "replace report files that exist; with --output-dir, also remove the earlier reports this run "
-                    "does not write (DIR may hold nothing else)")
+  command
+      ->add_flag("--force", o->force,
+                 "replace report files that exist; with --output-dir, also remove the earlier reports this run "
+                 "does not write (DIR may hold nothing else)")
       ->excludes(append);
   AddCommonOptions(*command, o->common);
   AddDataFiles(*command, o->data);

@@ -90,8 +90,8 @@ int RunSummaryCommand(const SummaryOptions& o) {
   std::unique_ptr<Output> standard;
   try {
     if (!o.output.empty())
-      files = std::make_unique<TableSet>(
-          o.output, format, std::vector<std::string>{summary::kGroupTable, summary::kTestTable}, o.force);
+      files = std::make_unique<TableSet>(o.output, format,
+                                         std::vector<std::string>{summary::kGroupTable, summary::kTestTable}, o.force);
   } catch (const Failure& failure) {
     run.Tell(failure);
     return kExitFailed;
@@ -157,18 +157,21 @@ void AddSummaryCommand(CLI::App& app, CommandAction& chosen) {
       "to standard output as aligned text; with -o the tables groups and tests are written as CSV, TSV or XLSX.");
   AddStudyOptions(*command, o->study);
   AddFilterOptions(*command, o->filter);
-  command->add_option("--by", o->by,
-                      "group the sessions by condition, selection (the subject menu's), subject, observer, file or "
-                      "date; repeated, the groups are crossed (default: all sessions one group)")
-      ->check(CLI::IsMember(std::vector<std::string>(std::begin(summary::kGroupKeys), std::end(summary::kGroupKeys))).description(""))
+  command
+      ->add_option("--by", o->by,
+                   "group the sessions by condition, selection (the subject menu's), subject, observer, file or "
+                   "date; repeated, the groups are crossed (default: all sessions one group)")
+      ->check(CLI::IsMember(std::vector<std::string>(std::begin(summary::kGroupKeys), std::end(summary::kGroupKeys)))
+                  .description(""))
       ->allow_extra_args(false)
       ->take_all()
       ->type_name("KEY");
   std::vector<std::string> names;
   for (Measure measure : measures::kAllMeasures) names.emplace_back(measures::MeasureName(measure));
-  command->add_option("--measure", o->measureNames,
-                      "only this measure of each behaviour (repeatable; default: all): total_s, frequency, "
-                      "share_of_test, rate_per_min, mean_bout_s, intervals_present, share_of_intervals or latency_s")
+  command
+      ->add_option("--measure", o->measureNames,
+                   "only this measure of each behaviour (repeatable; default: all): total_s, frequency, "
+                   "share_of_test, rate_per_min, mean_bout_s, intervals_present, share_of_intervals or latency_s")
       ->check(CLI::IsMember(names).description(""))
       ->allow_extra_args(false)
       ->take_all()
@@ -176,10 +179,11 @@ void AddSummaryCommand(CLI::App& app, CommandAction& chosen) {
   command->add_option("--format", o->format, "csv (default), tsv or xlsx (default when -o ends in .xlsx)")
       ->check(CLI::IsMember({"csv", "tsv", "xlsx"}))
       ->type_name("FORMAT");
-  command->add_option("-o,--output", o->output,
-                      "csv, tsv: the folder of the tables (DIR/groups.csv, DIR/tests.csv; made, with the folders "
-                      "above it, when missing); xlsx: the workbook "
-                      "(default: the group table as text on standard output)")
+  command
+      ->add_option("-o,--output", o->output,
+                   "csv, tsv: the folder of the tables (DIR/groups.csv, DIR/tests.csv; made, with the folders "
+                   "above it, when missing); xlsx: the workbook "
+                   "(default: the group table as text on standard output)")
       ->type_name("PATH");
   command->add_flag("--force", o->force,
                     "replace outputs that exist; in a folder of tables, also remove the earlier ones this run does "

@@ -55,8 +55,7 @@ bool IsTableFileOf(const std::string& name, const std::vector<std::string>& name
   return false;
 }
 
-TableSet::TableSet(std::string path, tables::ExportFormat format, const std::vector<std::string>& names,
-                   bool replace)
+TableSet::TableSet(std::string path, tables::ExportFormat format, const std::vector<std::string>& names, bool replace)
     : path_(std::move(path)), workbook_(format == tables::ExportFormat::Xlsx) {
   const auto mode = replace ? OutputFile::Mode::Replace : OutputFile::Mode::New;
   const std::string refusal = "give --force to replace it";
@@ -106,7 +105,8 @@ void TableSet::WriteTables(std::span<const tables::TableHead> heads, tables::Tex
     });
   } else {
     std::vector<std::function<void(std::string_view)>> writes;
-    for (size_t t = 0; t < heads.size(); ++t) writes.push_back([this, t](std::string_view piece) { File(t).Write(piece); });
+    for (size_t t = 0; t < heads.size(); ++t)
+      writes.push_back([this, t](std::string_view piece) { File(t).Write(piece); });
     tables::TextTableRows rows(heads, format, std::move(writes), StopIfInterrupted);
     make(rows);
     rows.Finish();

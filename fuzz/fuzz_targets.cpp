@@ -133,8 +133,8 @@ void DataFile(std::string_view input) {
 void WholeJob3(std::string_view input) {
   if (input.size() < 3) return;
   const unsigned char options = static_cast<unsigned char>(input[0]);
-  const size_t specLength = std::min<size_t>(input.size() - 3, static_cast<unsigned char>(input[1]) |
-                                                                    static_cast<unsigned char>(input[2]) << 8);
+  const size_t specLength = std::min<size_t>(
+      input.size() - 3, static_cast<unsigned char>(input[1]) | static_cast<unsigned char>(input[2]) << 8);
   ProgramRig rig(false);
   rig.fs.readChunk = 1 + options * 8;  // from single bytes to whole kilobytes
   rig.fs.files["SPEC.DOC"] = std::string(input.substr(3, specLength));
@@ -171,7 +171,8 @@ void Typing(std::string_view input) {
         console.ReadRealLine();
       }
       Require(screen.CursorRow() >= 1 && screen.CursorRow() <= Screen::kScrollRows);
-      for (int column = 1; column <= Screen::kColumns; ++column) Require(screen.At(Screen::kRows, column).character == ' ');
+      for (int column = 1; column <= Screen::kColumns; ++column)
+        Require(screen.At(Screen::kRows, column).character == ' ');
     }
   } catch (const KeysExhausted&) {
   } catch (const Interrupted&) {
@@ -215,9 +216,8 @@ void Render(std::string_view input) {
 
   // The report's pages, fed in pieces as the pdf command reads a file.
   render::FormPdf pdf(render::Paper::Letter, "R", nowhere);
-  render::ReportText text([&](std::string_view piece) { pdf.Add(piece); }, [&](std::uint64_t offset) {
-    Require(offset < report.size() && report[offset] == '\x1a');
-  });
+  render::ReportText text([&](std::string_view piece) { pdf.Add(piece); },
+                          [&](std::uint64_t offset) { Require(offset < report.size() && report[offset] == '\x1a'); });
   for (size_t at = 0; at < report.size(); at += 4096) text.Add(report.substr(at, 4096));
   Require(text.TextBytes() <= report.size());
   pdf.Finish();

@@ -35,7 +35,8 @@ Descriptor Descriptor::OpenForReading(const std::string& path) {
 void WriteAll(int fd, std::string_view bytes) {
   static PosixFileSystem files = PosixFileSystem::ForHostPaths();
   size_t taken = 0;
-  WriteEvery(bytes, [fd](const char* data, size_t size) { return files.Write(fd, data, size); }, taken);
+  WriteEvery(
+      bytes, [fd](const char* data, size_t size) { return files.Write(fd, data, size); }, taken);
 }
 
 }  // namespace vigilon

@@ -11,7 +11,7 @@ namespace vigilon {
 namespace {
 // How long a lone ESC waits for the rest of an escape sequence.
 constexpr int kEscapeWaitMs = 30;
-}
+}  // namespace
 
 size_t FdKeySource::ReadAvailable(int timeoutMs) {
   if (ended_) return 0;

@@ -13,15 +13,15 @@
 namespace vigilon {
 
 struct Options {
-  std::string printerTarget;                           // --printer, VIGILON_PRINTER, LPT1.TXT
+  std::string printerTarget;                                   // --printer, VIGILON_PRINTER, LPT1.TXT
   int printerTimeoutMs = PosixPrinterPort::kDefaultTimeoutMs;  // VIGILON_PRINTER_TIMEOUT (seconds)
-  std::vector<std::pair<char, std::string>> drives;    // --drive X=DIR, VIGILON_DRIVE_X
-  std::optional<std::string> keysFile;                 // --keys FILE ("-" is standard input)
-  std::optional<std::string> screenLog;                // --screen-log FILE
-  bool noColour = false;                               // --no-color, or NO_COLOR not empty
-  bool verbose = false;                                // --verbose: the summary also when not a terminal
-  std::string terminalType;                            // TERM
-  PaperDefault paper;                                  // of a .pdf printer: PAPERSIZE, /etc/papersize, the locale
+  std::vector<std::pair<char, std::string>> drives;            // --drive X=DIR, VIGILON_DRIVE_X
+  std::optional<std::string> keysFile;                         // --keys FILE ("-" is standard input)
+  std::optional<std::string> screenLog;                        // --screen-log FILE
+  bool noColour = false;                                       // --no-color, or NO_COLOR not empty
+  bool verbose = false;                                        // --verbose: the summary also when not a terminal
+  std::string terminalType;                                    // TERM
+  PaperDefault paper;  // of a .pdf printer: PAPERSIZE, /etc/papersize, the locale
 };
 
 // "X=DIR": drive letter X (made upper case) stands for DIR; false when the

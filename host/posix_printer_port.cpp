@@ -24,7 +24,7 @@ namespace vigilon {
 
 namespace {
 
-constexpr int kOpenRetryMs = 100;      // how often a FIFO without a reader is tried again
+constexpr int kOpenRetryMs = 100;  // how often a FIFO without a reader is tried again
 constexpr size_t kErrorLinesShown = 10;
 
 // The last lines of a command's standard error, without empty ones; when
@@ -269,7 +269,8 @@ std::vector<std::string> PosixPrinterPort::Report() const {
       lines.push_back("  " + line);
   }
   const int unprinted = unprintedJobs_ + (job_.empty() ? 0 : 1);
-  if (printedJobs_ > 0) lines.push_back(Counted(printedJobs_, "print job", "print jobs") + " printed by '" + Command() + "'");
+  if (printedJobs_ > 0)
+    lines.push_back(Counted(printedJobs_, "print job", "print jobs") + " printed by '" + Command() + "'");
   if (unprinted > 0) lines.push_back(Counted(unprinted, "print job", "print jobs") + " never printed");
   return lines;
 }

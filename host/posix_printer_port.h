@@ -115,8 +115,8 @@ class PosixPrinterPort : public PrinterPort {
   int printedJobs_ = 0;
   int unprintedJobs_ = 0;
   std::uint64_t printedBytes_ = 0;
-  std::string lastFailure_;   // the last failure, in plain words
-  std::string failureTail_;   // a command's: the end of its standard error
+  std::string lastFailure_;  // the last failure, in plain words
+  std::string failureTail_;  // a command's: the end of its standard error
   bool failureTailCut_ = false;
 };
 

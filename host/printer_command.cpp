@@ -21,8 +21,8 @@ namespace vigilon {
 namespace {
 
 constexpr size_t kErrorTailBytes = 4096;
-constexpr int kEndGraceMs = 1000;   // between asking a command to end and killing it
-constexpr int kExitPollMs = 50;     // how often the end is looked for without a process descriptor
+constexpr int kEndGraceMs = 1000;  // between asking a command to end and killing it
+constexpr int kExitPollMs = 50;    // how often the end is looked for without a process descriptor
 
 struct UniqueFd {
   int fd = -1;
@@ -238,11 +238,11 @@ namespace {
 // up: reserved words and the builtins of a POSIX shell.
 bool ShellWord(const std::string& word) {
   static const std::array<const char*, 48> words = {
-      "!",     "{",      "}",       "[[",      "]]",     "if",       "then",     "else",   "elif",   "fi",
-      "case",  "esac",   "for",     "select",  "while",  "until",    "do",       "done",   "in",     "function",
-      "time",  "break",  ":",       ".",       "continue", "eval",   "exec",     "exit",   "export", "readonly",
-      "return", "set",   "shift",   "times",   "trap",   "unset",    "alias",    "cd",     "command", "getopts",
-      "hash",  "read",   "type",    "ulimit",  "umask",  "unalias",  "wait",     "local"};
+      "!",      "{",     "}",     "[[",     "]]",       "if",      "then",  "else", "elif",    "fi",
+      "case",   "esac",  "for",   "select", "while",    "until",   "do",    "done", "in",      "function",
+      "time",   "break", ":",     ".",      "continue", "eval",    "exec",  "exit", "export",  "readonly",
+      "return", "set",   "shift", "times",  "trap",     "unset",   "alias", "cd",   "command", "getopts",
+      "hash",   "read",  "type",  "ulimit", "umask",    "unalias", "wait",  "local"};
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 

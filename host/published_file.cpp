@@ -40,9 +40,7 @@ int SyncFile(int fd) { return fsync(fd) == 0 || errno == EINVAL ? 0 : errno; }
 
 }  // namespace
 
-void PublishedFile::Fail(int osError) const {
-  throw BasicError{FileErrorCode(osError), {}, osError};
-}
+void PublishedFile::Fail(int osError) const { throw BasicError{FileErrorCode(osError), {}, osError}; }
 
 PublishedFile::PublishedFile(std::string path, Mode mode) : path_(std::move(path)), mode_(mode) {
   // A character device or a FIFO is written into as it is, whatever the
@@ -108,7 +106,8 @@ void PublishedFile::Write(std::string_view bytes) {
   if (fd_ < 0) Fail(EBADF);
   size_t taken = 0;
   try {
-    WriteEvery(bytes, [this](const char* data, size_t size) { return Files().Write(fd_, data, size); }, taken);
+    WriteEvery(
+        bytes, [this](const char* data, size_t size) { return Files().Write(fd_, data, size); }, taken);
   } catch (BasicError& error) {
     written_ += taken;
     if (error.osError == 0) error.osError = ENOSPC;
@@ -173,8 +172,8 @@ void PublishedFile::Publish() {
   if (device_) {
     // Nothing to put into place.
   } else if (mode_ != Mode::Append) {
-    int result = mode_ == Mode::Replace ? rename(temporary_.c_str(), path_.c_str())
-                                        : link(temporary_.c_str(), path_.c_str());
+    int result =
+        mode_ == Mode::Replace ? rename(temporary_.c_str(), path_.c_str()) : link(temporary_.c_str(), path_.c_str());
     if (result != 0) {
       int error = errno;
       if (error == EEXIST && mode_ == Mode::New) throw ExistingFile{path_};

@@ -16,10 +16,14 @@ char ColourLetter(Colours colours) {
 
 const char* WaitName(WaitKind kind) {
   switch (kind) {
-    case WaitKind::Line: return "line";
-    case WaitKind::Key: return "key";
-    case WaitKind::Poll: return "poll";
-    case WaitKind::End: return "end";
+    case WaitKind::Line:
+      return "line";
+    case WaitKind::Key:
+      return "key";
+    case WaitKind::Poll:
+      return "poll";
+    case WaitKind::End:
+      return "end";
   }
   return "end";
 }
@@ -65,11 +69,9 @@ ScreenLog::~ScreenLog() {
 void ScreenLog::BeforeWait(const Screen& screen, WaitKind kind) {
   if (!file_) return;
   std::string block = "@@ screen " + std::to_string(++count_) + " wait=" + WaitName(kind) +
-                      " cursor=" + std::to_string(screen.CursorRow()) + "," +
-                      std::to_string(screen.CursorColumn()) + "\n" + ScreenText(screen) + "@@ colours\n" +
-                      ScreenColours(screen);
-  if (std::fwrite(block.data(), 1, block.size(), file_) != block.size() || std::fflush(file_) != 0)
-    healthy_ = false;
+                      " cursor=" + std::to_string(screen.CursorRow()) + "," + std::to_string(screen.CursorColumn()) +
+                      "\n" + ScreenText(screen) + "@@ colours\n" + ScreenColours(screen);
+  if (std::fwrite(block.data(), 1, block.size(), file_) != block.size() || std::fflush(file_) != 0) healthy_ = false;
 }
 
 }  // namespace vigilon

@@ -42,9 +42,7 @@ void Handle(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
-bool Pending(bool wakeOnResize) {
-  return interruptFlag || stopFlag || continueFlag || (wakeOnResize && resizeFlag);
-}
+bool Pending(bool wakeOnResize) { return interruptFlag || stopFlag || continueFlag || (wakeOnResize && resizeFlag); }
 
 // Stops the process the way the default action of SIGTSTP would, and comes
 // back here when it is continued.

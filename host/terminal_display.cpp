@@ -22,21 +22,20 @@ constexpr auto kWorkRefresh = std::chrono::milliseconds(40);
 std::chrono::steady_clock::time_point CoarseNow() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return std::chrono::steady_clock::time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+  return std::chrono::steady_clock::time_point(std::chrono::seconds(now.tv_sec) +
+                                               std::chrono::nanoseconds(now.tv_nsec));
 }
 
 // PC colour numbers to ANSI colour numbers (the red and blue bits swap).
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::string MoveTo(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
+std::string MoveTo(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
 // Terminal types that show ANSI colours, by the start of their name.
 constexpr std::string_view kColourTerminals[] = {
-    "xterm", "screen", "tmux", "rxvt", "linux", "konsole", "gnome", "vte", "alacritty", "kitty",
-    "foot", "st-", "putty", "cygwin", "ansi", "wezterm", "iterm", "eterm", "mlterm", "mintty",
-    "contour", "ms-terminal", "terminology", "termite"};
+    "xterm",     "screen", "tmux",   "rxvt",   "linux",   "konsole",     "gnome",       "vte",
+    "alacritty", "kitty",  "foot",   "st-",    "putty",   "cygwin",      "ansi",        "wezterm",
+    "iterm",     "eterm",  "mlterm", "mintty", "contour", "ms-terminal", "terminology", "termite"};
 
 }  // namespace
 
@@ -85,8 +84,7 @@ std::optional<std::string> TerminalDisplay::CheckSize(int outputFd) {
   if (!size) return std::nullopt;  // size unknown: trust it
   if (size->columns < static_cast<unsigned>(kMinColumns) || size->rows < static_cast<unsigned>(kMinRows)) {
     return "the terminal is " + std::to_string(size->columns) + "x" + std::to_string(size->rows) +
-           "; vigilon-support needs at least " + std::to_string(kMinColumns) + "x" +
-           std::to_string(kMinRows);
+           "; vigilon-support needs at least " + std::to_string(kMinColumns) + "x" + std::to_string(kMinRows);
   }
   return std::nullopt;
 }

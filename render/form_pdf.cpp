@@ -46,13 +46,11 @@ Paper PaperOf(const PaperChoice& choice) {
   if (std::optional<Paper> paper = PaperNamed(choice.name)) return *paper;
   std::string known;
   for (const char* name : kPaperNames) known += std::string(known.empty() ? "" : " and ") + name;
-  throw BadPaper((choice.origin.empty() ? "" : choice.origin + " names ") + "the paper '" + choice.name +
-                 "': only " + known + " are supported");
+  throw BadPaper((choice.origin.empty() ? "" : choice.origin + " names ") + "the paper '" + choice.name + "': only " +
+                 known + " are supported");
 }
 
-PaperSize SizeOf(Paper paper) {
-  return paper == Paper::A4 ? PaperSize{595.2756, 841.8898} : PaperSize{612, 792};
-}
+PaperSize SizeOf(Paper paper) { return paper == Paper::A4 ? PaperSize{595.2756, 841.8898} : PaperSize{612, 792}; }
 
 double FormPdf::Scale(const PageLayout& layout) { return Place(layout).scale; }
 
@@ -177,8 +175,9 @@ void FormPdf::DrawForm() {
       utf8 += text;
       clusters.push_back(cairo_text_cluster_t{static_cast<int>(text.size()), 1});
     }
-    cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(), static_cast<int>(glyphs.size()),
-                           clusters.data(), static_cast<int>(clusters.size()), cairo_text_cluster_flags_t(0));
+    cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                           static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
+                           cairo_text_cluster_flags_t(0));
     if (pitch != columnPitch) cairo_set_scaled_font(cr, font_.get());
   }
   cairo_show_page(cr);

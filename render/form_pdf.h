@@ -106,7 +106,7 @@ class FormPdf {
   Surface surface_;
   Context cr_;
   ScaledFont font_;
-  double baseline_ = 0;  // from a line's top
+  double baseline_ = 0;                 // from a line's top
   std::vector<unsigned long> glyphOf_;  // by PC byte
   std::vector<std::string> utf8Of_;     // by PC byte
   std::vector<std::string> form_;       // the complete lines of the form being read
@@ -136,7 +136,7 @@ class ReportText {
  private:
   TextSink text_;
   MarkSink mark_;
-  std::uint64_t offset_ = 0;       // of the next byte
+  std::uint64_t offset_ = 0;  // of the next byte
   std::uint64_t textBytes_ = 0;
   std::optional<std::uint64_t> pendingMark_;  // where the marks seen last begin
 };

@@ -84,13 +84,14 @@ std::optional<double> SessionMeasure(const GroupMeasure& measure, const measures
 std::vector<std::string> BehaviourNames(const StudyParameters& study) {
   std::vector<std::string> names;
   for (int b = 1; b <= std::max<int>(0, study.behaviourCount); ++b)
-    names.push_back(std::string(1, BehaviourCode(b)) + "= " + Shown(study.behaviourDescriptions[static_cast<size_t>(b)]));
+    names.push_back(std::string(1, BehaviourCode(b)) + "= " +
+                    Shown(study.behaviourDescriptions[static_cast<size_t>(b)]));
   return names;
 }
 
-GroupedSession GroupSession(GroupKey key, const std::vector<const GroupMeasure*>& measures, const StudyParameters& study,
-                            const SessionRecord& r, const DataFileState& state, bool hideCondition,
-                            const std::string& file, size_t fileIndex) {
+GroupedSession GroupSession(GroupKey key, const std::vector<const GroupMeasure*>& measures,
+                            const StudyParameters& study, const SessionRecord& r, const DataFileState& state,
+                            bool hideCondition, const std::string& file, size_t fileIndex) {
   GroupedSession session;
   switch (key) {
     case GroupKey::Condition:
@@ -242,8 +243,8 @@ GroupPlotLayout LayOutGroupPlot(const GroupPlot& plot, size_t measure, Paper pap
   const double labelHeight = text.Height(kLabelSize);
   double x = kMargin;
   for (size_t g = 0; g < groups.size(); ++g) {
-    std::string entry = text.Fit(groups[g]->name, kLabelSize, textWidth / 2) + " (n = " +
-                        std::to_string(groups[g]->sessions) + ")";
+    std::string entry =
+        text.Fit(groups[g]->name, kLabelSize, textWidth / 2) + " (n = " + std::to_string(groups[g]->sessions) + ")";
     const double width = kSwatch + 4 + text.Width(entry, kLabelSize);
     if (x > kMargin && x + width > page.width - kMargin) {
       x = kMargin;
@@ -309,8 +310,8 @@ GroupPlotLayout LayOutGroupPlot(const GroupPlot& plot, size_t measure, Paper pap
   layout.plot = Box{plotLeft, y, plotWidth, std::max(40.0, page.height - kMargin - below - y)};
 
   for (int k = 0; k <= tickCount; ++k)
-    place.Place(ticks[static_cast<size_t>(k)], kLabelSize, plotLeft - 6, layout.ValueY(layout.low + k * step) - labelHeight / 2,
-                LabelKind::AxisTick, LabelPlacer::Right);
+    place.Place(ticks[static_cast<size_t>(k)], kLabelSize, plotLeft - 6,
+                layout.ValueY(layout.low + k * step) - labelHeight / 2, LabelKind::AxisTick, LabelPlacer::Right);
 
   // The clusters: a bar a group, side by side in the middle 80% of the
   // behaviour's room.
@@ -327,8 +328,9 @@ GroupPlotLayout LayOutGroupPlot(const GroupPlot& plot, size_t measure, Paper pap
       const double barX = left + cluster * 0.1 + static_cast<double>(g) * barRoom + barRoom * 0.075;
       const double barWidth = barRoom * 0.85;
       const double meanY = layout.ValueY(*d.mean);
-      layout.bars.push_back({g, static_cast<int>(b + 1), Box{barX, std::min(meanY, zeroY), barWidth, std::fabs(zeroY - meanY)},
-                             *d.mean, d.sem, d.n});
+      layout.bars.push_back({g, static_cast<int>(b + 1),
+                             Box{barX, std::min(meanY, zeroY), barWidth, std::fabs(zeroY - meanY)}, *d.mean, d.sem,
+                             d.n});
     }
   }
   labelTop += labelHeight + 4;
@@ -381,7 +383,8 @@ void BarDotMasks(cairo_t* cr, const GroupPlotLayout& layout, const GroupPlotLayo
   const double scale = kDotsDpi / 72;
   auto dots = [&](auto&& each) { ForEachDotOf(layout, bar, each); };
   auto mask = [&](Rgb colour, double alpha, bool rims) {
-    const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(std::ceil((right - left) * scale)),
+    const Surface surface(cairo_image_surface_create(CAIRO_FORMAT_A8,
+                                                     static_cast<int>(std::ceil((right - left) * scale)),
                                                      static_cast<int>(std::ceil((bottom - top) * scale))));
     {
       const Context on(cairo_create(surface.get()));
@@ -500,8 +503,8 @@ void GroupPlotImage(const GroupPlot& plot, size_t measure, Paper paper, ImageFor
 
 std::string GroupPlotImage(const GroupPlot& plot, size_t measure, Paper paper, ImageFormat format, double scale) {
   std::string bytes;
-  GroupPlotImage(plot, measure, paper, format, [&bytes](const char* data, size_t size) { bytes.append(data, size); },
-                 scale);
+  GroupPlotImage(
+      plot, measure, paper, format, [&bytes](const char* data, size_t size) { bytes.append(data, size); }, scale);
   return bytes;
 }
 

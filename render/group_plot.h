@@ -56,17 +56,17 @@ std::vector<std::string> BehaviourNames(const StudyParameters& study);
 
 // One session as a group plot takes it.
 struct GroupedSession {
-  std::string order;  // where its group stands among the others
-  std::string group;  // the group's name in the legend
+  std::string order;                                       // where its group stands among the others
+  std::string group;                                       // the group's name in the legend
   std::vector<std::vector<std::optional<double>>> values;  // [measure][behaviour - 1]
 };
 
 // What a session of file `file` (the `fileIndex`th of the run; its name as
 // DrawnName gives it) is in the groups by `key`. A hidden condition names
 // its group by its number alone.
-GroupedSession GroupSession(GroupKey key, const std::vector<const GroupMeasure*>& measures, const StudyParameters& study,
-                            const SessionRecord& record, const DataFileState& state, bool hideCondition,
-                            const std::string& file, size_t fileIndex);
+GroupedSession GroupSession(GroupKey key, const std::vector<const GroupMeasure*>& measures,
+                            const StudyParameters& study, const SessionRecord& record, const DataFileState& state,
+                            bool hideCondition, const std::string& file, size_t fileIndex);
 
 // The most groups a plot draws: beyond them bars are narrower than a
 // point and the legend takes the page.
@@ -120,7 +120,7 @@ class GroupPlot {
   std::vector<const GroupMeasure*> measures_;
   std::vector<std::string> behaviours_;
   std::string source_;
-  std::vector<Group> groups_;                // in the order first met
+  std::vector<Group> groups_;                     // in the order first met
   std::map<std::string, std::uint32_t> ordered_;  // each group's place in groups_, by its order
   std::unique_ptr<ByteStore> store_;
   size_t sessions_ = 0;
@@ -141,7 +141,7 @@ struct GroupPlotLayout {
     Box box;        // from 0 (or the foot) to the mean
     double mean;
     std::optional<double> sem;
-    size_t n;       // the sessions of the group with a value
+    size_t n;  // the sessions of the group with a value
   };
   std::vector<Bar> bars;
   // The page's values, a dot each (ForEachDot), [group][behaviour - 1].
@@ -187,8 +187,8 @@ void ForEachDotOf(const GroupPlotLayout& layout, const GroupPlotLayout::Bar& bar
   const std::vector<double>& values = layout.values[bar.group][static_cast<size_t>(bar.behaviour - 1)];
   const double radius = std::clamp(bar.box.width * 0.08, 1.0, 2.5);
   for (size_t k = 0; k < values.size(); ++k)
-    each(GroupPlotDot{bar.group, bar.box.x + bar.box.width / 2 + DotJitter(k) * bar.box.width,
-                      layout.ValueY(values[k]), radius});
+    each(GroupPlotDot{bar.group, bar.box.x + bar.box.width / 2 + DotJitter(k) * bar.box.width, layout.ValueY(values[k]),
+                      radius});
 }
 
 template <typename Each>

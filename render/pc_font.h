@@ -18,7 +18,7 @@ inline constexpr const char* kDefaultFamily = "DejaVu Sans Mono";
 struct FontChoice {
   std::string family;
   std::string file;
-  int index = 0;  // of the face in its file (a collection holds several)
+  int index = 0;           // of the face in its file (a collection holds several)
   bool isDefault = false;  // the face is DejaVu Sans Mono
 };
 

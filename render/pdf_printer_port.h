@@ -64,8 +64,8 @@ class FileDestination : public PdfDestination {
       if (error.message.empty() && error.osError != 0) error.message = Path() + ": " + std::strerror(error.osError);
       throw;
     } catch (const typename File::Existing&) {
-      throw BasicError{ErrorCode::PathFileAccessError, Path() + ": another program made a file of this name during the run",
-                       EEXIST};
+      throw BasicError{ErrorCode::PathFileAccessError,
+                       Path() + ": another program made a file of this name during the run", EEXIST};
     }
   }
   std::string Path() const { return path_; }
@@ -108,8 +108,8 @@ class PdfPrinterPort : public PrinterPort {
   std::function<std::string()> titleSource_;
   std::function<void()> check_;
   static constexpr size_t kKeptInMemory = 4 << 20;
-  std::string printed_;           // the stream so far, while it is short
-  std::FILE* spill_ = nullptr;    // the stream so far, once it is not
+  std::string printed_;         // the stream so far, while it is short
+  std::FILE* spill_ = nullptr;  // the stream so far, once it is not
   bool pending_ = false;
   bool delivered_ = false;
   int pages_ = 0;

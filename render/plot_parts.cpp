@@ -28,9 +28,7 @@ constexpr double kMeasureSize = 8;
 
 }  // namespace
 
-bool Box::Overlaps(const Box& o) const {
-  return x < o.Right() && o.x < Right() && y < o.Bottom() && o.y < Bottom();
-}
+bool Box::Overlaps(const Box& o) const { return x < o.Right() && o.x < Right() && y < o.Bottom() && o.y < Bottom(); }
 
 std::string Shown(const std::string& pcText) { return PcToUtf8(std::string_view(pcText).substr(0, kMostShown)); }
 

@@ -41,10 +41,10 @@ enum class LabelKind {
 };
 
 struct Label {
-  Box box;  // the ink's room: advance by ascent plus descent
+  Box box;           // the ink's room: advance by ascent plus descent
   std::string text;  // UTF-8
   LabelKind kind;
-  double size;       // points
+  double size;  // points
 };
 
 // No label shows more characters than this, whatever the face.

@@ -71,7 +71,8 @@ Surface CellImage(const SessionRecord& r, const PlotLayout& layout, CellPixels c
     const std::vector<float>& seconds = r.intervalSeconds[static_cast<size_t>(b)];
     for (int i = 1; i <= intervals; ++i) {
       Rgb c = Viridis(seconds[static_cast<size_t>(i)] / layout.scaleTop);
-      std::fill_n(row + static_cast<ptrdiff_t>(i - 1) * across, across, channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b));
+      std::fill_n(row + static_cast<ptrdiff_t>(i - 1) * across, across,
+                  channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b));
     }
     for (int copy = 1; copy < down; ++copy)
       std::memcpy(reinterpret_cast<unsigned char*>(row) + static_cast<ptrdiff_t>(copy) * stride, row,
@@ -151,8 +152,8 @@ RowLabels MakeRowLabels(const SessionPlotInput& in, TextMeasure& measure, int be
   RowLabels rows;
   const double labelLimit = measure.Width(std::string(static_cast<size_t>(kLabelColumnMax), 'M'), kLabelSize);
   for (int b = 1; b <= behaviours; ++b) {
-    std::string text = std::string(1, BehaviourCode(b)) + "= " +
-                       Shown(in.study.behaviourDescriptions[static_cast<size_t>(b)]);
+    std::string text =
+        std::string(1, BehaviourCode(b)) + "= " + Shown(in.study.behaviourDescriptions[static_cast<size_t>(b)]);
     text = measure.Fit(text, kLabelSize, labelLimit);
     rows.column = std::max(rows.column, measure.Width(text, kLabelSize));
     rows.texts.push_back(std::move(text));
@@ -359,7 +360,8 @@ void DrawSessionPlot(cairo_t* cr, const SessionPlotInput& in, const PlotLayout& 
     const auto& samples = ViridisSamples();
     const double last = static_cast<double>(samples.size() - 1);  // 10, exact
     for (size_t k = 0; k < samples.size(); ++k)
-      cairo_pattern_add_color_stop_rgb(gradient, static_cast<double>(k) / last, samples[k].r, samples[k].g, samples[k].b);
+      cairo_pattern_add_color_stop_rgb(gradient, static_cast<double>(k) / last, samples[k].r, samples[k].g,
+                                       samples[k].b);
     cairo_rectangle(cr, bar.x, bar.y, bar.width, bar.height);
     cairo_set_source(cr, gradient);
     cairo_fill(cr);
@@ -411,7 +413,8 @@ void SessionPlotImage(const SessionPlotInput& input, ImageFormat format, const B
 
 std::string SessionPlotImage(const SessionPlotInput& input, ImageFormat format, double scale) {
   std::string bytes;
-  SessionPlotImage(input, format, [&bytes](const char* data, size_t size) { bytes.append(data, size); }, scale);
+  SessionPlotImage(
+      input, format, [&bytes](const char* data, size_t size) { bytes.append(data, size); }, scale);
   return bytes;
 }
 

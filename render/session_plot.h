@@ -45,10 +45,10 @@ struct PlotLayout {
   Box heatMap;  // the cells
   double cellWidth = 0, rowHeight = 0;
   Box colourBar;
-  double scaleTop = 1;  // seconds at the brightest colour
-  std::string scaleTopText;  // its label at the head of the colour bar
-  Box budget;           // room of the longest possible bar
-  double budgetFull = 1;  // seconds of a bar as long as the budget's room
+  double scaleTop = 1;        // seconds at the brightest colour
+  std::string scaleTopText;   // its label at the head of the colour bar
+  Box budget;                 // room of the longest possible bar
+  double budgetFull = 1;      // seconds of a bar as long as the budget's room
   std::vector<float> totals;  // by behaviour, from 0
   std::vector<Box> bars;      // by behaviour, from 0
   std::vector<Label> labels;  // every text drawn

@@ -47,8 +47,10 @@ void Collect(const std::string& dir, const std::string& prefix, std::map<std::st
     std::string path = dir + "/" + name;
     struct stat info;
     if (stat(path.c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode)) Collect(path, prefix + name + "/", files);
-    else if (S_ISREG(info.st_mode)) files[prefix + name] = ReadFileBytes(path);  // a FIFO would block
+    if (S_ISDIR(info.st_mode))
+      Collect(path, prefix + name + "/", files);
+    else if (S_ISREG(info.st_mode))
+      files[prefix + name] = ReadFileBytes(path);  // a FIFO would block
   }
   closedir(d);
 }
@@ -68,7 +70,8 @@ Scratch MakeScratch(const std::map<std::string, std::string>& files, const RunSe
   mkdir(s.work.c_str(), 0755);
   for (const auto& [file, content] : files) {
     std::string path = s.work + "/" + file;
-    for (size_t slash = path.find('/', s.work.size() + 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    for (size_t slash = path.find('/', s.work.size() + 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
       mkdir(path.substr(0, slash).c_str(), 0755);
     std::ofstream(path, std::ios::binary) << content;
   }
@@ -81,7 +84,8 @@ Scratch MakeScratch(const std::map<std::string, std::string>& files, const RunSe
 pid_t Launch(const Scratch& s, const std::string& args, const RunSetup& setup) {
   std::string command = "cd '" + s.work + "' && exec " VIGILON_BINARY " --keys '" + s.dir + "/keys'" +
                         (setup.screenLog ? " --screen-log '" + s.dir + "/screen.log'" : std::string()) +
-                        (setup.verbose ? " --verbose" : "") + " --drive B=. " + args + " >'" + s.dir + "/out' 2>'" + s.dir + "/err' </dev/null";
+                        (setup.verbose ? " --verbose" : "") + " --drive B=. " + args + " >'" + s.dir + "/out' 2>'" +
+                        s.dir + "/err' </dev/null";
   pid_t child = fork();
   if (child == 0) {
     setpgid(0, 0);
@@ -136,8 +140,8 @@ bool LoggedScreen::Shows(const std::string& text) const {
 
 std::string At(int column, const std::string& text) { return std::string(static_cast<size_t>(column - 1), ' ') + text; }
 
-BinaryRun RunBinary(const std::string& keys, const std::map<std::string, std::string>& files,
-                    const std::string& args, const RunSetup& setup) {
+BinaryRun RunBinary(const std::string& keys, const std::map<std::string, std::string>& files, const std::string& args,
+                    const RunSetup& setup) {
   Scratch s = MakeScratch(files, setup);
   std::ofstream(s.dir + "/keys", std::ios::binary) << keys;
   return Collected(s, WaitForExit(Launch(s, args, setup)));
@@ -269,10 +273,10 @@ FailingReadDisk::FailingReadDisk() {
     return;
   std::ifstream in(devicePath);
   std::getline(in, device_);
-  mounted_ = !device_.empty() &&
-             std::system(("mkfs.ext4 -q -F -O ^has_journal -b 4096 '" + device_ + "' >/dev/null 2>&1 && mount '" +
-                          device_ + "' '" + mount_ + "' 2>/dev/null")
-                             .c_str()) == 0;
+  mounted_ =
+      !device_.empty() && std::system(("mkfs.ext4 -q -F -O ^has_journal -b 4096 '" + device_ +
+                                       "' >/dev/null 2>&1 && mount '" + device_ + "' '" + mount_ + "' 2>/dev/null")
+                                          .c_str()) == 0;
 }
 
 bool FailingReadDisk::Place(const std::string& name, const std::string& bytes, size_t readable) {
@@ -291,8 +295,8 @@ bool FailingReadDisk::Place(const std::string& name, const std::string& bytes, s
   // Cut the backing file, not the device: the device keeps its size, and
   // its reads beyond the backing file's end fail.
   const long cut = first * 4096 + static_cast<long>(readable);
-  mounted_ = std::system(("truncate -s " + std::to_string(cut) + " '" + backing_ + "/image' && mount -o ro '" + device_ +
-                          "' '" + mount_ + "' 2>/dev/null")
+  mounted_ = std::system(("truncate -s " + std::to_string(cut) + " '" + backing_ + "/image' && mount -o ro '" +
+                          device_ + "' '" + mount_ + "' 2>/dev/null")
                              .c_str()) == 0;
   return mounted_;
 }

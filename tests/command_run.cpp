@@ -17,7 +17,6 @@
 
 namespace vigilon::testing {
 
-
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

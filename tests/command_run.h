@@ -19,15 +19,15 @@ struct CommandResult {
   int status = -1;
   std::string out, err;
   std::map<std::string, std::string> files;  // every file of the directory afterwards
-  std::set<std::string> folders;              // every folder in it afterwards
+  std::set<std::string> folders;             // every folder in it afterwards
 };
 
 struct CommandSetup {
   std::map<std::string, std::string> files = {};  // written first (names may hold folders)
   long fileSizeLimit = -1;                        // RLIMIT_FSIZE for the child, SIGXFSZ ignored
   std::string before = {};                        // shell text run in the directory first
-  std::string pipedIn = {};   // a file of the directory piped into standard input (empty: /dev/null)
-  bool terminalIn = false;    // standard input a terminal (a pseudo-terminal's far side)
+  std::string pipedIn = {};  // a file of the directory piped into standard input (empty: /dev/null)
+  bool terminalIn = false;   // standard input a terminal (a pseudo-terminal's far side)
 };
 
 // `args` is shell text after the binary's name.

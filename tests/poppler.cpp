@@ -69,8 +69,8 @@ std::vector<std::vector<std::string>> PdfText(const std::string& pdfPath, double
 
 Image PdfPage(const std::string& pdfPath, int page, int dpi) {
   std::string out = pdfPath + ".page";
-  std::string command = "pdftoppm -png -singlefile -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
-                        " -l " + std::to_string(page) + " '" + pdfPath + "' '" + out + "'";
+  std::string command = "pdftoppm -png -singlefile -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                        std::to_string(page) + " '" + pdfPath + "' '" + out + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("pdftoppm failed");
   return Image(cairo_image_surface_create_from_png((out + ".png").c_str()));
 }

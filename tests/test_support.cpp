@@ -124,7 +124,6 @@ int ProgramRig::Run() {
   return 0;
 }
 
-
 int ErrorOf(const std::function<void()>& action) {
   try {
     action();

@@ -76,7 +76,8 @@ void ObserverAgreement::First(const SessionId& session, const SessionRecord& rec
   indexed.intervals = intervals;
   keys_spill_->Append(stored);
   StoredValues(record, behaviours_, intervals, values_);
-  values_spill_->Append(std::string_view(reinterpret_cast<const char*>(values_.data()), values_.size() * sizeof(float)));
+  values_spill_->Append(
+      std::string_view(reinterpret_cast<const char*>(values_.data()), values_.size() * sizeof(float)));
   const auto index = static_cast<std::uint32_t>(sessions_.size());
   sessions_.push_back(indexed);
   Chain& chain = byKey_[HashOf(key)];

@@ -26,8 +26,7 @@
 #include "engine/data/session_record.h"
 #include "engine/files/byte_store.h"
 
-namespace vigilon {
-}
+namespace vigilon {}
 
 namespace vigilon::agreement {
 
@@ -129,8 +128,8 @@ class ObserverAgreement {
     std::uint32_t first = 0, last = 0;
   };
   std::unordered_map<std::uint64_t, Chain> byKey_;
-  std::vector<float> values_;                                    // one session's stored values
-  std::string entryBuffer_;                                      // entries read back ahead
+  std::vector<float> values_;  // one session's stored values
+  std::string entryBuffer_;    // entries read back ahead
   std::uint64_t entryBufferAt_ = 0;
   long firstEntries_ = 0, secondEntries_ = 0;
 

@@ -60,7 +60,10 @@ class PairedMoments {
 // Pairs of labels: how often each pair was given.
 class LabelPairs {
  public:
-  void Add(int a, int b) { ++counts_[{a, b}]; ++n_; }
+  void Add(int a, int b) {
+    ++counts_[{a, b}];
+    ++n_;
+  }
   std::int64_t Count() const { return n_; }
   // Cohen's unweighted kappa, as stats::CohenKappa gives it for the same
   // labels.

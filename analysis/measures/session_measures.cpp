@@ -13,8 +13,8 @@ constexpr std::array<std::string_view, kMeasureCount> kNames = {
 
 double NearestOf(const ExactValue& value) {
   // n is exact in a double and the division rounds correctly.
-  if (const std::optional<std::int64_t> n = value.Hundredths(); n && *n > -(std::int64_t{1} << 53) &&
-                                                                *n < (std::int64_t{1} << 53))
+  if (const std::optional<std::int64_t> n = value.Hundredths();
+      n && *n > -(std::int64_t{1} << 53) && *n < (std::int64_t{1} << 53))
     return static_cast<double>(*n) / 100.0;
   return NearestDouble(value.Decimal());
 }
@@ -70,13 +70,20 @@ std::optional<double> MeasureValue(const BehaviourMeasures& m, Measure measure) 
     return NearestDouble(*value);
   };
   switch (measure) {
-    case Measure::Total: return NearestOf(m.total);
-    case Measure::Frequency: return NearestOf(ExactValue::Of(m.frequency));
-    case Measure::ShareOfTest: return of(m.shareOfTest);
-    case Measure::RatePerMin: return of(m.ratePerMin);
-    case Measure::MeanBout: return of(m.meanBout);
-    case Measure::IntervalsPresent: return static_cast<double>(m.intervalsPresent);
-    case Measure::ShareOfIntervals: return of(m.shareOfIntervals);
+    case Measure::Total:
+      return NearestOf(m.total);
+    case Measure::Frequency:
+      return NearestOf(ExactValue::Of(m.frequency));
+    case Measure::ShareOfTest:
+      return of(m.shareOfTest);
+    case Measure::RatePerMin:
+      return of(m.ratePerMin);
+    case Measure::MeanBout:
+      return of(m.meanBout);
+    case Measure::IntervalsPresent:
+      return static_cast<double>(m.intervalsPresent);
+    case Measure::ShareOfIntervals:
+      return of(m.shareOfIntervals);
     case Measure::Latency:
       if (!m.latency) return std::nullopt;
       return NearestOf(*m.latency);

@@ -54,8 +54,7 @@ struct BehaviourMeasures {
 
 // The measures of behaviours 1 to `behaviours` of a record (index 0 is
 // behaviour 1), over the file's `state.intervals` intervals.
-std::vector<BehaviourMeasures> MeasureSession(const SessionRecord& record, const DataFileState& state,
-                                              int behaviours);
+std::vector<BehaviourMeasures> MeasureSession(const SessionRecord& record, const DataFileState& state, int behaviours);
 
 // One measure as a double: the one nearest to its exact decimal (what a
 // reader of the exported text gets); empty where the measure is.

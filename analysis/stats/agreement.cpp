@@ -47,11 +47,14 @@ Computed<Icc> IccOfMoments(const TwoRaterMoments& m, std::string_view raters) {
   // 0 when every value is the same, and also with two items whose totals
   // are equal and whose differences cancel (1, 3 against 3, 1).
   if (!(denominator > 0))
-    return Computed<Icc>::NotComputableBecause(
-        msError == 0 ? std::string(kAllEqualReason)
-                     : "it is 0 over 0: the items' totals are equal and the " + std::string(raters) +
-                           "' differences cancel");
-  Icc icc{(msSubjects - msError) / denominator, msSubjects, msRaters, msError, m.n,
+    return Computed<Icc>::NotComputableBecause(msError == 0 ? std::string(kAllEqualReason)
+                                                            : "it is 0 over 0: the items' totals are equal and the " +
+                                                                  std::string(raters) + "' differences cancel");
+  Icc icc{(msSubjects - msError) / denominator,
+          msSubjects,
+          msRaters,
+          msError,
+          m.n,
           Computed<IccInference>::NotComputableBecause("the " + std::string(raters) + "' differences do not vary")};
   if (msError > 0) icc.inference = IccTest(icc);
   return Computed<Icc>::Of(icc);
@@ -152,8 +155,7 @@ Computed<double> PearsonCorrelation(std::span<const double> a, std::span<const d
   }
   if (!std::isfinite(cross) || !std::isfinite(squaresA) || !std::isfinite(squaresB))
     return Computed<double>::NotComputableBecause(kTooLargeReason);
-  if (squaresA == 0 || squaresB == 0)
-    return Computed<double>::NotComputableBecause("a rater's values are all equal");
+  if (squaresA == 0 || squaresB == 0) return Computed<double>::NotComputableBecause("a rater's values are all equal");
   return Computed<double>::Of(std::clamp(cross / std::sqrt(squaresA) / std::sqrt(squaresB), -1.0, 1.0));
 }
 

@@ -110,7 +110,8 @@ StudySummary::StudySummary(SummaryPlan plan, ByteStoreMaker makeStore)
 std::optional<std::string> StudySummary::Join(FileSessions& file, const std::string& name) {
   if (file.Sessions() == 0) return std::nullopt;
   if (behaviours_ && file.behaviours_ != *behaviours_)
-    return "its study's behaviours differ from those of " + behavioursFrom_ + "'s study: summarise the two studies apart";
+    return "its study's behaviours differ from those of " + behavioursFrom_ +
+           "'s study: summarise the two studies apart";
   if (!behaviours_) {
     behaviours_ = file.behaviours_;
     behavioursFrom_ = name;
@@ -137,14 +138,15 @@ std::optional<std::string> StudySummary::Join(FileSessions& file, const std::str
 
 tables::TableHead StudySummary::GroupTable() const {
   tables::TableHead head{kGroupTable, plan_.by};
-  for (const char* column : {"behaviour", "behaviour_text", "measure", "n", "mean", "sd", "sem", "median", "q1", "q3",
-                             "min", "max"})
+  for (const char* column :
+       {"behaviour", "behaviour_text", "measure", "n", "mean", "sd", "sem", "median", "q1", "q3", "min", "max"})
     head.columns.emplace_back(column);
   return head;
 }
 
 tables::TableHead StudySummary::TestTable() const {
-  return {kTestTable, {"behaviour", "behaviour_text", "measure", "method", "groups", "n", "statistic", "df", "p", "reason"}};
+  return {kTestTable,
+          {"behaviour", "behaviour_text", "measure", "method", "groups", "n", "statistic", "df", "p", "reason"}};
 }
 
 namespace {

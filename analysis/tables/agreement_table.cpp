@@ -27,8 +27,8 @@ struct StatisticRow {
 };
 
 const std::vector<std::string> kAgreementColumns = {
-    "statistic", "behaviour", "behaviour_text", "n",  "estimate",          "lower",         "upper",
-    "f",         "df1",       "df2",            "p",  "percent_agreement", "sd_difference", "not_computable"};
+    "statistic",         "behaviour",     "behaviour_text", "n", "estimate", "lower", "upper", "f", "df1", "df2", "p",
+    "percent_agreement", "sd_difference", "not_computable"};
 
 KeptRow RowOf(const StatisticRow& s, const BehaviourNames& names) {
   const bool named = s.behaviour > 0 && static_cast<size_t>(s.behaviour) < names.size();
@@ -48,7 +48,8 @@ KeptRow RowOf(const StatisticRow& s, const BehaviourNames& names) {
           s.reason};
 }
 
-StatisticRow KappaRow(std::string statistic, int behaviour, std::int64_t n, const stats::Computed<stats::Kappa>& kappa) {
+StatisticRow KappaRow(std::string statistic, int behaviour, std::int64_t n,
+                      const stats::Computed<stats::Kappa>& kappa) {
   StatisticRow row(std::move(statistic), behaviour, n);
   if (kappa) {
     row.estimate = kappa->kappa;
@@ -100,7 +101,8 @@ KeptTable AgreementTable(const AgreementResults& results, const BehaviourNames& 
       icc.reason = b.icc.Reason();
     }
     table.rows.push_back(RowOf(icc, names));
-    table.rows.push_back(RowOf(KappaRow("occurrence_kappa", b.behaviour, results.pairedIntervals, b.occurrence), names));
+    table.rows.push_back(
+        RowOf(KappaRow("occurrence_kappa", b.behaviour, results.pairedIntervals, b.occurrence), names));
     StatisticRow pearson("pearson_r", b.behaviour, results.pairedSessions);
     if (b.pearson) {
       pearson.estimate = *b.pearson;
@@ -129,8 +131,8 @@ KeptTable UnpairedTable() {
 }
 
 KeptRow UnpairedRow(const std::string& file, const SessionId& session, int intervals, const std::string& reason) {
-  return {file, std::int64_t{session.record}, session.subject, session.date, session.time, std::int64_t{intervals},
-          reason};
+  return {file,         std::int64_t{session.record}, session.subject, session.date,
+          session.time, std::int64_t{intervals},      reason};
 }
 
 std::string PeopleText(const std::string& heading, const KeptTable& agreement) {

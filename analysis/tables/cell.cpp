@@ -44,14 +44,19 @@ size_t SingleNumber(float value, char* out) {
 
 size_t FormatNumberFully(const Cell& cell, char* out) {
   switch (cell.kind) {
-    case Cell::Kind::Whole: return static_cast<size_t>(std::to_chars(out, out + kNumberTextMax, cell.whole).ptr - out);
-    case Cell::Kind::Single: return SingleNumber(cell.single, out);
-    case Cell::Kind::Double: return static_cast<size_t>(std::to_chars(out, out + kNumberTextMax, cell.real).ptr - out);
-    case Cell::Kind::Hundredths: return HundredthsCountText(cell.whole, out);
+    case Cell::Kind::Whole:
+      return static_cast<size_t>(std::to_chars(out, out + kNumberTextMax, cell.whole).ptr - out);
+    case Cell::Kind::Single:
+      return SingleNumber(cell.single, out);
+    case Cell::Kind::Double:
+      return static_cast<size_t>(std::to_chars(out, out + kNumberTextMax, cell.real).ptr - out);
+    case Cell::Kind::Hundredths:
+      return HundredthsCountText(cell.whole, out);
     case Cell::Kind::Empty:
     case Cell::Kind::Text:
     case Cell::Kind::Date:
-    case Cell::Kind::Decimal: break;
+    case Cell::Kind::Decimal:
+      break;
   }
   return 0;
 }
@@ -60,8 +65,10 @@ size_t FormatNumberFully(const Cell& cell, char* out) {
 
 double SpreadsheetValue(const Cell& cell) {
   switch (cell.kind) {
-    case Cell::Kind::Whole: return static_cast<double>(cell.whole);
-    case Cell::Kind::Double: return cell.real;
+    case Cell::Kind::Whole:
+      return static_cast<double>(cell.whole);
+    case Cell::Kind::Double:
+      return cell.real;
     case Cell::Kind::Single: {
       char text[kNumberTextMax];
       const size_t length = FormatNumber(cell, text);
@@ -86,7 +93,8 @@ double SpreadsheetValue(const Cell& cell) {
     }
     case Cell::Kind::Empty:
     case Cell::Kind::Text:
-    case Cell::Kind::Date: break;
+    case Cell::Kind::Date:
+      break;
   }
   return 0;
 }

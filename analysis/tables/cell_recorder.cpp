@@ -38,11 +38,18 @@ void ReplayRows(TableId table, std::string_view bytes, std::vector<Cell>& cells,
     for (Cell& cell : cells) {
       cell.kind = static_cast<Cell::Kind>(*in++);
       switch (cell.kind) {
-        case Cell::Kind::Empty: break;
+        case Cell::Kind::Empty:
+          break;
         case Cell::Kind::Whole:
-        case Cell::Kind::Hundredths: cell.whole = Take<std::int64_t>(in); break;
-        case Cell::Kind::Single: cell.single = Take<float>(in); break;
-        case Cell::Kind::Double: cell.real = Take<double>(in); break;
+        case Cell::Kind::Hundredths:
+          cell.whole = Take<std::int64_t>(in);
+          break;
+        case Cell::Kind::Single:
+          cell.single = Take<float>(in);
+          break;
+        case Cell::Kind::Double:
+          cell.real = Take<double>(in);
+          break;
         case Cell::Kind::Text:
         case Cell::Kind::Date:
         case Cell::Kind::Decimal: {
@@ -84,7 +91,8 @@ class CellRecorder::SpillFile {
   std::uint64_t Append(std::string_view bytes) {
     const std::uint64_t offset = size_;
     size_t taken = 0;
-    WriteEvery(bytes, [this](const char* data, size_t size) { return WriteSome(data, size); }, taken);
+    WriteEvery(
+        bytes, [this](const char* data, size_t size) { return WriteSome(data, size); }, taken);
     return offset;
   }
 
@@ -142,11 +150,18 @@ void CellRecorder::WriteRow(TableId table, Row cells) {
   for (const Cell& cell : cells) {
     out += static_cast<char>(cell.kind);
     switch (cell.kind) {
-      case Cell::Kind::Empty: break;
+      case Cell::Kind::Empty:
+        break;
       case Cell::Kind::Whole:
-      case Cell::Kind::Hundredths: Put(out, cell.whole); break;
-      case Cell::Kind::Single: Put(out, cell.single); break;
-      case Cell::Kind::Double: Put(out, cell.real); break;
+      case Cell::Kind::Hundredths:
+        Put(out, cell.whole);
+        break;
+      case Cell::Kind::Single:
+        Put(out, cell.single);
+        break;
+      case Cell::Kind::Double:
+        Put(out, cell.real);
+        break;
       case Cell::Kind::Text:
       case Cell::Kind::Date:
       case Cell::Kind::Decimal:

@@ -93,7 +93,8 @@ void WriteTableText(const KeptTable& table, TextFormat format, const std::functi
 
 std::string TableText(const KeptTable& table, TextFormat format) {
   std::string text;
-  WriteTableText(table, format, [&](std::string_view piece) { text += piece; }, nullptr);
+  WriteTableText(
+      table, format, [&](std::string_view piece) { text += piece; }, nullptr);
   return text;
 }
 
@@ -115,10 +116,13 @@ void WriteWorkbook(const std::string& path, std::span<const KeptTable* const> ta
                    const CloseRunner& close) {
   std::vector<TableHead> heads;
   for (const KeptTable* table : tables) heads.push_back(HeadOf(*table));
-  WriteWorkbook(path, heads, std::move(about), between, [&](TableRows& rows) {
-    for (size_t t = 0; t < tables.size(); ++t)
-      for (const KeptRow& row : tables[t]->rows) rows.Add(t, row);
-  }, close);
+  WriteWorkbook(
+      path, heads, std::move(about), between,
+      [&](TableRows& rows) {
+        for (size_t t = 0; t < tables.size(); ++t)
+          for (const KeptRow& row : tables[t]->rows) rows.Add(t, row);
+      },
+      close);
 }
 
 }  // namespace vigilon::tables

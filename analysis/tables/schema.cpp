@@ -7,52 +7,78 @@ namespace vigilon::tables {
 
 namespace {
 
-constexpr std::string_view kSessions[] = {"file",           "record",         "subject",
-                                          "date",           "date_iso",       "time",
-                                          "weight",         "weight_unit",    "menu_heading",
-                                          "menu_selection", "menu_selection_text", "condition",
-                                          "condition_text", "observer",       "test_length_min",
-                                          "interval_s",     "intervals"};
-constexpr std::string_view kIntervals[] = {"file",     "record", "subject", "behaviour", "behaviour_text",
-                                           "interval", "start_s", "end_s",  "seconds"};
-constexpr std::string_view kTotals[] = {"file",         "record",       "subject",           "behaviour",
-                                        "behaviour_text", "frequency",  "total_s",           "share_of_test",
-                                        "rate_per_min", "mean_bout_s",  "intervals_present", "share_of_intervals",
-                                        "latency_s"};
+constexpr std::string_view kSessions[] = {"file",
+                                          "record",
+                                          "subject",
+                                          "date",
+                                          "date_iso",
+                                          "time",
+                                          "weight",
+                                          "weight_unit",
+                                          "menu_heading",
+                                          "menu_selection",
+                                          "menu_selection_text",
+                                          "condition",
+                                          "condition_text",
+                                          "observer",
+                                          "test_length_min",
+                                          "interval_s",
+                                          "intervals"};
+constexpr std::string_view kIntervals[] = {"file",     "record",  "subject", "behaviour", "behaviour_text",
+                                           "interval", "start_s", "end_s",   "seconds"};
+constexpr std::string_view kTotals[] = {
+    "file",          "record",       "subject",     "behaviour",         "behaviour_text",     "frequency", "total_s",
+    "share_of_test", "rate_per_min", "mean_bout_s", "intervals_present", "share_of_intervals", "latency_s"};
 constexpr std::string_view kColumns[] = {"column", "behaviour", "behaviour_text", "measure"};
 constexpr std::string_view kSequence[] = {"file", "section", "entry", "subject", "behaviour", "behaviour_text"};
-constexpr std::string_view kPooledTransitions[] = {"from_behaviour", "from_text", "to_behaviour", "to_text",
-                                                   "count",          "probability", "expected",   "adjusted_residual"};
-constexpr std::string_view kTransitions[] = {"file",         "section", "subject", "from_behaviour", "from_text",
-                                             "to_behaviour", "to_text", "count",   "probability",    "expected",
-                                             "adjusted_residual"};
+constexpr std::string_view kPooledTransitions[] = {
+    "from_behaviour", "from_text", "to_behaviour", "to_text", "count", "probability", "expected", "adjusted_residual"};
+constexpr std::string_view kTransitions[] = {"file",        "section",      "subject",          "from_behaviour",
+                                             "from_text",   "to_behaviour", "to_text",          "count",
+                                             "probability", "expected",     "adjusted_residual"};
 
 }  // namespace
 
 std::string_view TableName(TableId table) {
   switch (table) {
-    case TableId::Sessions: return "sessions";
-    case TableId::Intervals: return "intervals";
-    case TableId::Totals: return "totals";
-    case TableId::Sequence: return "sequence";
-    case TableId::Transitions: return "transitions";
-    case TableId::Wide: return "wide";
-    case TableId::Columns: return "columns";
-    case TableId::PooledTransitions: return "transitions_pooled";
+    case TableId::Sessions:
+      return "sessions";
+    case TableId::Intervals:
+      return "intervals";
+    case TableId::Totals:
+      return "totals";
+    case TableId::Sequence:
+      return "sequence";
+    case TableId::Transitions:
+      return "transitions";
+    case TableId::Wide:
+      return "wide";
+    case TableId::Columns:
+      return "columns";
+    case TableId::PooledTransitions:
+      return "transitions_pooled";
   }
   return "";
 }
 
 std::span<const std::string_view> TableColumns(TableId table) {
   switch (table) {
-    case TableId::Sessions: return kSessions;
-    case TableId::Intervals: return kIntervals;
-    case TableId::Totals: return kTotals;
-    case TableId::Sequence: return kSequence;
-    case TableId::Transitions: return kTransitions;
-    case TableId::Wide: return kSessions;
-    case TableId::Columns: return kColumns;
-    case TableId::PooledTransitions: return kPooledTransitions;
+    case TableId::Sessions:
+      return kSessions;
+    case TableId::Intervals:
+      return kIntervals;
+    case TableId::Totals:
+      return kTotals;
+    case TableId::Sequence:
+      return kSequence;
+    case TableId::Transitions:
+      return kTransitions;
+    case TableId::Wide:
+      return kSessions;
+    case TableId::Columns:
+      return kColumns;
+    case TableId::PooledTransitions:
+      return kPooledTransitions;
   }
   return {};
 }

@@ -18,9 +18,9 @@ namespace vigilon::tables {
 // summed, written only when asked for (export --pooled).
 enum class TableId { Sessions, Intervals, Totals, Sequence, Transitions, Wide, Columns, PooledTransitions };
 constexpr int kTableCount = 8;
-constexpr std::array<TableId, kTableCount> kAllTables = {TableId::Sessions,    TableId::Intervals, TableId::Totals,
-                                                         TableId::Sequence,    TableId::Transitions, TableId::Wide,
-                                                         TableId::Columns,     TableId::PooledTransitions};
+constexpr std::array<TableId, kTableCount> kAllTables = {TableId::Sessions, TableId::Intervals,        TableId::Totals,
+                                                         TableId::Sequence, TableId::Transitions,      TableId::Wide,
+                                                         TableId::Columns,  TableId::PooledTransitions};
 
 // The table's name: the file name (without extension) and the sheet name.
 std::string_view TableName(TableId table);

@@ -94,8 +94,8 @@ void TableBuilder::Session(int position, const SessionRecord& r, const DataFileS
     char bin[kNumberTextMax], interval[kNumberTextMax];
     const std::string binText(bin, FormatNumber(Cell::Of(options_.binSeconds), bin));
     const std::string intervalText(interval, FormatNumber(Cell::Of(r.accumulationIntervalSeconds), interval));
-    throw TableError("a bin of " + binText +
-                     " seconds is not a whole number of its accumulation intervals of " + intervalText + " seconds");
+    throw TableError("a bin of " + binText + " seconds is not a whole number of its accumulation intervals of " +
+                     intervalText + " seconds");
   }
 
   const std::array<Cell, 17> session = {
@@ -155,14 +155,22 @@ Cell TableBuilder::MeasureCell(const measures::BehaviourMeasures& m, measures::M
     return value ? DecimalCell(*value, texts) : Cell::None();
   };
   switch (measure) {
-    case Measure::Total: return ExactCell(m.total, texts);
-    case Measure::Frequency: return Cell::Of(m.frequency);
-    case Measure::ShareOfTest: return decimal(m.shareOfTest);
-    case Measure::RatePerMin: return decimal(m.ratePerMin);
-    case Measure::MeanBout: return decimal(m.meanBout);
-    case Measure::IntervalsPresent: return Cell::Of(m.intervalsPresent);
-    case Measure::ShareOfIntervals: return decimal(m.shareOfIntervals);
-    case Measure::Latency: return m.latency ? ExactCell(*m.latency, texts) : Cell::None();
+    case Measure::Total:
+      return ExactCell(m.total, texts);
+    case Measure::Frequency:
+      return Cell::Of(m.frequency);
+    case Measure::ShareOfTest:
+      return decimal(m.shareOfTest);
+    case Measure::RatePerMin:
+      return decimal(m.ratePerMin);
+    case Measure::MeanBout:
+      return decimal(m.meanBout);
+    case Measure::IntervalsPresent:
+      return Cell::Of(m.intervalsPresent);
+    case Measure::ShareOfIntervals:
+      return decimal(m.shareOfIntervals);
+    case Measure::Latency:
+      return m.latency ? ExactCell(*m.latency, texts) : Cell::None();
   }
   return Cell::None();
 }
@@ -273,10 +281,13 @@ Cell TableBuilder::SubjectCell(const Subject& subject) const {
 
 void TableBuilder::SequenceEntryRow(const Subject& subject, std::optional<double> behaviour) {
   const int slot = behaviour ? SequenceBehaviourSlot(*behaviour) : -1;
-  const Cell behaviourCell = slot >= 0 ? Cell::Of(std::int64_t{slot}) : behaviour ? AnyNumber(*behaviour) : Cell::None();
-  const std::array<Cell, 6> row = {Cell::Of(file_), Cell::Of(sections_), Cell::Of(++entries_), SubjectCell(subject),
-                                   behaviourCell,
-                                   slot >= 0 ? Cell::Of(descriptions_[static_cast<size_t>(slot)]) : Cell::None()};
+  const Cell behaviourCell = slot >= 0   ? Cell::Of(std::int64_t{slot})
+                             : behaviour ? AnyNumber(*behaviour)
+                                         : Cell::None();
+  const std::array<Cell, 6> row = {
+      Cell::Of(file_),      Cell::Of(sections_),
+      Cell::Of(++entries_), SubjectCell(subject),
+      behaviourCell,        slot >= 0 ? Cell::Of(descriptions_[static_cast<size_t>(slot)]) : Cell::None()};
   sink_.WriteRow(TableId::Sequence, row);
   if (!behaviour) return;
   // Each subject's entries in order: every step from one behaviour to the
@@ -300,8 +311,9 @@ Cell BehaviourKeyCell(double key) {
 }
 Cell BehaviourKeyText(double key, const std::vector<std::string>& descriptions) {
   const int slot = SequenceBehaviourSlot(key);
-  return slot >= 0 && static_cast<size_t>(slot) < descriptions.size() ? Cell::Of(descriptions[static_cast<size_t>(slot)])
-                                                                       : Cell::None();
+  return slot >= 0 && static_cast<size_t>(slot) < descriptions.size()
+             ? Cell::Of(descriptions[static_cast<size_t>(slot)])
+             : Cell::None();
 }
 
 // What a table of transitions says of each of its steps: a row for each
@@ -324,7 +336,9 @@ std::vector<StepStatistics> StatisticsOf(const std::vector<std::pair<std::pair<d
   auto indexOf = [](std::vector<double>& keys) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    return [&keys](double key) { return static_cast<size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin()); };
+    return [&keys](double key) {
+      return static_cast<size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+    };
   };
   const auto row = indexOf(froms);
   const auto column = indexOf(tos);
@@ -386,10 +400,14 @@ void WritePooledTransitions(const PooledSteps& pooled, const std::vector<std::st
   for (size_t k = 0; k < steps.size(); ++k) {
     const auto& [step, count] = steps[k];
     const std::string probability = statistics[k].probability.Text();
-    const std::array<Cell, 8> cells = {BehaviourKeyCell(step.first),  BehaviourKeyText(step.first, descriptions),
-                                       BehaviourKeyCell(step.second), BehaviourKeyText(step.second, descriptions),
-                                       Cell::Of(count),               Cell::DecimalOf(probability),
-                                       Optional(statistics[k].expected), Optional(statistics[k].residual)};
+    const std::array<Cell, 8> cells = {BehaviourKeyCell(step.first),
+                                       BehaviourKeyText(step.first, descriptions),
+                                       BehaviourKeyCell(step.second),
+                                       BehaviourKeyText(step.second, descriptions),
+                                       Cell::Of(count),
+                                       Cell::DecimalOf(probability),
+                                       Optional(statistics[k].expected),
+                                       Optional(statistics[k].residual)};
     sink.WriteRow(TableId::PooledTransitions, cells);
   }
 }

@@ -9,8 +9,8 @@ namespace {
 // The columns table: what each behaviour column of the wide table holds.
 void WriteColumnRows(const WideColumns& columns, RowSink& sink) {
   for (const WideColumn& column : columns) {
-    const Cell row[] = {Cell::Of(column.name), Cell::Of(std::int64_t{column.behaviour}),
-                        Cell::Of(column.behaviourText), Cell::Of(measures::MeasureName(column.measure))};
+    const Cell row[] = {Cell::Of(column.name), Cell::Of(std::int64_t{column.behaviour}), Cell::Of(column.behaviourText),
+                        Cell::Of(measures::MeasureName(column.measure))};
     sink.WriteRow(TableId::Columns, row);
   }
 }

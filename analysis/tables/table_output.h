@@ -37,7 +37,6 @@ std::unique_ptr<TableOutput> TextOutput(TextFormat format, std::array<ByteWriter
 // A workbook that Finish writes to `path`.
 // With `pooled`, the workbook has the sheet of the pooled transitions.
 // `close` packs the file (XlsxWorkbook::Close).
-std::unique_ptr<TableOutput> XlsxOutput(const std::string& path, bool pooled = false,
-                                        CloseRunner close = nullptr);
+std::unique_ptr<TableOutput> XlsxOutput(const std::string& path, bool pooled = false, CloseRunner close = nullptr);
 
 }  // namespace vigilon::tables

@@ -118,8 +118,7 @@ bool SameNumber(const Cell& a, const Cell& b) {
 }
 
 bool NumbersOnly(Row cells) {
-  return std::all_of(cells.begin(), cells.end(),
-                     [](const Cell& cell) { return !cell.HoldsText(); });
+  return std::all_of(cells.begin(), cells.end(), [](const Cell& cell) { return !cell.HoldsText(); });
 }
 
 }  // namespace
@@ -171,8 +170,7 @@ void TextTables::WriteGrid(TableId table, const Grid& grid) {
     // One room for the lead's lines: each the lead and a fixed row (each
     // with its block's spill), the values and a line end.
     const Row values = grid.values.subspan(i * fixedRows * grid.valueWidth, fixedRows * grid.valueWidth);
-    char* const start =
-        out.Room(fixedRows * (lead.size() + 2 * kBlock + 2) + fixed_.View().size() + CellsRoom(values));
+    char* const start = out.Room(fixedRows * (lead.size() + 2 * kBlock + 2) + fixed_.View().size() + CellsRoom(values));
     char* to = start;
     for (size_t k = 0; k < fixedRows; ++k) {
       CopyBlocks(to, lead.data(), lead.size());

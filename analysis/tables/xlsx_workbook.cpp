@@ -17,9 +17,8 @@ constexpr double kMaxColumnWidth = 80;
 
 // Characters a text shows: UTF-8 bytes that start a character.
 double ShownLength(std::string_view text) {
-  return static_cast<double>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  return static_cast<double>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 [[noreturn]] void Fail(const std::string& what, lxw_error error) {
@@ -43,7 +42,7 @@ XlsxWorkbook::XlsxWorkbook(const std::string& path, bool pooled) {
   Start(path);
   for (TableId table : kAllTables) {
     if (table == TableId::Wide || table == TableId::Columns) continue;  // their columns come with the study
-    if (table == TableId::PooledTransitions && !pooled) continue;    // only when asked for
+    if (table == TableId::PooledTransitions && !pooled) continue;       // only when asked for
     sheets_[static_cast<size_t>(TableIndex(table))] =
         AddSheet(std::string(TableName(table)).c_str(), TableColumns(table));
   }
@@ -106,7 +105,8 @@ void XlsxWorkbook::SetWideColumns(std::span<const std::string_view> wideColumns)
 
 void XlsxWorkbook::WriteRow(TableId table, Row cells) {
   Sheet& sheet = sheets_[static_cast<size_t>(TableIndex(table))];
-  if (sheet.worksheet == nullptr) throw TableError("the " + std::string(TableName(table)) + " sheet has no columns yet");
+  if (sheet.worksheet == nullptr)
+    throw TableError("the " + std::string(TableName(table)) + " sheet has no columns yet");
   if (sheet.rows == kSheetRowLimit) throw TableError(SheetOverflow(table));
   Write(sheet, cells);
 }

@@ -18,34 +18,63 @@ DecodedKey Scan(std::uint8_t s) { return DecodedKey{DecodedKey::Kind::Key, Key::
 // ESC [ <number> ~ sequences.
 std::optional<std::uint8_t> TildeKey(int number) {
   switch (number) {
-    case 1: case 7: return ScanCode::Home;
-    case 2: return ScanCode::Insert;
-    case 3: return ScanCode::Delete;
-    case 4: case 8: return ScanCode::End;
-    case 5: return ScanCode::PageUp;
-    case 6: return ScanCode::PageDown;
-    case 11: case 12: case 13: case 14: case 15:
+    case 1:
+    case 7:
+      return ScanCode::Home;
+    case 2:
+      return ScanCode::Insert;
+    case 3:
+      return ScanCode::Delete;
+    case 4:
+    case 8:
+      return ScanCode::End;
+    case 5:
+      return ScanCode::PageUp;
+    case 6:
+      return ScanCode::PageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       return static_cast<std::uint8_t>(ScanCode::F1 + number - 11);
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       return static_cast<std::uint8_t>(ScanCode::F1 + number - 12);
-    case 23: return ScanCode::F11;
-    case 24: return ScanCode::F12;
-    default: return std::nullopt;
+    case 23:
+      return ScanCode::F11;
+    case 24:
+      return ScanCode::F12;
+    default:
+      return std::nullopt;
   }
 }
 
 // ESC [ <letter> and ESC O <letter> sequences.
 std::optional<std::uint8_t> LetterKey(unsigned char letter) {
   switch (letter) {
-    case 'A': return ScanCode::Up;
-    case 'B': return ScanCode::Down;
-    case 'C': return ScanCode::Right;
-    case 'D': return ScanCode::Left;
-    case 'H': return ScanCode::Home;
-    case 'F': return ScanCode::End;
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'A':
+      return ScanCode::Up;
+    case 'B':
+      return ScanCode::Down;
+    case 'C':
+      return ScanCode::Right;
+    case 'D':
+      return ScanCode::Left;
+    case 'H':
+      return ScanCode::Home;
+    case 'F':
+      return ScanCode::End;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
       return static_cast<std::uint8_t>(ScanCode::F1 + letter - 'P');
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -39,8 +39,7 @@ struct Key {
   bool IsScan(std::uint8_t s) const { return character == 0 && scan == s; }
   // The text PollKey gives for it: one character, or NUL and the scan code.
   std::string PollText() const {
-    return IsExtended() ? std::string{'\0', static_cast<char>(scan)}
-                        : std::string(1, static_cast<char>(character));
+    return IsExtended() ? std::string{'\0', static_cast<char>(scan)} : std::string(1, static_cast<char>(character));
   }
   bool operator==(const Key&) const = default;
 };

@@ -52,9 +52,7 @@ std::string Console::EditLine() {
   const std::uint64_t startScrolls = screen.Scrolls();
 
   // Where the answer starts now (scrolling moves it up).
-  auto origin = [&] {
-    return startRow - static_cast<int>(screen.Scrolls() - startScrolls);
-  };
+  auto origin = [&] { return startRow - static_cast<int>(screen.Scrolls() - startScrolls); };
   auto place = [&](size_t index) {
     int offset = startColumn - 1 + static_cast<int>(index);
     screen.MoveCursor(origin() + offset / Screen::kColumns, offset % Screen::kColumns + 1);
@@ -128,35 +126,41 @@ auto ReadAnswer(Screen& screen, const std::function<std::string()>& edit, Interp
 }  // namespace
 
 std::string Console::ReadTextLine() {
-  return ReadAnswer(screen_, [this] { return EditLine(); }, [](const std::string& line) {
-    std::string answer;
-    bool ok = ParseTextAnswer(line, answer);
-    return std::pair{ok ? Refusal::None : Refusal::Redo, answer};
-  });
+  return ReadAnswer(
+      screen_, [this] { return EditLine(); },
+      [](const std::string& line) {
+        std::string answer;
+        bool ok = ParseTextAnswer(line, answer);
+        return std::pair{ok ? Refusal::None : Refusal::Redo, answer};
+      });
 }
 
 Whole Console::ReadWholeLine() {
-  return ReadAnswer(screen_, [this] { return EditLine(); }, [](const std::string& line) {
-    double value = 0;
-    if (!ParseNumberAnswer(line, value)) return std::pair{Refusal::Redo, Whole{0}};
-    try {
-      return std::pair{Refusal::None, RoundToWhole(value)};
-    } catch (const BasicError&) {
-      return std::pair{Refusal::Overflow, Whole{0}};
-    }
-  });
+  return ReadAnswer(
+      screen_, [this] { return EditLine(); },
+      [](const std::string& line) {
+        double value = 0;
+        if (!ParseNumberAnswer(line, value)) return std::pair{Refusal::Redo, Whole{0}};
+        try {
+          return std::pair{Refusal::None, RoundToWhole(value)};
+        } catch (const BasicError&) {
+          return std::pair{Refusal::Overflow, Whole{0}};
+        }
+      });
 }
 
 float Console::ReadRealLine() {
-  return ReadAnswer(screen_, [this] { return EditLine(); }, [](const std::string& line) {
-    double value = 0;
-    if (!ParseNumberAnswer(line, value)) return std::pair{Refusal::Redo, 0.0f};
-    try {
-      return std::pair{Refusal::None, ToSingle(value)};
-    } catch (const BasicError&) {
-      return std::pair{Refusal::Overflow, 0.0f};
-    }
-  });
+  return ReadAnswer(
+      screen_, [this] { return EditLine(); },
+      [](const std::string& line) {
+        double value = 0;
+        if (!ParseNumberAnswer(line, value)) return std::pair{Refusal::Redo, 0.0f};
+        try {
+          return std::pair{Refusal::None, ToSingle(value)};
+        } catch (const BasicError&) {
+          return std::pair{Refusal::Overflow, 0.0f};
+        }
+      });
 }
 
 }  // namespace vigilon

@@ -11,8 +11,7 @@ Cell Screen::BlankCell() const { return Cell{' ', Colours{7, colours_.background
 
 void Screen::Clear() {
   for (int row = 1; row <= kRows; ++row)
-    for (int column = 1; column <= kColumns; ++column)
-      cells_[Index(row, column)] = BlankCell();
+    for (int column = 1; column <= kColumns; ++column) cells_[Index(row, column)] = BlankCell();
   row_ = 1;
   column_ = 1;
   justWrapped_ = false;
@@ -31,10 +30,8 @@ void Screen::NextRow() {
   if (row_ < kScrollRows) {
     ++row_;
   } else {
-    std::move(cells_.begin() + Index(2, 1), cells_.begin() + Index(kScrollRows + 1, 1),
-              cells_.begin() + Index(1, 1));
-    std::fill(cells_.begin() + Index(kScrollRows, 1), cells_.begin() + Index(kScrollRows + 1, 1),
-              BlankCell());
+    std::move(cells_.begin() + Index(2, 1), cells_.begin() + Index(kScrollRows + 1, 1), cells_.begin() + Index(1, 1));
+    std::fill(cells_.begin() + Index(kScrollRows, 1), cells_.begin() + Index(kScrollRows + 1, 1), BlankCell());
     ++scrolls_;
   }
   ++version_;

@@ -61,9 +61,7 @@ class Screen : public TextDestination {
   void PutLineEnd() override;
 
  private:
-  static size_t Index(int row, int column) {
-    return static_cast<size_t>((row - 1) * kColumns + (column - 1));
-  }
+  static size_t Index(int row, int column) { return static_cast<size_t>((row - 1) * kColumns + (column - 1)); }
   void NextRow();
   Cell BlankCell() const;
 

@@ -59,7 +59,8 @@ void DataFileReader::WarnMade(long record, Field&& field, Offset&& offset, Reaso
 }
 
 void DataFileReader::JudgeHeader() {
-  for (std::string& problem : HeaderProblems(record_, study_)) Warn(position_, "header", headerOffset_, std::move(problem));
+  for (std::string& problem : HeaderProblems(record_, study_))
+    Warn(position_, "header", headerOffset_, std::move(problem));
   if (position_ == 1) {
     firstLength_ = record_.testLengthMinutes;
     firstInterval_ = record_.accumulationIntervalSeconds;
@@ -85,8 +86,9 @@ void DataFileReader::JudgeWhatFollows() {
 
 void DataFileReader::JudgeEnd() {
   if (position_ == 0) {
-    Warn(0, "", 0, sections_ > 0 ? "the file holds no session record, only a behaviour sequence section"
-                                 : "the file holds no session record");
+    Warn(0, "", 0,
+         sections_ > 0 ? "the file holds no session record, only a behaviour sequence section"
+                       : "the file holds no session record");
   }
   if (cutEntry_)
     Warn(0, SequenceEntryField(cutEntry_->section, cutEntry_->entry), cutEntry_->offset,
@@ -123,18 +125,20 @@ void DataFileReader::JudgeEnd() {
 
 bool DataFileReader::AtEnd() {
   trap_.Arm(TrapForm::RetryOrQuit);
-  return Located(0, [] { return std::string(); }, [&] {
-    const bool atEnd = trap_.Run([&] {
-      fieldOffset_ = files_.Position(channel_);
-      return files_.AtEndOfFile(channel_);
-    });
-    if (!sectionOpen_) return atEnd;
-    if (sectionNumbers_ % 2 != 0) {
-      if (atEnd) cutEntry_ = CutEntry{sections_, sequenceEntries_, entryOffset_};
-      return atEnd;
-    }
-    return atEnd || HeaderFollows();
-  });
+  return Located(
+      0, [] { return std::string(); },
+      [&] {
+        const bool atEnd = trap_.Run([&] {
+          fieldOffset_ = files_.Position(channel_);
+          return files_.AtEndOfFile(channel_);
+        });
+        if (!sectionOpen_) return atEnd;
+        if (sectionNumbers_ % 2 != 0) {
+          if (atEnd) cutEntry_ = CutEntry{sections_, sequenceEntries_, entryOffset_};
+          return atEnd;
+        }
+        return atEnd || HeaderFollows();
+      });
 }
 
 bool DataFileReader::HeaderFollows() {
@@ -146,15 +150,19 @@ bool DataFileReader::HeaderFollows() {
 }
 
 bool DataFileReader::ReadHeader() {
-  record_.headerLine = Located(position_ + 1, [] { return std::string("header"); }, [&] {
-    return trap_.Run([&] {
-      headerOffset_ = fieldOffset_ = files_.Position(channel_);
-      return files_.ReadTextField(channel_, kHeaderKept);
-    });
-  });
+  record_.headerLine = Located(
+      position_ + 1, [] { return std::string("header"); },
+      [&] {
+        return trap_.Run([&] {
+          headerOffset_ = fieldOffset_ = files_.Position(channel_);
+          return files_.ReadTextField(channel_, kHeaderKept);
+        });
+      });
   if (!IsHeader(record_.headerLine)) return false;
   trap_.Arm(TrapForm::IncompatibleData);
-  Located(position_ + 1, [] { return std::string("header"); }, [&] { trap_.Run([&] { DecodeHeader(record_, state_, study_); }); });
+  Located(
+      position_ + 1, [] { return std::string("header"); },
+      [&] { trap_.Run([&] { DecodeHeader(record_, state_, study_); }); });
   ++position_;
   if (fit_) JudgeHeader();
   return true;
@@ -177,11 +185,14 @@ void DataFileReader::ReadValues() {
   // its cost.
   trap_.Arm(TrapForm::IncompatibleData);
   Located(position_, field, [&] {
-    trap_.Run([&] { files_.ReadSingleFields(channel_, record_.frequencies.data() + 1, behaviours, behaviour, fieldOffset_); });
+    trap_.Run([&] {
+      files_.ReadSingleFields(channel_, record_.frequencies.data() + 1, behaviours, behaviour, fieldOffset_);
+    });
     frequencies = false;
     for (behaviour = 1; behaviour <= behaviours; ++behaviour) {
       auto& seconds = record_.intervalSeconds[static_cast<size_t>(behaviour)];
-      trap_.Run([&] { files_.ReadSingleFields(channel_, seconds.data() + 1, state_.intervals, interval, fieldOffset_); });
+      trap_.Run(
+          [&] { files_.ReadSingleFields(channel_, seconds.data() + 1, state_.intervals, interval, fieldOffset_); });
       for (int i = 1; i <= state_.intervals; ++i) seconds[static_cast<size_t>(i)] /= 100.0f;
     }
   });
@@ -201,8 +212,8 @@ class DataFileReader::ValueWatch final : public TextFiles::FieldWatch {
                   "a header line where a value was due (\"" + *headerLine +
                       "\"): the record is out of step, a line of it lost or two lines joined");
     if (auto lines = LinesInValue(text)) ThrowMisfit(reader_.position_, field(), offset, *lines);
-    reader_.WarnMade(reader_.position_, field, [&] { return offset; },
-                     [&] { return OddValueReason(text, TextToNumber(text)); });
+    reader_.WarnMade(
+        reader_.position_, field, [&] { return offset; }, [&] { return OddValueReason(text, TextToNumber(text)); });
   }
 
  private:
@@ -215,12 +226,12 @@ void DataFileReader::ReadJudgedValues() {
   ValueWatch watch(*this);
   valuesFrom_ = files_.Position(channel_);
   int index = 0;
-  auto field = [&] {
-    return watch.behaviour == 0 ? ValueField(index + 1, 0) : ValueField(watch.behaviour, index + 1);
-  };
+  auto field = [&] { return watch.behaviour == 0 ? ValueField(index + 1, 0) : ValueField(watch.behaviour, index + 1); };
   trap_.Arm(TrapForm::IncompatibleData);
   Located(position_, field, [&] {
-    trap_.Run([&] { files_.ReadWatchedFields(channel_, record_.frequencies.data() + 1, behaviours, index, fieldOffset_, watch); });
+    trap_.Run([&] {
+      files_.ReadWatchedFields(channel_, record_.frequencies.data() + 1, behaviours, index, fieldOffset_, watch);
+    });
     for (watch.behaviour = 1; watch.behaviour <= behaviours; ++watch.behaviour) {
       auto& seconds = record_.intervalSeconds[static_cast<size_t>(watch.behaviour)];
       trap_.Run([&] { files_.ReadWatchedFields(channel_, seconds.data() + 1, intervals, index, fieldOffset_, watch); });
@@ -228,28 +239,32 @@ void DataFileReader::ReadJudgedValues() {
     }
   });
   JudgeValues(record_, behaviours, intervals, [&](int behaviour, int interval, const ReasonOf& reason) {
-    WarnMade(position_, [&] { return ValueField(behaviour, interval); },
-             [&] { return ValueOffset(behaviour, interval); }, reason);
+    WarnMade(
+        position_, [&] { return ValueField(behaviour, interval); }, [&] { return ValueOffset(behaviour, interval); },
+        reason);
   });
 }
 
 std::uint64_t DataFileReader::ValueOffset(int behaviour, int interval) {
   const size_t behaviours = static_cast<size_t>(study_.behaviourCount);
-  const size_t index = interval == 0 ? static_cast<size_t>(behaviour - 1)
-                                     : behaviours + static_cast<size_t>(behaviour - 1) * static_cast<size_t>(state_.intervals) +
-                                           static_cast<size_t>(interval - 1);
+  const size_t index = interval == 0
+                           ? static_cast<size_t>(behaviour - 1)
+                           : behaviours + static_cast<size_t>(behaviour - 1) * static_cast<size_t>(state_.intervals) +
+                                 static_cast<size_t>(interval - 1);
   return trap_.Run([&] { return files_.NumberFieldOffset(channel_, valuesFrom_, index); });
 }
 
 std::string DataFileReader::ReadSequenceText() {
   trap_.Arm(TrapForm::RetryOrQuit);
-  return Located(0, [] { return std::string("sequence section"); }, [&] {
-    std::string text = trap_.Run([&] {
-      fieldOffset_ = files_.Position(channel_);
-      return files_.ReadNumberText(channel_);
-    });
-    return text;
-  });
+  return Located(
+      0, [] { return std::string("sequence section"); },
+      [&] {
+        std::string text = trap_.Run([&] {
+          fieldOffset_ = files_.Position(channel_);
+          return files_.ReadNumberText(channel_);
+        });
+        return text;
+      });
 }
 
 double DataFileReader::ReadSequenceNumber() {
@@ -290,9 +305,9 @@ bool DataFileReader::BeginSection() {
   // The first entry is a text field, which drops NUL bytes: NUL bytes over
   // the line end between two entries make them one without a trace.
   const std::uint64_t span = std::min<std::uint64_t>(files_.Position(channel_) - headerOffset_, 4096);
-  if (!first.empty() &&
-      trap_.Run([&] { return files_.BytesAt(channel_, headerOffset_, static_cast<size_t>(span)); }).find('\0') !=
-          std::string::npos)
+  if (!first.empty() && trap_.Run([&] {
+                               return files_.BytesAt(channel_, headerOffset_, static_cast<size_t>(span));
+                             }).find('\0') != std::string::npos)
     Warn(0, SequenceEntryField(sections_ + 1, 1), headerOffset_,
          "NUL bytes in the first entry of the sequence section (read as \"" + first +
              "\"): two entries may have been joined");

@@ -180,7 +180,7 @@ class DataFileReader {
   long sectionFirstRecord_ = 0;
   std::uint64_t sectionFirstOffset_ = 0;
   long sequenceEntries_ = 0;
-  long entryAt_ = 0;              // the entry being read, for a misfit's place
+  long entryAt_ = 0;               // the entry being read, for a misfit's place
   std::uint64_t entryOffset_ = 0;  // where the last entry begun starts
   long sections_ = 0;
   long allSequenceEntries_ = 0;
@@ -199,8 +199,7 @@ class DataFileReader {
 // to the trap's policy), with a record and reading state of its own, and
 // closed on every way out.
 struct RereadDataFile {
-  RereadDataFile(TextFiles& files, ErrorTrap& trap, const StudyParameters& study, const std::string& path,
-                 int channel)
+  RereadDataFile(TextFiles& files, ErrorTrap& trap, const StudyParameters& study, const std::string& path, int channel)
       : closing(files, channel), reader(files, trap, study, record, state, channel) {
     trap.Arm(TrapForm::RetryOrQuit);
     trap.Run([&] { files.OpenForReading(path, channel); });

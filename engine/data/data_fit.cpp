@@ -89,14 +89,16 @@ std::optional<std::string> BehaviourProblem(std::string_view text, int behaviour
 }
 
 bool EndsWithSequenceEntry(std::string_view bytes) {
-  while (!bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n' || bytes.back() == ' ')) bytes.remove_suffix(1);
+  while (!bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n' || bytes.back() == ' '))
+    bytes.remove_suffix(1);
   const size_t lineStart = bytes.find_last_of("\r\n");
   const std::string_view line = Trimmed(lineStart == std::string_view::npos ? bytes : bytes.substr(lineStart + 1));
   const size_t blank = line.find(' ');
   if (blank == std::string_view::npos || blank > 2) return false;
   const std::string_view behaviour = Trimmed(line.substr(blank));
-  return !behaviour.empty() && behaviour.size() <= 2 &&
-         std::all_of(behaviour.begin(), behaviour.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  return !behaviour.empty() && behaviour.size() <= 2 && std::all_of(behaviour.begin(), behaviour.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c));
+  });
 }
 
 std::string SequenceEntryField(long section, long entry) {

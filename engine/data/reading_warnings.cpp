@@ -48,7 +48,8 @@ bool PaddedNumber(std::string_view text, bool blank, bool sign = false, bool poi
   const size_t dot = point ? text.find('.') : std::string_view::npos;
   if (dot == std::string_view::npos) return Digits(text);
   const std::string_view whole = text.substr(0, dot), fraction = text.substr(dot + 1);
-  return (whole.empty() || Digits(whole)) && (fraction.empty() || Digits(fraction)) && whole.size() + fraction.size() > 0;
+  return (whole.empty() || Digits(whole)) && (fraction.empty() || Digits(fraction)) &&
+         whole.size() + fraction.size() > 0;
 }
 
 int Pair(std::string_view six, size_t at) { return (six[at] - '0') * 10 + (six[at + 1] - '0'); }
@@ -158,7 +159,8 @@ std::optional<std::string> LinesInValue(const std::string& text) {
                                    [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
   if (!letters) return std::nullopt;
   const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
-  return std::to_string(lines) + " lines ending in a line feed alone read as one value, text among them, in a file "
+  return std::to_string(lines) +
+         " lines ending in a line feed alone read as one value, text among them, in a file "
          "whose lines end in CR LF: the record is out of step (part of the file was converted to LF lines)";
 }
 

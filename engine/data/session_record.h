@@ -38,9 +38,9 @@ struct SessionRecord {
 // Kept for the whole data file.
 struct DataFileState {
   std::uint64_t recordsRead = 0;  // wide enough for any file: a merged archive may hold any number
-  float testSeconds = 0;    // test length of the first record in seconds
-  float intervalCount = 0;  // of the file, from the first record
-  Whole intervals = 0;      // RoundToWhole(intervalCount): values per behaviour
+  float testSeconds = 0;          // test length of the first record in seconds
+  float intervalCount = 0;        // of the file, from the first record
+  Whole intervals = 0;            // RoundToWhole(intervalCount): values per behaviour
 };
 
 // A text field is a session header when it has at least 10 characters.

@@ -29,7 +29,8 @@ constexpr int kNoByte = -1;
 class MemoryBytes {
  public:
   explicit MemoryBytes(std::string_view bytes)
-      : bytes_(bytes.substr(0, bytes.find(static_cast<char>(kEndOfFileMark)))), lfLines_(bytes_.find('\r') == bytes_.npos) {}
+      : bytes_(bytes.substr(0, bytes.find(static_cast<char>(kEndOfFileMark)))),
+        lfLines_(bytes_.find('\r') == bytes_.npos) {}
   // A part of a file whose line ends the file's opening decided.
   MemoryBytes(std::string_view bytes, bool lfLines)
       : bytes_(bytes.substr(0, bytes.find(static_cast<char>(kEndOfFileMark)))), lfLines_(lfLines) {}
@@ -186,7 +187,8 @@ std::string ReadTextFieldFrom(Source& in, TextFieldKeep keep = {}) {
     while ((c = in.Peek()) != kNoByte && c != '"') {
       field += static_cast<char>(c);
       in.Advance();
-      if (field.size() >= cutAt) [[unlikely]] field_rules::CutQuoted(field, keep);
+      if (field.size() >= cutAt) [[unlikely]]
+        field_rules::CutQuoted(field, keep);
     }
     if (c == '"') in.Advance();
     field_rules::EndSeparator(in);
@@ -207,7 +209,8 @@ std::string ReadTextFieldFrom(Source& in, TextFieldKeep keep = {}) {
         field.append(ahead.data(), taken);
         in.Skip(dropped);
         afterLineFeed = false;
-        if (field.size() >= cutAt) [[unlikely]] field_rules::CutUnquoted(field, keep);
+        if (field.size() >= cutAt) [[unlikely]]
+          field_rules::CutUnquoted(field, keep);
         continue;
       }
     }
@@ -223,7 +226,8 @@ std::string ReadTextFieldFrom(Source& in, TextFieldKeep keep = {}) {
     afterLineFeed = c == '\n';
     if (c == '\n' || c == 0) continue;
     field += static_cast<char>(c);
-    if (field.size() >= cutAt) [[unlikely]] field_rules::CutUnquoted(field, keep);
+    if (field.size() >= cutAt) [[unlikely]]
+      field_rules::CutUnquoted(field, keep);
   }
   return field_rules::KeptOf(TrimmedField(field), keep);
 }
@@ -517,7 +521,8 @@ inline size_t LeadingDigitsOfEight(const char* bytes, std::uint64_t& value, std:
   std::uint64_t v = x << (64 - 8 * count);
   v = v * 10 + (v >> 8);
   v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-       ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
+       ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+      32;
   value = static_cast<std::uint32_t>(v);
   return static_cast<size_t>(count);
 }
@@ -558,7 +563,7 @@ inline bool TakeNumberFieldInPlace(std::string_view rest, double& value, size_t&
   const char* const end = p;
   while (p < last && *p == ' ') ++p;
   if (p + 1 >= last) return false;  // the separator may go on beyond
-  bool ended = false;  // by a comma or CR LF, not by a blank with more on the line
+  bool ended = false;               // by a comma or CR LF, not by a blank with more on the line
   if (*p == ',') {
     ++p;
     ended = true;

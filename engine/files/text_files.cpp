@@ -51,7 +51,8 @@ class TextFiles::ReadChannel {
   int ByteBefore() {
     if (position_ == 0) return kNoByte;
     const std::uint64_t at = position_ - 1;
-    if (at >= start_ && at - start_ < data_.size()) return static_cast<unsigned char>(data_[static_cast<size_t>(at - start_)]);
+    if (at >= start_ && at - start_ < data_.size())
+      return static_cast<unsigned char>(data_[static_cast<size_t>(at - start_)]);
     char byte;
     return fs_.ReadAt(handle_, at, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : kNoByte;
   }
@@ -113,8 +114,9 @@ class TextFiles::ReadChannel {
     size_t searched = static_cast<size_t>(position_ - start_);
     size_t mark = std::string::npos;
     for (;;) {
-      const void* found =
-          searched < data_.size() ? std::memchr(data_.data() + searched, kEndOfFileMark, data_.size() - searched) : nullptr;
+      const void* found = searched < data_.size()
+                              ? std::memchr(data_.data() + searched, kEndOfFileMark, data_.size() - searched)
+                              : nullptr;
       if (found) {
         mark = static_cast<size_t>(static_cast<const char*>(found) - data_.data());
         markAt_ = start_ + mark;
@@ -197,7 +199,8 @@ class TextFiles::ReadChannel {
       // Bytes dropped and wanted again are read where they stand; new ones
       // go on from where the file was read to.
       if (next < readEnd_) {
-        got = fs_.ReadAt(handle_, next, room, static_cast<size_t>(std::min<std::uint64_t>(kReadChunk, readEnd_ - next)));
+        got =
+            fs_.ReadAt(handle_, next, room, static_cast<size_t>(std::min<std::uint64_t>(kReadChunk, readEnd_ - next)));
         if (got == 0) readEnd_ = next;  // the file is shorter now: it ends here
       } else {
         got = fs_.Read(handle_, room, kReadChunk);
@@ -215,10 +218,10 @@ class TextFiles::ReadChannel {
   FileHandle handle_;
   bool lfLines_;
   HeldBytes data_;
-  std::uint64_t start_ = 0;       // file offset of data_[0]
-  std::uint64_t blanksFrom_ = 0;  // the bytes from here to start_ are blanks not held
-  std::uint64_t position_ = 0;    // file offset of the next byte to read
-  std::uint64_t readEnd_ = 0;     // file offset the reads in order have reached
+  std::uint64_t start_ = 0;            // file offset of data_[0]
+  std::uint64_t blanksFrom_ = 0;       // the bytes from here to start_ are blanks not held
+  std::uint64_t position_ = 0;         // file offset of the next byte to read
+  std::uint64_t readEnd_ = 0;          // file offset the reads in order have reached
   std::uint64_t markAt_ = kNotPinned;  // the end-of-file mark, once found by TakeRest
   std::uint64_t pinned_ = kNotPinned;
   bool ended_ = false;  // the reads in order have reached the end of the file
@@ -373,9 +376,7 @@ class TextFiles::AppendChannel final : public TextDestination {
   }
   // Only where the item cannot reach the end of the buffer, which Append
   // would cut at that end.
-  char* Room(size_t size) override {
-    return buffer_.Waiting() + size < bufferSize_ ? buffer_.Room(size) : nullptr;
-  }
+  char* Room(size_t size) override { return buffer_.Waiting() + size < bufferSize_ ? buffer_.Room(size) : nullptr; }
   void Took(size_t size) override {
     buffer_.Took(size);
     linePosition_ += static_cast<int>(size);
@@ -537,7 +538,9 @@ TextFiles::ReadChannel& TextFiles::Reader(int channel) {
   return *slot.reader;
 }
 
-std::string TextFiles::ReadTextField(int channel, TextFieldKeep keep) { return ReadTextFieldFrom(Reader(channel), keep); }
+std::string TextFiles::ReadTextField(int channel, TextFieldKeep keep) {
+  return ReadTextFieldFrom(Reader(channel), keep);
+}
 
 double TextFiles::ReadNumberField(int channel) { return ReadNumberFieldFrom(Reader(channel)); }
 

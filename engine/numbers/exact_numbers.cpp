@@ -80,8 +80,7 @@ std::string FreeFormat(double value, int limit, char exponentLetter, int exactDi
   }
   if (e >= 0) return out + d.digits + std::string(static_cast<size_t>(e), '0');
   if (n + e > 0) {
-    return out + d.digits.substr(0, static_cast<size_t>(n + e)) + "." +
-           d.digits.substr(static_cast<size_t>(n + e));
+    return out + d.digits.substr(0, static_cast<size_t>(n + e)) + "." + d.digits.substr(static_cast<size_t>(n + e));
   }
   return out + "." + std::string(static_cast<size_t>(-(n + e)), '0') + d.digits;
 }

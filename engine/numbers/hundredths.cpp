@@ -173,8 +173,7 @@ ExactDecimal ExactDecimal::Quotient(const ExactDecimal& a, const ExactDecimal& b
     std::string remainder;
     size_t next = 0;
     auto significantDigits = [&] { return WithoutLeadingZeros(quotient).size(); };
-    while (next < a.digits_.size() ||
-           (!remainder.empty() && significantDigits() <= static_cast<size_t>(significant))) {
+    while (next < a.digits_.size() || (!remainder.empty() && significantDigits() <= static_cast<size_t>(significant))) {
       if (next < a.digits_.size()) {
         remainder += a.digits_[next++];
       } else {
@@ -225,7 +224,8 @@ std::string ExactDecimal::Text() const {
   const int n = static_cast<int>(digits_.size());
   if (exponent_ >= 0) return text + digits_ + std::string(static_cast<size_t>(exponent_), '0');
   const int whole = n + exponent_;  // digits before the point
-  if (whole > 0) return text + digits_.substr(0, static_cast<size_t>(whole)) + "." + digits_.substr(static_cast<size_t>(whole));
+  if (whole > 0)
+    return text + digits_.substr(0, static_cast<size_t>(whole)) + "." + digits_.substr(static_cast<size_t>(whole));
   return text + "0." + std::string(static_cast<size_t>(-whole), '0') + digits_;
 }
 
@@ -245,7 +245,8 @@ std::string ExactDecimal::Fixed(int decimals) const {
   }
   units = WithoutLeadingZeros(std::move(units));
   const bool negative = negative_ && !units.empty();
-  if (units.size() <= static_cast<size_t>(decimals)) units.insert(0, static_cast<size_t>(decimals) + 1 - units.size(), '0');
+  if (units.size() <= static_cast<size_t>(decimals))
+    units.insert(0, static_cast<size_t>(decimals) + 1 - units.size(), '0');
   const size_t whole = units.size() - static_cast<size_t>(decimals);
   std::string text = (negative ? "-" : "") + units.substr(0, whole);
   if (decimals > 0) text += "." + units.substr(whole);

@@ -126,7 +126,8 @@ size_t FreeFormat(double value, int limit, char exponentLetter, char* out, std::
   }
   char text[64];
   const int shown = limit + kGuardDigits;  // significant digits asked for
-  const char* end = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, shown - 1).ptr;
+  const char* end =
+      std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, shown - 1).ptr;
   // text: d.ddd...e[+-]xx
   char digits[32];
   digits[0] = text[0];
@@ -208,9 +209,12 @@ size_t ScanNumber(const std::string& text, double& value) {
       for (; i < text.size(); ++i) {
         int digit;
         char c = static_cast<char>(text[i] | 0x20);
-        if (IsDigit(text[i])) digit = text[i] - '0';
-        else if (radix == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else break;
+        if (IsDigit(text[i]))
+          digit = text[i] - '0';
+        else if (radix == 16 && c >= 'a' && c <= 'f')
+          digit = c - 'a' + 10;
+        else
+          break;
         if (digit >= radix) break;
         accumulated = accumulated * radix + digit;
       }

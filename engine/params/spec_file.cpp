@@ -9,9 +9,7 @@ namespace vigilon {
 namespace {
 
 // A count in the file that the parameters cannot hold.
-[[noreturn]] void CountOutOfRange(const char* message) {
-  throw BasicError{ErrorCode::SubscriptOutOfRange, message};
-}
+[[noreturn]] void CountOutOfRange(const char* message) { throw BasicError{ErrorCode::SubscriptOutOfRange, message}; }
 
 Whole CountWithin(double value, int limit, const char* message) {
   Whole count;
@@ -36,8 +34,8 @@ StudyParameters ReadSpecificationFields(TextFiles& files) {
     study.behaviourDescriptions[static_cast<size_t>(k)] = files.ReadTextField(channel);
   files.ReadNumberField(channel);  // test length: every session carries its own
   files.ReadNumberField(channel);  // accumulation interval: likewise
-  Whole conditions = CountWithin(files.ReadNumberField(channel), MaxConditions,
-                                 "SPEC FILE: CONDITION COUNT IS NOT 0 TO 8.");
+  Whole conditions =
+      CountWithin(files.ReadNumberField(channel), MaxConditions, "SPEC FILE: CONDITION COUNT IS NOT 0 TO 8.");
   double selections = files.ReadNumberField(channel);
   Whole selectionCount = 0;
   if (selections > 0)

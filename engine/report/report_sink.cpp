@@ -57,8 +57,8 @@ int SummaryEntriesPerPage(const EngineState& program) {
 }
 
 int SummaryPageFill(const EngineState& program, int entries) {
-  return FormLines + 1 - (kSummaryEntryLines * entries + kExtendedHeaderLines + HeadingLines +
-                          program.report.extendedKeyRows);
+  return FormLines + 1 -
+         (kSummaryEntryLines * entries + kExtendedHeaderLines + HeadingLines + program.report.extendedKeyRows);
 }
 
 void WriteAnyNumber(TextDestination& out, double value) {

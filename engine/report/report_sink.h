@@ -23,9 +23,9 @@ class PageNotices {
 // The printer (job 1) or the report file on channel 7 (job 3).
 struct ReportSink {
   TextDestination& destination;
-  const char* notice;  // the progress notice of every page
-  TrapForm form;       // the error trap form every page arms
-  Printer* printer;    // the printer, whose print jobs the report bounds; null for the file
+  const char* notice;              // the progress notice of every page
+  TrapForm form;                   // the error trap form every page arms
+  Printer* printer;                // the printer, whose print jobs the report bounds; null for the file
   PageNotices* shownOn = nullptr;  // where the notice is shown; nowhere when null
 };
 

@@ -27,9 +27,8 @@ struct SequenceCoverage {
 // and counts the entries of its sequence section; nothing when the file has
 // none. Failures go to the trap's policy; the channel is closed on every
 // way out.
-inline std::optional<SequenceCoverage> PrintedSequence(TextFiles& files, ErrorTrap& trap,
-                                                       const StudyParameters& study, const std::string& path,
-                                                       int channel) {
+inline std::optional<SequenceCoverage> PrintedSequence(TextFiles& files, ErrorTrap& trap, const StudyParameters& study,
+                                                       const std::string& path, int channel) {
   RereadDataFile file(files, trap, study, path, channel);
   DataFileReader& reader = file.reader;
   DataFileReader::Item item;
@@ -49,9 +48,11 @@ inline std::optional<SequenceCoverage> PrintedSequence(TextFiles& files, ErrorTr
 
 // The line told after the end for a section printed in part, else "";
 // `section` numbers it among several (0 for a file's only section).
-inline std::string SequenceShortfall(const std::string& dataFile, const SequenceCoverage& coverage, size_t section = 0) {
+inline std::string SequenceShortfall(const std::string& dataFile, const SequenceCoverage& coverage,
+                                     size_t section = 0) {
   if (coverage.Whole()) return "";
-  const std::string which = section == 0 ? "the behaviour sequence section" : "behaviour sequence section " + std::to_string(section);
+  const std::string which =
+      section == 0 ? "the behaviour sequence section" : "behaviour sequence section " + std::to_string(section);
   return dataFile + ": " + which + " printed " + std::to_string(coverage.printed) + " of its " +
          std::to_string(coverage.total) + " entries (a printed section stops there); vigilon-support export " +
          "writes them all";

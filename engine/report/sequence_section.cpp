@@ -18,19 +18,23 @@ class SequenceWriter {
     writer_.BeginPrintJob();
     WriteHeading();
     SequenceEntry first = reader_.FirstSequenceEntry();
-    Entry([&](TextDestination& out) {
-      out.WriteText("      ");
-      out.WriteText(first.subject);
-    }, first.behaviour);
+    Entry(
+        [&](TextDestination& out) {
+          out.WriteText("      ");
+          out.WriteText(first.subject);
+        },
+        first.behaviour);
     // A last entry cut off after its subject prints the behaviour before.
     double behaviour = 0;
     reader_.ReadLaterEntries(
         [&](double subject, std::optional<double> read) {
           if (read) behaviour = *read;
-          Entry([&](TextDestination& out) {
-            out.WriteText("     ");
-            WriteAnyNumber(out, subject);
-          }, behaviour);
+          Entry(
+              [&](TextDestination& out) {
+                out.WriteText("     ");
+                WriteAnyNumber(out, subject);
+              },
+              behaviour);
         },
         kPairLimit);
     if (lineCount_ > 0) PageFill();

@@ -19,7 +19,8 @@ std::string ShellWord(std::string_view word) {
   std::string quoted;
   for (size_t start = 0;;) {
     const size_t quote = word.find('\'', start);
-    const std::string_view part = word.substr(start, quote == std::string_view::npos ? std::string_view::npos : quote - start);
+    const std::string_view part =
+        word.substr(start, quote == std::string_view::npos ? std::string_view::npos : quote - start);
     if (!part.empty() || quote == std::string_view::npos) quoted += "$'" + std::string(part) + "'";
     if (quote == std::string_view::npos) break;
     quoted += "\"'\"";

@@ -67,12 +67,28 @@ std::string ShownText(std::string_view text) {
       continue;
     }
     switch (byte) {
-      case '\n': out += "\\n"; ++i; continue;
-      case '\r': out += "\\r"; ++i; continue;
-      case '\t': out += "\\t"; ++i; continue;
-      case 0x1B: out += "\\e"; ++i; continue;
-      case '\a': out += "\\a"; ++i; continue;
-      default: break;
+      case '\n':
+        out += "\\n";
+        ++i;
+        continue;
+      case '\r':
+        out += "\\r";
+        ++i;
+        continue;
+      case '\t':
+        out += "\\t";
+        ++i;
+        continue;
+      case 0x1B:
+        out += "\\e";
+        ++i;
+        continue;
+      case '\a':
+        out += "\\a";
+        ++i;
+        continue;
+      default:
+        break;
     }
     const std::size_t length = byte >= 0x80 ? Utf8CharacterLength(text.substr(i)) : 0;
     // U+0080..U+009F are C2 80..C2 9F: controls a terminal may obey.

@@ -39,8 +39,8 @@ std::string FinishDriveQuestion(Console& console, const std::string& name) {
   return WithDrive(console.ReadTextLine(), name);
 }
 
-std::string AskNameAndDrive(Console& console, std::string_view question, Colours colours,
-                            std::string_view drivePrefix, std::string_view driveMiddle) {
+std::string AskNameAndDrive(Console& console, std::string_view question, Colours colours, std::string_view drivePrefix,
+                            std::string_view driveMiddle) {
   constexpr int kNameRetryColumn = 27;
   console.ClearScreen();
   for (int i = 0; i < 3; ++i) EmptyLine(console);

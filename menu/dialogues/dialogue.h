@@ -35,7 +35,7 @@ std::string FinishDriveQuestion(Console& console, const std::string& name);
 // is empty (question, prompt and answer in `colours`); then on row 7 at
 // column 12 `drivePrefix`, the name in bright white, `driveMiddle` and the
 // end of the drive question. Gives the name with its drive prefix.
-std::string AskNameAndDrive(Console& console, std::string_view question, Colours colours,
-                            std::string_view drivePrefix, std::string_view driveMiddle);
+std::string AskNameAndDrive(Console& console, std::string_view question, Colours colours, std::string_view drivePrefix,
+                            std::string_view driveMiddle);
 
 }  // namespace vigilon

@@ -33,7 +33,7 @@ struct MenuRun {
   bool endOfFileSeen = false;
   char printSequenceRecords = 0;  // 'Y' or 'N' once asked
 
-  std::string newFileName;  // job 3's report file, job 2's merged file
+  std::string newFileName;                  // job 3's report file, job 2's merged file
   std::vector<std::string> mergeFileNames;  // slots 1 to 20; slot 0 unused
   int mergeFileCount = 0;
 };

@@ -45,9 +45,8 @@ void WritingStep(MenuRun& run, const std::string& name, std::string_view source)
   EmptyLine(console);
   WriteAt(console, LongQuestionColumn, "WRITING " + name + " TO " + run.newFileName + "...");
   console.Out().EndLine();
-  p.trap.Run([&] {
-    ForEachMergedBatch(source, [&](std::string_view lines) { p.files.WriteLines(Channel::Output, lines); });
-  });
+  p.trap.Run(
+      [&] { ForEachMergedBatch(source, [&](std::string_view lines) { p.files.WriteLines(Channel::Output, lines); }); });
 }
 
 }  // namespace

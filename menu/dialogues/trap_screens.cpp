@@ -12,10 +12,16 @@ constexpr int kTrapColumn = 20;
 
 void TrapScreens::Meet(TrapForm form, const BasicError& failure) {
   switch (form) {
-    case TrapForm::None: Fatal(failure.code);
-    case TrapForm::RetryOrQuit: RetryOrQuit(failure); break;
-    case TrapForm::IncompatibleData: IncompatibleData(failure.code);
-    case TrapForm::PrinterStop: PrinterStop(); break;
+    case TrapForm::None:
+      Fatal(failure.code);
+    case TrapForm::RetryOrQuit:
+      RetryOrQuit(failure);
+      break;
+    case TrapForm::IncompatibleData:
+      IncompatibleData(failure.code);
+    case TrapForm::PrinterStop:
+      PrinterStop();
+      break;
   }
 }
 
@@ -42,9 +48,8 @@ void TrapScreens::RetryOrQuit(const BasicError& failure) {
   pressLine("Y", " TO TRY AGAIN, OR");
   out.EndLine();
   pressLine("Q", " TO QUIT.");
-  Key answer = console_.PollUntil([](const Key& key) {
-    return key.Is('Y') || key.Is('y') || key.Is('Q') || key.Is('q');
-  });
+  Key answer =
+      console_.PollUntil([](const Key& key) { return key.Is('Y') || key.Is('y') || key.Is('Q') || key.Is('q'); });
   if (answer.Is('Y') || answer.Is('y')) return;
   EndProgram();
 }

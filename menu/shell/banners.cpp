@@ -16,9 +16,12 @@ constexpr int kSubtitleColumn = 21;
 
 Banner BannerFor(int job) {
   switch (job) {
-    case FileMerge: return {"FILE MERGE SUPPORT", 31, 1};
-    case FileConversion: return {"FILE CONVERSION SUPPORT", 28, 1};
-    default: return {"RECORD PRINTING SUPPORT", 28, 2};
+    case FileMerge:
+      return {"FILE MERGE SUPPORT", 31, 1};
+    case FileConversion:
+      return {"FILE CONVERSION SUPPORT", 28, 1};
+    default:
+      return {"RECORD PRINTING SUPPORT", 28, 2};
   }
 }
 

@@ -20,8 +20,8 @@ int AskJobNumber(Console& console) {
   out.EndLine();
   out.EndLine();
   out.EndLine();
-  for (const char* line : {"ENTER YOUR SELECTION:", "1= PRINT RECORDS FROM FILE", "2= MERGE FILES",
-                           "3= CREATE PRINTER FORMATTED FILE"}) {
+  for (const char* line :
+       {"ENTER YOUR SELECTION:", "1= PRINT RECORDS FROM FILE", "2= MERGE FILES", "3= CREATE PRINTER FORMATTED FILE"}) {
     out.TabTo(DialogueColumn);
     out.WriteText(line);
     out.EndLine();

@@ -102,8 +102,7 @@ std::string SequenceLeftOut(MenuRun& run, int& status) {
 // read it is no misfit and is told by nobody; an interruption makes the
 // status 130.
 std::string RestOfDataFileTold(MenuRun& run, const DriveMap& drives, int& status) {
-  const bool read =
-      (run.jobNumber == RecordPrinting || run.jobNumber == FileConversion) && !run.dataFilePath.empty();
+  const bool read = (run.jobNumber == RecordPrinting || run.jobNumber == FileConversion) && !run.dataFilePath.empty();
   if (!read) return "";
   EngineState& program = run.program;
   ToldFailures told;
@@ -130,12 +129,12 @@ std::string RestOfDataFileTold(MenuRun& run, const DriveMap& drives, int& status
     const ReadingWarnings& warnings = judgement.warnings;
     if (warnings.Count() == 1) return data + ": warning: " + DescribeWarning(warnings.Kept().front());
     if (warnings.Count() > 1)
-      return data + ": " + std::to_string(warnings.Count()) + " warnings, the first: " +
-             DescribeWarning(warnings.Kept().front()) + "; " + check + " lists them all";
+      return data + ": " + std::to_string(warnings.Count()) +
+             " warnings, the first: " + DescribeWarning(warnings.Kept().front()) + "; " + check + " lists them all";
     if (judgement.sessionsAfterSection > 0)
       return Counted(judgement.sessionsAfterSection, "more session record follows", "more session records follow") +
-             " the sequence section at byte " +
-             std::to_string(judgement.firstSectionAt) + "; vigilon-support report reads them";
+             " the sequence section at byte " + std::to_string(judgement.firstSectionAt) +
+             "; vigilon-support report reads them";
   } catch (const Failure&) {
   } catch (const BasicError&) {
   } catch (const Interrupted&) {
@@ -197,7 +196,8 @@ std::optional<std::string> TerminalProblem(TerminalDisplay& display, const Optio
 std::optional<std::string> SetUpPrinter(const Options& options, PosixPrinterPort& streamPort,
                                         std::unique_ptr<render::PdfPrinterPort>& pdfPort) {
   if (auto problem = streamPort.CheckTarget()) return problem;
-  if (auto existing = render::ExistingPdfTarget(options.printerTarget, false)) return *existing + ": print to a new name";
+  if (auto existing = render::ExistingPdfTarget(options.printerTarget, false))
+    return *existing + ": print to a new name";
   try {
     pdfPort = render::PdfPrinterFor(options.printerTarget, render::DrawnName(options.printerTarget),
                                     {options.paper.name, options.paper.origin}, render::kDefaultMarginInches,
@@ -367,7 +367,8 @@ int RunMain(const Options& options) {
 
   // What is told once the terminal is restored.
   if (headless || outputElsewhere) std::cout << ScreenText(console.View()) << std::flush;
-  const PrinterOutcome printing = OutcomeOfPrinting(run.program, printer, streamPort, pdfPort.get(), options.printerTarget);
+  const PrinterOutcome printing =
+      OutcomeOfPrinting(run.program, printer, streamPort, pdfPort.get(), options.printerTarget);
   for (const std::string& line :
        LinesAfterTheEnd(outcome.farewell, screenLog, streamPort, pdfPort.get(), printing, shortfall, rest))
     std::cerr << line << "\n";

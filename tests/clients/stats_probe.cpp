@@ -219,6 +219,7 @@ int main() {
   for (const auto& set : raters.order) Raters(set, raters[set]);
   for (const auto& set : labels.order) Labels(set, labels[set]);
   for (const auto& set : tables.order) Table(set, tables[set]);
-  for (std::size_t i = 0; i < distributions.size(); ++i) Print("dist", std::to_string(i + 1), "value", distributions[i]);
+  for (std::size_t i = 0; i < distributions.size(); ++i)
+    Print("dist", std::to_string(i + 1), "value", distributions[i]);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -44,8 +44,12 @@ std::vector<Series> SeriesCases() {
     offset.a.push_back(1e5 + i % 17);
     offset.b.push_back(1e5 + i % 17 + (i % 3) * 0.01);
   }
-  return {noisy, offset, {"identical", noisy.a, noisy.a}, {"constant", {2, 2, 2, 2}, {2, 2, 2, 2}},
-          {"one pair", {1}, {2}}, {"an interval of too few degrees of freedom", {0, 0.03}, {0.05, 0.03}}};
+  return {noisy,
+          offset,
+          {"identical", noisy.a, noisy.a},
+          {"constant", {2, 2, 2, 2}, {2, 2, 2, 2}},
+          {"one pair", {1}, {2}},
+          {"an interval of too few degrees of freedom", {0, 0.03}, {0.05, 0.03}}};
 }
 
 TEST(AgreementAccumulators, GiveTheLibrarysStatisticsForTheSameValues) {
@@ -107,7 +111,8 @@ std::string Session(const std::string& subject, int seed, const std::string& len
 // "S B" lines of a sequence section.
 std::string Sequence(const std::vector<int>& behaviours) {
   std::string text;
-  for (size_t i = 0; i < behaviours.size(); ++i) text += std::to_string(1 + i % 2) + " " + std::to_string(behaviours[i]) + "\r\n";
+  for (size_t i = 0; i < behaviours.size(); ++i)
+    text += std::to_string(1 + i % 2) + " " + std::to_string(behaviours[i]) + "\r\n";
   return text;
 }
 
@@ -232,13 +237,15 @@ TEST(AgreeCommand, NamesUnpairedSessionsAndLeavesOutThoseWhoseIntervalsDiffer) {
        Session("RAT01", 2) + Session("RAT09", 2) + Session("RAT02", 5),
        {"B.DAT: record 2 (RAT09, 01-02-88, 14:05:00): no session of the same subject, date and time in A.DAT",
         "A.DAT: record 3 (RAT03, 01-02-88, 14:05:00): no session of the same subject, date and time in B.DAT"},
-       2, 2},
+       2,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CommandResult result = RunCommand(kTwoFiles, {{{"SPEC.DOC", kSpec2}, {"A.DAT", a}, {"B.DAT", c.b}}});
     ASSERT_EQ(result.status, 0) << result.err;
-    for (const std::string& line : c.told) EXPECT_NE(result.err.find("vigilon-support agree: " + line), std::string::npos) << result.err;
+    for (const std::string& line : c.told)
+      EXPECT_NE(result.err.find("vigilon-support agree: " + line), std::string::npos) << result.err;
     const std::string& unpaired = result.files["out/unpaired.csv"];
     EXPECT_EQ(static_cast<size_t>(std::count(unpaired.begin(), unpaired.end(), '\n')), 1 + c.unpairedRows) << unpaired;
     auto rows = AgreementRows(result.files["out/agreement.csv"]);
@@ -249,7 +256,8 @@ TEST(AgreeCommand, NamesUnpairedSessionsAndLeavesOutThoseWhoseIntervalsDiffer) {
   }
   // Every session left out: nothing is paired, which is no success.
   CommandResult none = RunCommand(
-      kTwoFiles, {{{"SPEC.DOC", kSpec2}, {"A.DAT", a}, {"B.DAT", Session("RAT01", 1, "020") + Session("RAT02", 2, "020")}}});
+      kTwoFiles,
+      {{{"SPEC.DOC", kSpec2}, {"A.DAT", a}, {"B.DAT", Session("RAT01", 1, "020") + Session("RAT02", 2, "020")}}});
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("vigilon-support agree: B.DAT: record 1 (RAT01, 01-02-88, 14:05:00): its 20 intervals differ "
                           "from the 10 of record 1 of A.DAT: left out"),
@@ -265,9 +273,9 @@ TEST(AgreeCommand, NamesUnpairedSessionsAndLeavesOutThoseWhoseIntervalsDiffer) {
 TEST(AgreeCommand, SequenceKappaOfTheFirstSectionsWhenTheirLengthsAgree) {
   const std::string sessions = Session("RAT01", 1) + Session("RAT02", 2);
   const std::vector<int> first = {1, 2, 2, 0, 1, 2, 1, 1}, second = {1, 2, 1, 0, 1, 2, 2, 1};
-  CommandResult same = RunCommand(kTwoFiles, {{{"SPEC.DOC", kSpec2},
-                                               {"A.DAT", sessions + Sequence(first)},
-                                               {"B.DAT", sessions + Sequence(second)}}});
+  CommandResult same = RunCommand(
+      kTwoFiles,
+      {{{"SPEC.DOC", kSpec2}, {"A.DAT", sessions + Sequence(first)}, {"B.DAT", sessions + Sequence(second)}}});
   ASSERT_EQ(same.status, 0) << same.err;
   auto row = AgreementRows(same.files["out/agreement.csv"])["sequence_kappa "];
   const auto kappa = stats::CohenKappa(first, second);
@@ -275,9 +283,9 @@ TEST(AgreeCommand, SequenceKappaOfTheFirstSectionsWhenTheirLengthsAgree) {
   EXPECT_TRUE(Near(Number(row, kEstimate), kappa->kappa));
   EXPECT_TRUE(Near(Number(row, kPercent), 100 * kappa->agreement));
 
-  CommandResult shorter = RunCommand(kTwoFiles, {{{"SPEC.DOC", kSpec2},
-                                                  {"A.DAT", sessions + Sequence(first)},
-                                                  {"B.DAT", sessions + Sequence({1, 2, 1})}}});
+  CommandResult shorter = RunCommand(
+      kTwoFiles,
+      {{{"SPEC.DOC", kSpec2}, {"A.DAT", sessions + Sequence(first)}, {"B.DAT", sessions + Sequence({1, 2, 1})}}});
   ASSERT_EQ(shorter.status, 0) << shorter.err;
   row = AgreementRows(shorter.files["out/agreement.csv"])["sequence_kappa "];
   EXPECT_EQ(row[kReason], "the first sequence sections differ in length (8 and 3 entries)");
@@ -357,10 +365,12 @@ TEST(AgreeCommand, RefusesAnExistingOutputWithoutForceAndWritesAWorkbookOrText) 
 
   CommandResult text = RunCommand("agree A.DAT B.DAT", setup);
   EXPECT_EQ(text.status, 0) << text.err;
-  EXPECT_EQ(text.out.rfind("A.DAT and B.DAT: 2 sessions paired by subject, date and time, 20 intervals; 0 left out\n", 0), 0u)
+  EXPECT_EQ(
+      text.out.rfind("A.DAT and B.DAT: 2 sessions paired by subject, date and time, 20 intervals; 0 left out\n", 0), 0u)
       << text.out;
   EXPECT_NE(text.out.find("sequence_kappa: not computable: neither file has a behaviour sequence section"),
-            std::string::npos) << text.out;
+            std::string::npos)
+      << text.out;
   EXPECT_EQ(RunCommand("agree A.DAT", setup).status, 2);
 }
 
@@ -372,9 +382,9 @@ TEST(AgreeCommand, TheTextShowsNamesEscapedAndTheTablesKeepThemWhole) {
     std::string name, shown;
   };
   const std::string b = Session("RAT01", 1) + Session("RAT02", 2);
-  for (const Case& c : {Case{"b\x1b]0;PWNED\a.DAT", "b\\e]0;PWNED\\a.DAT"},
-                        Case{"x.DAT: 9 sessions\nforged.DAT", "x.DAT: 9 sessions\\nforged.DAT"},
-                        Case{"lat\xe9.DAT", "lat\\xe9.DAT"}}) {
+  for (const Case& c :
+       {Case{"b\x1b]0;PWNED\a.DAT", "b\\e]0;PWNED\\a.DAT"},
+        Case{"x.DAT: 9 sessions\nforged.DAT", "x.DAT: 9 sessions\\nforged.DAT"}, Case{"lat\xe9.DAT", "lat\\xe9.DAT"}}) {
     SCOPED_TRACE(c.shown);
     // The first file's third session has no partner: its row names the file.
     const CommandSetup setup{{{"SPEC.DOC", kSpec2}, {"NAME", c.name}, {c.name, b + Session("RAT03", 3)}, {"B.DAT", b}}};
@@ -389,8 +399,7 @@ TEST(AgreeCommand, TheTextShowsNamesEscapedAndTheTablesKeepThemWhole) {
     EXPECT_NE(text.err.find(c.shown + ": record 3 (RAT03"), std::string::npos) << text.err;
     CommandResult tables = RunCommand("agree -q -o out -- \"$(cat NAME)\" B.DAT", setup);
     EXPECT_EQ(tables.status, 0) << tables.err;
-    EXPECT_NE(tables.files["out/unpaired.csv"].find(c.name), std::string::npos)
-        << tables.files["out/unpaired.csv"];
+    EXPECT_NE(tables.files["out/unpaired.csv"].find(c.name), std::string::npos) << tables.files["out/unpaired.csv"];
   }
 }
 

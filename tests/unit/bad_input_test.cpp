@@ -72,7 +72,9 @@ TEST(BadInput, NamesThatAreNotFiles) {
 TEST(BadInput, PcCharactersAreShownNotObeyed) {
   // A header holding PC letters and an ESC: the review screen shows their
   // glyphs; nothing reaches the screen as a control character.
-  std::string header = "R\x82T\x1b" "1 061587 093000 0253 2 030 060 3 \x9a\x01\x7f";
+  std::string header =
+      "R\x82T\x1b"
+      "1 061587 093000 0253 2 030 060 3 \x9a\x01\x7f";
   BinaryRun run = RunBinary("1\rY\r1\r\r\r\rD.DAT\r\rN\r\r", {{"SPEC.DOC", kSpec2}, {"D.DAT", Record(header)}});
   EXPECT_EQ(run.status, 0) << run.err;
   const LoggedScreen* review = nullptr;

@@ -23,11 +23,23 @@ TEST(Binary, MenuLayoutRefusalsAndChoice) {
   ASSERT_EQ(screens.size(), 10u);
   const LoggedScreen& menu = screens[0];
   EXPECT_EQ(menu.header, "@@ screen 1 wait=line cursor=15,45");
-  const std::vector<std::string> rows = {"", "", "", At(28, "VIGILON SUPPORT PROGRAM"), "", "",
-                                         At(20, "ENTER YOUR SELECTION:"), "", At(20, "1= PRINT RECORDS FROM FILE"),
-                                         "", At(20, "2= MERGE FILES"), "", At(20, "3= CREATE PRINTER FORMATTED FILE"),
-                                         "", At(20, "YOUR CHOICE (1, 2 OR 3)? ")};
-  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(menu.rows[i], rows[i].substr(0, rows[i].find_last_not_of(' ') + 1)) << i;
+  const std::vector<std::string> rows = {"",
+                                         "",
+                                         "",
+                                         At(28, "VIGILON SUPPORT PROGRAM"),
+                                         "",
+                                         "",
+                                         At(20, "ENTER YOUR SELECTION:"),
+                                         "",
+                                         At(20, "1= PRINT RECORDS FROM FILE"),
+                                         "",
+                                         At(20, "2= MERGE FILES"),
+                                         "",
+                                         At(20, "3= CREATE PRINTER FORMATTED FILE"),
+                                         "",
+                                         At(20, "YOUR CHOICE (1, 2 OR 3)? ")};
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(menu.rows[i], rows[i].substr(0, rows[i].find_last_not_of(' ') + 1)) << i;
   EXPECT_EQ(menu.colours[3], std::string(27, '.') + std::string(23, 'H'));
   EXPECT_EQ(menu.colours[6], "");
   EXPECT_EQ(menu.colours[14], std::string(19, '.') + std::string(25, 'H'));
@@ -70,7 +82,8 @@ TEST(Binary, BannersLeaveTheCursorForTheFirstQuestion) {
     ASSERT_EQ(run.screens.size(), 3u);
     const LoggedScreen& question = run.screens[1];
     EXPECT_EQ(question.rows[3], At(c.column, c.title));
-    EXPECT_EQ(question.rows[static_cast<size_t>(c.firstRow - 1)], At(12, c.question + std::string(" FOR THE FILE YOU WANT TO PRINT FROM")));
+    EXPECT_EQ(question.rows[static_cast<size_t>(c.firstRow - 1)],
+              At(12, c.question + std::string(" FOR THE FILE YOU WANT TO PRINT FROM")));
     EXPECT_EQ(question.colours[static_cast<size_t>(c.firstRow - 1)], "");
   }
   Rig rig;
@@ -129,8 +142,8 @@ TEST(Binary, ExitStatuses) {
 
   BinaryRun help = RunBinary("", {}, "--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* word : {"--printer", "--drive", "--keys", "--screen-log", "--version", "VIGILON_PRINTER",
-                           "VIGILON_DRIVE_X"})
+  for (const char* word :
+       {"--printer", "--drive", "--keys", "--screen-log", "--version", "VIGILON_PRINTER", "VIGILON_DRIVE_X"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 
   BinaryRun interrupted = RunBinary(std::string("\x03"));
@@ -163,8 +176,7 @@ namespace {
 
 TEST(Binary, QuotedAnswerKeepsItsComma) {
   // "ANOTHER FILE" named with a comma, typed inside double quotes.
-  BinaryRun run = RunBinary("1\rY\r3\r\"A,B.DOC\"\r\r\r\rNONE.DAT\r\rQ",
-                            {{"A,B.DOC", "0,30,60,0,0\r\nGRAMS\r\n"}});
+  BinaryRun run = RunBinary("1\rY\r3\r\"A,B.DOC\"\r\r\r\rNONE.DAT\r\rQ", {{"A,B.DOC", "0,30,60,0,0\r\nGRAMS\r\n"}});
   EXPECT_EQ(run.status, 1);
   bool loaded = false;
   for (const auto& s : run.screens) loaded = loaded || s.Shows("STOP FOR PROMPTING");

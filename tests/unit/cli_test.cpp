@@ -30,8 +30,8 @@ const std::string kData2 = Record("RAT01 061587 093000 0253 2 090 060 3 ABC", 2,
                            Record(Header("RAT02", "090", "060", '1'), 2, 90, 2) +
                            Record(Header("MOU03", "090", "060", '2'), 2, 90, 3);
 // Two sessions of twelve behaviours, 20 intervals of 30 seconds.
-const std::string kData12 =
-    Record(Header("RAT11", "010", "030", '1', " 0"), 12, 20, 1) + Record(Header("RAT12", "010", "030", '2', " 0"), 12, 20, 2);
+const std::string kData12 = Record(Header("RAT11", "010", "030", '1', " 0"), 12, 20, 1) +
+                            Record(Header("RAT12", "010", "030", '2', " 0"), 12, 20, 2);
 // A GROVA sequence section after the sessions.
 const std::string kSequence = "1 2\r\n2 1\r\n1 2\r\n3 0\r\n";
 
@@ -90,7 +90,8 @@ TEST(Commands, ReportIsJob3sFile) {
     CommandResult toFile = RunCommand("report -o OUT.PRN" + hide + " DATA.DAT", {files});
     EXPECT_EQ(toFile.status, 0) << c.name << toFile.err;
     EXPECT_EQ(toFile.files["OUT.PRN"], expected) << c.name;
-    CommandResult toOut = RunCommand("report --verbose --spec " + std::string(c.specFile) + hide + " DATA.DAT", {files});
+    CommandResult toOut =
+        RunCommand("report --verbose --spec " + std::string(c.specFile) + hide + " DATA.DAT", {files});
     EXPECT_EQ(toOut.out, expected) << c.name;
     EXPECT_NE(toOut.err.find("1 file, " + std::to_string(c.data == kData2 ? 3 : 2) + " sessions read"),
               std::string::npos)
@@ -127,8 +128,8 @@ TEST(Commands, FiltersSkipRecordsAsIfAnsweredN) {
   BinaryRun job3 = RunBinary(Job3Keys('1', false, "DATA.DAT", "YNY"), files);
   ASSERT_EQ(job3.status, 0) << job3.err;
   const std::string& expected = job3.files["R.TXT"];
-  for (const char* filter : {"--condition 3 --condition 2", "--subject '[RM][AO]?0[13]'",
-                             "--records 1-3 --condition 2 --condition 3"}) {
+  for (const char* filter :
+       {"--condition 3 --condition 2", "--subject '[RM][AO]?0[13]'", "--records 1-3 --condition 2 --condition 3"}) {
     CommandResult run = RunCommand(std::string("report -q ") + filter + " DATA.DAT", {files});
     EXPECT_EQ(run.status, 0) << filter << run.err;
     EXPECT_EQ(run.out, expected) << filter;
@@ -159,9 +160,9 @@ TEST(Commands, DatesAreReadWithTheExportsCenturyRule) {
     long date;  // YYYYMMDD, 0: refused
   };
   const Case cases[] = {
-      {"06-15-87", 19870615}, {"061587", 19870615}, {"1987-06-15", 19870615}, {"01-01-70", 19700101},
-      {"12-31-69", 20691231}, {"2000-02-29", 20000229}, {"02-29-00", 20000229}, {"1999-02-29", 0},
-      {"02-30-87", 0},        {"13-01-87", 0},        {"6-15-87", 0},         {"", 0},
+      {"06-15-87", 19870615}, {"061587", 19870615},     {"1987-06-15", 19870615}, {"01-01-70", 19700101},
+      {"12-31-69", 20691231}, {"2000-02-29", 20000229}, {"02-29-00", 20000229},   {"1999-02-29", 0},
+      {"02-30-87", 0},        {"13-01-87", 0},          {"6-15-87", 0},           {"", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(cli::ParseDate(c.text).value_or(0), c.date) << c.text;
 }
@@ -186,8 +187,8 @@ TEST(Commands, PrintIsJob1sPrintout) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "vigilon-support print: the printer's folder 'NO/SUCH' does not exist\n");
   // The printer's timeout comes from the environment, as for the menu's printer.
-  CommandResult slow = RunCommand("print -q --printer '|sleep 5' DATA.DAT",
-                                  {files, -1, "export VIGILON_PRINTER_TIMEOUT=0.3"});
+  CommandResult slow =
+      RunCommand("print -q --printer '|sleep 5' DATA.DAT", {files, -1, "export VIGILON_PRINTER_TIMEOUT=0.3"});
   EXPECT_EQ(slow.status, 1);
   EXPECT_EQ(slow.err,
             "vigilon-support print: the printer command 'sleep 5' failed (no answer for 300 ms)\n"
@@ -201,7 +202,8 @@ TEST(Commands, PrintIsJob1sPrintout) {
 TEST(Commands, MergeIsJob2sFileForAnyNumberOfSources) {
   const std::string a = "12, 34\r\n  AB  \r\n\"SMITH, J\"\r\n\"TWO\r\nLINES\"\r\n";
   const std::string b = Record(Header("RAT05"));
-  std::map<std::string, std::string> files = {{"A.DAT", a}, {"B.DAT", b}, {"EMPTY.DAT", ""}, {"NEW.DAT", "OLD\r\n\x1a"}};
+  std::map<std::string, std::string> files = {
+      {"A.DAT", a}, {"B.DAT", b}, {"EMPTY.DAT", ""}, {"NEW.DAT", "OLD\r\n\x1a"}};
   std::string keys = "2\rA.DAT\rEMPTY.DAT\rB.DAT\rA.DAT\r\rNEW.DAT\r\r";
   for (int i = 0; i < 4; ++i) keys += "\r\r";
   BinaryRun job2 = RunBinary(keys, files);
@@ -252,7 +254,8 @@ TEST(Commands, JobsDoNotChangeTheBytes) {
   std::string names;
   for (int i = 0; i < 12; ++i) {
     std::string name = "D" + std::to_string(i) + ".DAT";
-    files[name] = Record(Header("RAT" + std::to_string(10 + i), "0" + std::to_string(10 + i * 3)), 2, 10 + i * 3, i + 1);
+    files[name] =
+        Record(Header("RAT" + std::to_string(10 + i), "0" + std::to_string(10 + i * 3)), 2, 10 + i * 3, i + 1);
     names += " " + name;
   }
   CommandResult one = RunCommand("report -q --jobs 1" + names, {files});
@@ -301,33 +304,60 @@ TEST(Commands, CheckSaysWhatEachFileHoldsAndWhetherItFits) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {"fits", {{"SPEC.DOC", kSpec2}, {"D.DAT", two}}, "D.DAT", 0,
+      {"fits",
+       {{"SPEC.DOC", kSpec2}, {"D.DAT", two}},
+       "D.DAT",
+       0,
        "D.DAT: 2 session records, 30 intervals, 0 sequence entries, ends at the end of the file; fits SPEC.DOC"},
-      {"sequence section and mark", {{"SPEC.DOC", kSpec2}, {"D.DAT", two + kSequence + "\x1aJUNK"}}, "D.DAT", 0,
+      {"sequence section and mark",
+       {{"SPEC.DOC", kSpec2}, {"D.DAT", two + kSequence + "\x1aJUNK"}},
+       "D.DAT",
+       0,
        "D.DAT: 2 session records, 30 intervals, 4 sequence entries, ends at the sequence section, then an "
        "end-of-file mark and 4 trailing bytes; fits SPEC.DOC"},
-      {"too few behaviours", {{"SPEC.DOC", kSpec2}, {"D.DAT", three}}, "D.DAT", 1,
+      {"too few behaviours",
+       {{"SPEC.DOC", kSpec2}, {"D.DAT", three}},
+       "D.DAT",
+       1,
        "D.DAT: 0 session records, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, header, byte " +
            std::to_string(LineOffset(three, 1 + 1 + 2 + 60)) + ": a value where a header line was due (\"230\")"},
       // Read out of step: the values run into record 2's header line.
-      {"too many behaviours", {{"SPEC.DOC", kSpec3}, {"D.DAT", two}}, "D.DAT", 1,
+      {"too many behaviours",
+       {{"SPEC.DOC", kSpec3}, {"D.DAT", two}},
+       "D.DAT",
+       1,
        "D.DAT: 0 session records, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: " + kOutOfStepTold},
-      {"truncated", {{"SPEC.DOC", kSpec2}, {"D.DAT", two.substr(0, LineOffset(two, 90))}}, "D.DAT", 1,
+      {"truncated",
+       {{"SPEC.DOC", kSpec2}, {"D.DAT", two.substr(0, LineOffset(two, 90))}},
+       "D.DAT",
+       1,
        "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, interval 24 of "
-       "behaviour 1, byte " + std::to_string(LineOffset(two, 90)) +
+       "behaviour 1, byte " +
+           std::to_string(LineOffset(two, 90)) +
            ": the file ends inside record 2: it does not fit the specification file"},
-      {"condition not of the study", {{"SPEC.DOC", kSpec2}, {"D.DAT", Record(Header("RAT01", "030", "060", '5'))}},
-       "D.DAT", 0,
+      {"condition not of the study",
+       {{"SPEC.DOC", kSpec2}, {"D.DAT", Record(Header("RAT01", "030", "060", '5'))}},
+       "D.DAT",
+       0,
        "D.DAT: 1 session record, 30 intervals, 0 sequence entries, ends at the end of the file; fits SPEC.DOC; "
        "warning: record 1, header, byte 0: condition 5 is not one of the study's conditions"},
-      {"more time than the interval", {{"SPEC.DOC", kSpec2}, {"D.DAT", Record(Header("RAT01")) + Header("RAT02") + "\r\n1\r\n2\r\n7000\r\n"}},
-       "D.DAT", 1,
+      {"more time than the interval",
+       {{"SPEC.DOC", kSpec2}, {"D.DAT", Record(Header("RAT01")) + Header("RAT02") + "\r\n1\r\n2\r\n7000\r\n"}},
+       "D.DAT",
+       1,
        "D.DAT: 1 session record, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 2, interval 2 of "
-       "behaviour 1, byte " + std::to_string(Record(Header("RAT01")).size() + 54) +
+       "behaviour 1, byte " +
+           std::to_string(Record(Header("RAT01")).size() + 54) +
            ": the file ends inside record 2: it does not fit the specification file"},
-      {"spec withheld", {{"D.DAT", three}}, "D.DAT", 1,
+      {"spec withheld",
+       {{"D.DAT", three}},
+       "D.DAT",
+       1,
        "D.DAT: no specification file: the fit was not checked; behaviour counts that read it cleanly: 3"},
-      {"infer beside a spec", {{"SPEC.DOC", kSpec2}, {"D.DAT", three}}, "--infer D.DAT", 1,
+      {"infer beside a spec",
+       {{"SPEC.DOC", kSpec2}, {"D.DAT", three}},
+       "--infer D.DAT",
+       1,
        "; behaviour counts that read it cleanly: 3"},
   };
   for (const Case& c : cases) {
@@ -343,7 +373,8 @@ TEST(Commands, CheckSaysWhatEachFileHoldsAndWhetherItFits) {
   EXPECT_EQ(json.out.substr(0, json.out.find(",\"warnings\"")),
             "{\"file\":\"D.DAT\",\"spec\":\"SPEC.DOC\",\"records\":0,\"intervals\":30,\"sequenceEntries\":0,"
             "\"sequenceSections\":0,\"ending\":null,\"misfit\":{\"record\":1,\"field\":\"interval 30 of behaviour 2\","
-            "\"offset\":" + std::to_string(LineOffset(two, 64)) +
+            "\"offset\":" +
+                std::to_string(LineOffset(two, 64)) +
                 ",\"reason\":\"a header line where a value was due (\\\"RAT02 010288 140500 1200 1 030 060 1 XYZ\\\"): "
                 "the record is out of step, a line of it lost or two lines joined\"}");
   EXPECT_NE(json.out.find(",\"warnings\":[\"record 1, header, byte 0: menu selection 1 is not one of the study's (0 "
@@ -423,7 +454,8 @@ TEST(Commands, AFullDiskLeavesTheOutputAsItWas) {
   // A small tmpfs that fills, where this machine lets a test mount one.
   TempDir dir;
   if (std::system(("mount -t tmpfs -o size=8k tmpfs '" + dir.path + "' 2>/dev/null").c_str()) == 0) {
-    CommandResult full = RunCommand("report -o '" + dir.path + "/OUT.PRN' A.DAT B.DAT A.DAT B.DAT A.DAT B.DAT A.DAT B.DAT", {files});
+    CommandResult full =
+        RunCommand("report -o '" + dir.path + "/OUT.PRN' A.DAT B.DAT A.DAT B.DAT A.DAT B.DAT A.DAT B.DAT", {files});
     EXPECT_EQ(full.status, 1);
     EXPECT_NE(full.err.find("OUT.PRN: No space left on device"), std::string::npos) << full.err;
     EXPECT_NE(access((dir.path + "/OUT.PRN").c_str(), F_OK), 0);
@@ -434,8 +466,9 @@ TEST(Commands, AFullDiskLeavesTheOutputAsItWas) {
 TEST(Commands, AnUnwritableOutputFolderIsTold) {
   auto files = ThreeDataFiles();
   TempDir dir;
-  bool readOnly = geteuid() != 0 ? std::system(("chmod 555 '" + dir.path + "'").c_str()) == 0
-                                 : std::system(("mount -t tmpfs -o ro,size=8k tmpfs '" + dir.path + "' 2>/dev/null").c_str()) == 0;
+  bool readOnly = geteuid() != 0
+                      ? std::system(("chmod 555 '" + dir.path + "'").c_str()) == 0
+                      : std::system(("mount -t tmpfs -o ro,size=8k tmpfs '" + dir.path + "' 2>/dev/null").c_str()) == 0;
   if (!readOnly) GTEST_SKIP() << "no way to make a folder unwritable here";
   CommandResult one = RunCommand("report -o '" + dir.path + "/OUT.PRN' A.DAT", {files});
   EXPECT_EQ(one.status, 1);
@@ -512,14 +545,15 @@ TEST(Commands, TheInteractiveProgramEndsWithTheSameSummary) {
   BinaryRun job3 = RunBinary(Job3Keys('1', false, "DATA.DAT", "YNQ"), files);
   ASSERT_EQ(job3.status, 0) << job3.err;
   const std::string bytes = std::to_string(job3.files["R.TXT"].size());
-  EXPECT_EQ(job3.err, "vigilon-support: 1 file, 3 sessions read, 1 reported, " + bytes + " bytes written to R.TXT (new)\n");
+  EXPECT_EQ(job3.err,
+            "vigilon-support: 1 file, 3 sessions read, 1 reported, " + bytes + " bytes written to R.TXT (new)\n");
   files["R.TXT"] = job3.files["R.TXT"];
   CommandResult report = RunCommand("report --verbose --records 1 --append -o R.TXT DATA.DAT", {files});
   EXPECT_EQ(report.err, "vigilon-support report: 1 file, 3 sessions read, 1 reported, " + bytes +
                             " bytes written to R.TXT (appended)\n");
   BinaryRun job2 = RunBinary("2\rDATA.DAT\rDATA.DAT\r\rR.TXT\r\r\r\r\r\r", files);
-  EXPECT_EQ(job2.err, "vigilon-support: 2 files, 0 sessions read, 0 reported, " +
-                          std::to_string(2 * kData2.size()) + " bytes written to R.TXT (appended)\n");
+  EXPECT_EQ(job2.err, "vigilon-support: 2 files, 0 sessions read, 0 reported, " + std::to_string(2 * kData2.size()) +
+                          " bytes written to R.TXT (appended)\n");
 }
 
 }  // namespace
@@ -536,8 +570,8 @@ TEST(Commands, TheCommandLineItself) {
     CommandResult help = RunCommand(std::string(command) + " --help");
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_NE(help.out.find(std::string("usage: vigilon-support ") + command), std::string::npos) << help.out;
-    CommandResult bad = RunCommand(std::string(command) + (command == std::string("merge") ? " -o N.DAT" : "") +
-                                   " --bogus X.DAT");
+    CommandResult bad =
+        RunCommand(std::string(command) + (command == std::string("merge") ? " -o N.DAT" : "") + " --bogus X.DAT");
     EXPECT_EQ(bad.status, 2) << command;
     EXPECT_EQ(bad.out, "") << command;
     EXPECT_NE(bad.err.find("--bogus"), std::string::npos) << bad.err;
@@ -552,7 +586,8 @@ TEST(Commands, TheCommandLineItself) {
   EXPECT_EQ(RunCommand("report").status, 2);       // no data file
   CommandResult noJobs = RunCommand("report --jobs 0 A.DAT");
   EXPECT_EQ(noJobs.status, 2);
-  EXPECT_EQ(noJobs.err, "vigilon-support report: --jobs: '0' is not a number above 0 (try vigilon-support report --help)\n");
+  EXPECT_EQ(noJobs.err,
+            "vigilon-support report: --jobs: '0' is not a number above 0 (try vigilon-support report --help)\n");
   CommandResult overall = RunCommand("--help");
   EXPECT_EQ(overall.status, 0);
   for (const char* word : {"--printer", "--keys", "--no-color", "VIGILON_PRINTER_TIMEOUT", "report [OPTIONS] DATA...",
@@ -570,9 +605,9 @@ TEST(Help, IsWrappedToTheWidthInTheProgramsWords) {
   };
   // A line may fill the width exactly; below 40 columns the help keeps 40;
   // a width that is no number is the default.
-  for (const Width& w : {Width{"unset COLUMNS", 80, 68}, Width{"export COLUMNS=120", 120, 85},
-                         Width{"export COLUMNS=50", 50, 40}, Width{"export COLUMNS=30", 40, 34},
-                         Width{"export COLUMNS=60x", 80, 68}}) {
+  for (const Width& w :
+       {Width{"unset COLUMNS", 80, 68}, Width{"export COLUMNS=120", 120, 85}, Width{"export COLUMNS=50", 50, 40},
+        Width{"export COLUMNS=30", 40, 34}, Width{"export COLUMNS=60x", 80, 68}}) {
     for (const char* command : {"", "report", "print", "merge", "check", "export", "pdf", "plot"}) {
       const std::string where = std::string(w.before) + " " + command;
       CommandResult help = RunCommand(std::string(command) + " --help", {{}, -1, w.before});
@@ -584,8 +619,8 @@ TEST(Help, IsWrappedToTheWidthInTheProgramsWords) {
         longest = std::max(longest, end - start);
       }
       EXPECT_GT(longest, w.longestAbove) << where << help.out;
-      for (const char* jargon : {"REQUIRED", " TEXT", "INT in", "Excludes", "Needs:", "Positionals", ":{", "POSITIVE",
-                                 "WHOLE", " ...\n"})
+      for (const char* jargon :
+           {"REQUIRED", " TEXT", "INT in", "Excludes", "Needs:", "Positionals", ":{", "POSITIVE", "WHOLE", " ...\n"})
         EXPECT_EQ(help.out.find(jargon), std::string::npos) << where << ": " << jargon << "\n" << help.out;
     }
   }
@@ -618,8 +653,10 @@ TEST(Help, ErrorsKeepTheirNamesAndCommandOptionsMayComeFirst) {
     CommandResult run = RunCommand(args, {files});
     EXPECT_EQ(run.status, 0) << args << run.err;
     EXPECT_EQ(run.err, "") << args;
-    if (std::string(args).find("--sequence") == std::string::npos) EXPECT_EQ(run.files["P.TXT"], printed) << args;
-    else EXPECT_GT(run.files["P.TXT"].size(), printed.size()) << args;
+    if (std::string(args).find("--sequence") == std::string::npos)
+      EXPECT_EQ(run.files["P.TXT"], printed) << args;
+    else
+      EXPECT_GT(run.files["P.TXT"].size(), printed.size()) << args;
   }
   // One the command does not take is still refused.
   CommandResult keys = RunCommand("--keys K print DATA.DAT", {files});

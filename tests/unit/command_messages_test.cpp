@@ -35,12 +35,14 @@ TEST(ShownText, EscapesControlsBackslashesAndBytesThatAreNotUtf8) {
            Case{"back\\slash", "back\\\\slash"},
            Case{"\\x41", "\\\\x41"},  // an escape's own text stays distinguishable
            Case{"nul\0one\x01\x7f"sv, "nul\\x00one\\x01\\x7f"},
-           Case{"c1 \xc2\x9b" "31m \xc2\x85", "c1 \\xc2\\x9b31m \\xc2\\x85"},  // CSI, NEL
-           Case{"\xc2\xa0\xc2\xbf", "\xc2\xa0\xc2\xbf"},                       // first after C1
-           Case{"pc \x81 end \xc3", "pc \\x81 end \\xc3"},                     // lone and cut
-           Case{"\xc0\xaf \xe0\x80\xaf", "\\xc0\\xaf \\xe0\\x80\\xaf"},         // overlong
-           Case{"\xed\xa0\x80", "\\xed\\xa0\\x80"},                            // surrogate
-           Case{"\xf4\x90\x80\x80 \xf5", "\\xf4\\x90\\x80\\x80 \\xf5"},        // above U+10FFFF
+           Case{"c1 \xc2\x9b"
+                "31m \xc2\x85",
+                "c1 \\xc2\\x9b31m \\xc2\\x85"},                          // CSI, NEL
+           Case{"\xc2\xa0\xc2\xbf", "\xc2\xa0\xc2\xbf"},                 // first after C1
+           Case{"pc \x81 end \xc3", "pc \\x81 end \\xc3"},               // lone and cut
+           Case{"\xc0\xaf \xe0\x80\xaf", "\\xc0\\xaf \\xe0\\x80\\xaf"},  // overlong
+           Case{"\xed\xa0\x80", "\\xed\\xa0\\x80"},                      // surrogate
+           Case{"\xf4\x90\x80\x80 \xf5", "\\xf4\\x90\\x80\\x80 \\xf5"},  // above U+10FFFF
            Case{"\xe2\x82", "\\xe2\\x82"},
        }) {
     EXPECT_EQ(ShownText(c.in), c.shown) << c.in;
@@ -51,7 +53,8 @@ TEST(ShownText, EscapesControlsBackslashesAndBytesThatAreNotUtf8) {
 const std::string kData = Record(Header("RAT01"));
 
 std::string CheckLine(const std::string& name, const std::string& spec = "SPEC.DOC") {
-  return name + ": 1 session record, 30 intervals, 0 sequence entries, ends at the end of the file; fits " + spec + "\n";
+  return name + ": 1 session record, 30 intervals, 0 sequence entries, ends at the end of the file; fits " + spec +
+         "\n";
 }
 
 // The check command a warning line gives, typed again as it is shown (in
@@ -60,8 +63,8 @@ std::string CheckLine(const std::string& name, const std::string& spec = "SPEC.D
 // back whole.
 TEST(ShellWord, ACommandAsShownIsTheCommandTyped) {
   const std::string twice = Record(Header("RAT01", "030", "060", '7')) + Record(Header("RAT02", "030", "060", '7'));
-  const std::string names[] = {"PLAIN.DAT", "it's a $(x) `y`.DAT", "-dash.DAT", "tab\there\\back.DAT",
-                               "\xff\xfe latin.DAT", "line\nfeed.DAT"};
+  const std::string names[] = {"PLAIN.DAT",           "it's a $(x) `y`.DAT", "-dash.DAT",
+                               "tab\there\\back.DAT", "\xff\xfe latin.DAT",  "line\nfeed.DAT"};
   const std::string binary = VIGILON_BINARY;
   const std::string folder = binary.substr(0, binary.rfind('/'));
   for (const std::string& name : names) {
@@ -72,7 +75,8 @@ TEST(ShellWord, ACommandAsShownIsTheCommandTyped) {
     dir.Write(name, twice);
     const auto run = [&](const std::string& script) {
       dir.Write("run.sh", "cd '" + dir.path + "' || exit 9\nexport PATH='" + folder + "':\"$PATH\"\n" + script + "\n");
-      return WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh' >'" + dir.path + "/out' 2>'" + dir.path + "/err'").c_str()));
+      return WEXITSTATUS(
+          std::system(("bash '" + dir.path + "/run.sh' >'" + dir.path + "/out' 2>'" + dir.path + "/err'").c_str()));
     };
     ASSERT_EQ(run("vigilon-support report -q --spec 'S P.DOC' -o R -- \"$(cat NAME)\""), 0);
     const std::string err = ReadFileBytes(dir.path + "/err");
@@ -85,7 +89,8 @@ TEST(ShellWord, ACommandAsShownIsTheCommandTyped) {
     EXPECT_NE(out.find("; fits S P.DOC; warning: record 1, header, byte 0: condition 7 is not one of the study's "
                        "conditions; warning: record 2, header"),
               std::string::npos)
-        << shown << "\n" << out;
+        << shown << "\n"
+        << out;
   }
 }
 
@@ -101,16 +106,30 @@ TEST(CommandNames, ArgumentsAreTheHostsNamesUsedExactlyAsGiven) {
   for (const Case& c : std::vector<Case>{
            {"check \xc3\xbc.dat", {{"SPEC.DOC", kSpec2}, {"\xc3\xbc.dat", kData}}, 0, CheckLine("\xc3\xbc.dat")},
            // A backslash is shown doubled; the end-of-file mark is found by the same name.
-           {"check 'back\\slash.dat'", {{"SPEC.DOC", kSpec2}, {"back\\slash.dat", kData + "\x1a"}}, 0,
+           {"check 'back\\slash.dat'",
+            {{"SPEC.DOC", kSpec2}, {"back\\slash.dat", kData + "\x1a"}},
+            0,
             "back\\\\slash.dat: 1 session record, 30 intervals, 0 sequence entries, ends at the end of the file, then "
             "an end-of-file mark; fits SPEC.DOC\n"},
-           {"check --spec sp\xc3\xa9" "c.doc D.DAT", {{"sp\xc3\xa9" "c.doc", kSpec2}, {"D.DAT", kData}}, 0,
-            CheckLine("D.DAT", "sp\xc3\xa9" "c.doc")},
+           {"check --spec sp\xc3\xa9"
+            "c.doc D.DAT",
+            {{"sp\xc3\xa9"
+              "c.doc",
+              kSpec2},
+             {"D.DAT", kData}},
+            0,
+            CheckLine("D.DAT",
+                      "sp\xc3\xa9"
+                      "c.doc")},
            // The spec file beside the data file is still found ignoring case.
-           {"check d\xc3\xafr/D.DAT", {{"d\xc3\xafr/spec.doc", kSpec2}, {"d\xc3\xafr/D.DAT", kData}}, 0,
+           {"check d\xc3\xafr/D.DAT",
+            {{"d\xc3\xafr/spec.doc", kSpec2}, {"d\xc3\xafr/D.DAT", kData}},
+            0,
             CheckLine("d\xc3\xafr/D.DAT", "d\xc3\xafr/spec.doc")},
            {"merge -q -o m d\xc3\xafr/D.DAT", {{"d\xc3\xafr/D.DAT", kData}}, 0, kData},
-           {"merge -q --append -o r\xc3\xa9p.dat D.DAT", {{"D.DAT", kData}, {"r\xc3\xa9p.dat", "OLD\r\n"}}, 0,
+           {"merge -q --append -o r\xc3\xa9p.dat D.DAT",
+            {{"D.DAT", kData}, {"r\xc3\xa9p.dat", "OLD\r\n"}},
+            0,
             "OLD\r\n" + kData},
            // No search ignoring case, no drive letters, no "\" between folders.
            {"check d.dat", {{"SPEC.DOC", kSpec2}, {"D.DAT", kData}}, 1, "", "d.dat" + notFound},
@@ -147,7 +166,8 @@ TEST(PosixFileSystem, AFileLockedByAnotherProgramIsError70WithItsCause) {
     PosixFileSystem& files;
     std::string name, message;
   };
-  for (const Case& c : {Case{dialogues, "B:R.PRN", ""}, Case{commandLine, path, "the file is locked by another program"}}) {
+  for (const Case& c :
+       {Case{dialogues, "B:R.PRN", ""}, Case{commandLine, path, "the file is locked by another program"}}) {
     try {
       c.files.Close(c.files.OpenForAppending(c.name));
       ADD_FAILURE() << c.name << " opened though locked";
@@ -184,8 +204,8 @@ TEST(CommandText, NamesAndTextsFromFilesCannotForgeLinesOrReachTheTerminalAsCont
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, CheckLine("x\\nvigilon-support check: forged.dat: fits") + shown +
                          ".dat: 0 session records, 30 intervals, 0 sequence entries; does not fit SPEC.DOC: record 1, "
-                         "frequency 1, byte 42: a header line where a value was due (\"" + shown +
-                         "\"): the record is out of step, a line of it lost or two lines joined\n");
+                         "frequency 1, byte 42: a header line where a value was due (\"" +
+                         shown + "\"): the record is out of step, a line of it lost or two lines joined\n");
   EXPECT_EQ(run.err, "vigilon-support check: no\\nsuch\\e[2J: No such file or directory\n");
   CommandResult badUse = RunCommand("check \"$(printf -- '--x\\033[2J\\ny')\" D.DAT");
   EXPECT_EQ(badUse.status, 2);
@@ -198,8 +218,9 @@ TEST(CommandJson, EveryInputHasALineEvenOneThatCannotBeRead) {
       {"SPEC.DOC", kSpec2}, {"\xc3\xbc.dat", kData}, {"sub/SPEC.DOC", kSpec2}, {"\x1b[2J\xc2\x9b\xc3\xbf.dat", kData}};
   CommandResult run = RunCommand("check -q --json \xc3\xbc.dat MISSING.DAT sub *2J*", {files});
   EXPECT_EQ(run.status, 1);
-  const std::string fits = ",\"spec\":\"SPEC.DOC\",\"records\":1,\"intervals\":30,\"sequenceEntries\":0,"
-                           "\"sequenceSections\":0,\"ending\":\"the end of the file\",\"misfit\":null,\"fits\":true}\n";
+  const std::string fits =
+      ",\"spec\":\"SPEC.DOC\",\"records\":1,\"intervals\":30,\"sequenceEntries\":0,"
+      "\"sequenceSections\":0,\"ending\":\"the end of the file\",\"misfit\":null,\"fits\":true}\n";
   auto failed = [](const std::string& file, const std::string& reason) {
     return "{\"file\":\"" + file + "\",\"failure\":{\"record\":null,\"field\":null,\"offset\":null,\"reason\":\"" +
            reason + "\"},\"fits\":false}\n";
@@ -219,21 +240,23 @@ TEST(CommandJson, ANameThatIsNotUtf8IsGivenSoThatItCanBeTypedBack) {
     std::string study;  // the specification file made for it, or "" for none
     std::string line;   // the line up to "records", or the whole failure line
   };
-  for (const Case& c : std::vector<Case>{
-           {"m\xc3\xbcller.dat", "SPEC.DOC", "{\"file\":\"m\xc3\xbcller.dat\",\"spec\":\"SPEC.DOC\","},
-           {"lat\xe9.dat", "SPEC.DOC",
-            R"({"file":"lat\\xe9.dat","fileBytes":"\\x6c\\x61\\x74\\xe9\\x2e\\x64\\x61\\x74","spec":"SPEC.DOC",)"},
-           // The messages' form doubles a backslash; the bytes are exact.
-           {"a\\\xff", "SPEC.DOC", R"({"file":"a\\\\\\xff","fileBytes":"\\x61\\x5c\\xff","spec":"SPEC.DOC",)"},
-           // The specification file beside it is in the same folder of a Latin-1 name.
-           {"\xe9t\xe9/D.DAT", "\xe9t\xe9/SPEC.DOC",
-            R"({"file":"\\xe9t\\xe9/D.DAT","fileBytes":"\\xe9\\x74\\xe9\\x2f\\x44\\x2e\\x44\\x41\\x54",)"
-            R"("spec":"\\xe9t\\xe9/SPEC.DOC","specBytes":"\\xe9\\x74\\xe9\\x2f\\x53\\x50\\x45\\x43\\x2e\\x44\\x4f\\x43",)"},
-           // A file that cannot be read has its line too.
-           {"gone\xe9", "",
-            R"({"file":"gone\\xe9","fileBytes":"\\x67\\x6f\\x6e\\x65\\xe9","failure":{"record":null,"field":null,)"
-            R"("offset":null,"reason":"No such file or directory"},"fits":false})" "\n"},
-       }) {
+  for (
+      const Case& c : std::vector<Case>{
+          {"m\xc3\xbcller.dat", "SPEC.DOC", "{\"file\":\"m\xc3\xbcller.dat\",\"spec\":\"SPEC.DOC\","},
+          {"lat\xe9.dat", "SPEC.DOC",
+           R"({"file":"lat\\xe9.dat","fileBytes":"\\x6c\\x61\\x74\\xe9\\x2e\\x64\\x61\\x74","spec":"SPEC.DOC",)"},
+          // The messages' form doubles a backslash; the bytes are exact.
+          {"a\\\xff", "SPEC.DOC", R"({"file":"a\\\\\\xff","fileBytes":"\\x61\\x5c\\xff","spec":"SPEC.DOC",)"},
+          // The specification file beside it is in the same folder of a Latin-1 name.
+          {"\xe9t\xe9/D.DAT", "\xe9t\xe9/SPEC.DOC",
+           R"({"file":"\\xe9t\\xe9/D.DAT","fileBytes":"\\xe9\\x74\\xe9\\x2f\\x44\\x2e\\x44\\x41\\x54",)"
+           R"("spec":"\\xe9t\\xe9/SPEC.DOC","specBytes":"\\xe9\\x74\\xe9\\x2f\\x53\\x50\\x45\\x43\\x2e\\x44\\x4f\\x43",)"},
+          // A file that cannot be read has its line too.
+          {"gone\xe9", "",
+           R"({"file":"gone\\xe9","fileBytes":"\\x67\\x6f\\x6e\\x65\\xe9","failure":{"record":null,"field":null,)"
+           R"("offset":null,"reason":"No such file or directory"},"fits":false})"
+           "\n"},
+      }) {
     SCOPED_TRACE(ShownText(c.name));
     std::map<std::string, std::string> files = {{"NAME", c.name}};
     if (!c.study.empty()) files = {{"NAME", c.name}, {c.name, kData}, {c.study, kSpec2}};
@@ -247,7 +270,7 @@ TEST(CommandJson, ANameThatIsNotUtf8IsGivenSoThatItCanBeTypedBack) {
         RunCommand("check -q --json -- \"$(bash -c 'printf %b \"$(cat BYTES)\"')\"",
                    {files, -1,
                     VIGILON_BINARY " check -q --json -- \"$(cat NAME)\" | python3 -c 'import json, sys; "
-                    "print(json.load(sys.stdin)[\"fileBytes\"], end=\"\")' > BYTES"});
+                                   "print(json.load(sys.stdin)[\"fileBytes\"], end=\"\")' > BYTES"});
     EXPECT_EQ(again.out, run.out) << again.err;
   }
 }
@@ -307,8 +330,10 @@ std::pair<int, std::string> RunWithOutputOn(const std::vector<std::string>& args
   std::string err;
   char chunk[512];
   for (ssize_t got; (got = read(errors[0], chunk, sizeof chunk)) != 0;)
-    if (got > 0) err.append(chunk, static_cast<size_t>(got));
-    else if (errno != EINTR) break;
+    if (got > 0)
+      err.append(chunk, static_cast<size_t>(got));
+    else if (errno != EINTR)
+      break;
   close(errors[0]);
   int raw = 0;
   waitpid(child, &raw, 0);
@@ -316,8 +341,8 @@ std::pair<int, std::string> RunWithOutputOn(const std::vector<std::string>& args
 }
 
 TEST(CommandOptions, HelpAndVersionThatCannotBeWrittenAreAFailure) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--help"}, {"--version"}, {"report", "--help"}, {"check", "--version"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"--version"}, {"report", "--help"}, {"check", "--version"}}) {
     const std::string where = args.size() > 1 ? "vigilon-support " + args[0] : "vigilon-support";
     auto [status, err] = RunWithOutputOn(args, "/dev/full");
     EXPECT_EQ(status, 1) << where << " " << args.back();
@@ -328,9 +353,11 @@ TEST(CommandOptions, HelpAndVersionThatCannotBeWrittenAreAFailure) {
 }
 
 TEST(CommandMessages, AZeroAccumulationIntervalIsNamedAsTheFilesFault) {
-  const std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"Z.DAT", Record(Header("RAT01", "030", "000"))}};
+  const std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2},
+                                                    {"Z.DAT", Record(Header("RAT01", "030", "000"))}};
   const std::string told =
-      "Z.DAT: record 1, header, byte 0: the accumulation interval is 0 seconds, so the test cannot be cut into intervals";
+      "Z.DAT: record 1, header, byte 0: the accumulation interval is 0 seconds, so the test cannot be cut into "
+      "intervals";
   CommandResult check = RunCommand("check -q Z.DAT", {files});
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out, "Z.DAT: 0 session records, 0 intervals, 0 sequence entries; does not fit SPEC.DOC: " +
@@ -348,8 +375,10 @@ TEST(CommandNames, AnUnknownCommandIsToldWithTheNearestAndHelpNamesACommand) {
     int status;
     std::string err;
   } cases[] = {
-      {"repotr A.DAT", 2, "vigilon-support: unknown command 'repotr' (did you mean 'report'?) (try vigilon-support --help)\n"},
-      {"exprot", 2, "vigilon-support: unknown command 'exprot' (did you mean 'export'?) (try vigilon-support --help)\n"},
+      {"repotr A.DAT", 2,
+       "vigilon-support: unknown command 'repotr' (did you mean 'report'?) (try vigilon-support --help)\n"},
+      {"exprot", 2,
+       "vigilon-support: unknown command 'exprot' (did you mean 'export'?) (try vigilon-support --help)\n"},
       {"frobnicate", 2, "vigilon-support: unknown command 'frobnicate' (try vigilon-support --help)\n"},
   };
   for (const Case& c : cases) {

@@ -89,7 +89,8 @@ TEST(CommandSafety, StandardOutputOntoAnInputIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shell);
     TempDir dir;
-    const std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"A.DAT", Sessions(2)}, {"B.DAT", Sessions(2)}};
+    const std::map<std::string, std::string> files = {
+        {"SPEC.DOC", kSpec2}, {"A.DAT", Sessions(2)}, {"B.DAT", Sessions(2)}};
     for (const auto& [name, bytes] : files) dir.Write(name, bytes);
     dir.Write("run.sh", "cd '" + dir.path + "' && ln A.DAT hard.dat && '" + binary + "' " + c.shell + " 2>ERR\n");
     EXPECT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str())), 1);
@@ -109,8 +110,11 @@ TEST(CommandSafety, StandardOutputOntoAnInputIsRefused) {
 // --force or --append: it stays the device it was. A socket is refused.
 TEST(CommandSafety, DevicesAndFifosAreWrittenIntoAndNeverReplaced) {
   const std::string binary = VIGILON_BINARY;
-  const char* commands[] = {"report -q --force -o OUT A.DAT", "report -q -o OUT A.DAT", "report -q --append -o OUT A.DAT",
-                            "export -q --force --format xlsx -o OUT A.DAT", "summary -q --force --format xlsx -o OUT A.DAT",
+  const char* commands[] = {"report -q --force -o OUT A.DAT",
+                            "report -q -o OUT A.DAT",
+                            "report -q --append -o OUT A.DAT",
+                            "export -q --force --format xlsx -o OUT A.DAT",
+                            "summary -q --force --format xlsx -o OUT A.DAT",
                             "merge -q --force -o OUT A.DAT"};
   for (const char* command : commands) {
     SCOPED_TRACE(command);
@@ -121,9 +125,11 @@ TEST(CommandSafety, DevicesAndFifosAreWrittenIntoAndNeverReplaced) {
       std::string line = command;
       return line.replace(line.find("OUT"), 3, name);
     };
-    dir.Write("run.sh", "cd '" + dir.path + "' || exit 9\nmknod nul c 1 3 && mkfifo fifo || exit 9\n"
-                        "cat fifo > GOT & reader=$!\n'" + binary + "' " + onto("nul") + " || exit 3\n'" + binary +
-                        "' " + onto("fifo") + " || exit 4\nwait $reader\n[ -c nul ] && [ -p fifo ] || exit 5\n");
+    dir.Write("run.sh", "cd '" + dir.path +
+                            "' || exit 9\nmknod nul c 1 3 && mkfifo fifo || exit 9\n"
+                            "cat fifo > GOT & reader=$!\n'" +
+                            binary + "' " + onto("nul") + " || exit 3\n'" + binary + "' " + onto("fifo") +
+                            " || exit 4\nwait $reader\n[ -c nul ] && [ -p fifo ] || exit 5\n");
     EXPECT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh' 2>'" + dir.path + "/ERR'").c_str())), 0)
         << dir.Read("ERR");
     EXPECT_GT(dir.Read("GOT").size(), 100u) << "the FIFO's reader got the output";
@@ -149,11 +155,13 @@ TEST(CommandSafety, DevicesAndFifosAreWrittenIntoAndNeverReplaced) {
   TempDir dir;
   dir.Write("SPEC.DOC", kSpec2);
   dir.Write("A.DAT", Sessions(2));
-  dir.Write("run.sh", "cd '" + dir.path + "' && python3 -c \"import socket; socket.socket(socket.AF_UNIX).bind('sock')\" && '" +
+  dir.Write("run.sh", "cd '" + dir.path +
+                          "' && python3 -c \"import socket; socket.socket(socket.AF_UNIX).bind('sock')\" && '" +
                           binary + "' report -q --force -o sock A.DAT 2>ERR\n");
   EXPECT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str())), 1);
-  EXPECT_EQ(dir.Read("ERR"), "vigilon-support report: sock: it is neither a regular file, a character device nor a FIFO: "
-                             "refused, nothing written\n");
+  EXPECT_EQ(dir.Read("ERR"),
+            "vigilon-support report: sock: it is neither a regular file, a character device nor a FIFO: "
+            "refused, nothing written\n");
 }
 
 // Every folder a run makes is synced into the folder above it (as strace
@@ -164,8 +172,9 @@ TEST(CommandSafety, FoldersMadeAreSyncedIntoTheirParents) {
   dir.Write("SPEC.DOC", kSpec2);
   dir.Write("A.DAT", Sessions(2));
   // (The leak check of a sanitizer build cannot run under strace.)
-  dir.Write("run.sh", "cd '" + dir.path + "' && ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=openat,fsync -o TRACE '" VIGILON_BINARY
-                      "' summary -q -o deep/a/b A.DAT\n");
+  dir.Write("run.sh", "cd '" + dir.path +
+                          "' && ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=openat,fsync -o TRACE '" VIGILON_BINARY
+                          "' summary -q -o deep/a/b A.DAT\n");
   ASSERT_EQ(WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str())), 0);
   // Each folder opened as a folder, and the descriptor it got synced next.
   std::set<std::string> synced;
@@ -225,7 +234,8 @@ TEST(CommandSafety, OutputsStreamInOrderAndAFailedFileLeavesNothingInThem) {
   ASSERT_GT(good.size(), 4u << 20);
   for (const char* jobs : {"1", "4"}) {
     for (const char* to : {"-o OUT.PRN", ""}) {
-      CommandResult run = RunCommand(std::string("report -q --jobs ") + jobs + " A.DAT B.DAT C.DAT D.DAT " + to, {files});
+      CommandResult run =
+          RunCommand(std::string("report -q --jobs ") + jobs + " A.DAT B.DAT C.DAT D.DAT " + to, {files});
       EXPECT_EQ(run.status, 1) << jobs << to;
       EXPECT_NE(run.err.find("B.DAT: record 4001"), std::string::npos) << run.err;
       const std::string& out = *to ? run.files["OUT.PRN"] : run.out;  // a file, or standard output
@@ -274,8 +284,11 @@ TEST(CommandSafety, ARunLeavesNothingOfWhatFailed) {
 }
 
 TEST(CommandSafety, TheSummaryOfReportsToAFolderSaysWhatIsThere) {
-  const std::map<std::string, std::string> files = {{"a/SPEC.DOC", kSpec2}, {"a/R.DAT", Sessions(2)},
-                                                    {"b/SPEC.DOC", kSpec2}, {"b/R.DAT", Sessions(3)}, {"out/x", ""}};
+  const std::map<std::string, std::string> files = {{"a/SPEC.DOC", kSpec2},
+                                                    {"a/R.DAT", Sessions(2)},
+                                                    {"b/SPEC.DOC", kSpec2},
+                                                    {"b/R.DAT", Sessions(3)},
+                                                    {"out/x", ""}};
   CommandResult run = RunCommand("report --verbose --output-dir out a/R.DAT b/MISSING.DAT", {files});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("b/MISSING.DAT: No such file or directory"), std::string::npos) << run.err;
@@ -404,8 +417,8 @@ TEST(CommandSafety, TheMenusMergeToADiskThatLosesItIsDiskFull) {
   std::string source;
   for (int i = 0; i < 300000; ++i) source += "SOURCE LINE " + std::to_string(i) + "\r\n";
   // The new file on drive C, the lying disk; then the form's Q.
-  BinaryRun run = RunBinary("2\rSOURCE.DAT\r\rNEW.DAT\rC\r\r\rQ", {{"SOURCE.DAT", source}},
-                            "--drive C='" + disk.Path() + "'");
+  BinaryRun run =
+      RunBinary("2\rSOURCE.DAT\r\rNEW.DAT\rC\r\r\rQ", {{"SOURCE.DAT", source}}, "--drive C='" + disk.Path() + "'");
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.out.find("DISK FULL."), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("FILE MERGE COMPLETED."), std::string::npos) << run.out;

@@ -50,7 +50,8 @@ std::set<std::string> Failed(const std::string& command, const CommandResult& ru
     const std::string told = "vigilon-support " + command + ": " + file + ": ";
     for (size_t at = run.err.find(told); at != std::string::npos; at = run.err.find(told, at + 1)) {
       const std::string line = run.err.substr(at + told.size(), run.err.find('\n', at) - at - told.size());
-      if (!line.starts_with("warning: ") && line.find(" warnings, the first: ") == std::string::npos) failed.insert(file);
+      if (!line.starts_with("warning: ") && line.find(" warnings, the first: ") == std::string::npos)
+        failed.insert(file);
     }
     const std::string out = "\n" + run.out;
     const size_t line = out.find("\n" + file + ": ");
@@ -78,8 +79,8 @@ TEST(DataFit, CheckNamesEveryMisfitWhereItIs) {
            std::to_string(Rec("RAT01").size()) + ": a value where a header line was due (\"102\")"},
       {"a second section's bad behaviour", kTwo + kSection + Rec("RAT03") + "3 1\r\n1 9\r\n",
        "3 session records, 2 intervals, 5 sequence entries in 2 sections; does not fit SPEC.DOC: sequence section 2, "
-       "entry 2, byte " + std::to_string(kTwo.size() + kSection.size() + Rec("RAT03").size() + 7) +
-           ": behaviour 9 in a study of 2"},
+       "entry 2, byte " +
+           std::to_string(kTwo.size() + kSection.size() + Rec("RAT03").size() + 7) + ": behaviour 9 in a study of 2"},
       {"a behaviour the study lacks", kTwo + "3 1\r\n1 99\r\n2 1\r\n",
        "2 session records, 2 intervals, 2 sequence entries; does not fit SPEC.DOC: sequence entry 2, byte " +
            std::to_string(kTwo.size() + 7) + ": behaviour 99 in a study of 2"},
@@ -180,8 +181,9 @@ TEST(DataFit, MergedArchivesAreReadWhole) {
 
   const CommandResult check = RunCommand("check AB.DAT", setup);
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(check.out, "AB.DAT: 2 session records, 2 intervals, 5 sequence entries in 2 sections, ends at the sequence "
-                       "section; fits SPEC.DOC\n");
+  EXPECT_EQ(check.out,
+            "AB.DAT: 2 session records, 2 intervals, 5 sequence entries in 2 sections, ends at the sequence "
+            "section; fits SPEC.DOC\n");
 
   const CommandResult report = RunCommand("report -o R.PRN AB.DAT", setup);
   EXPECT_EQ(report.status, 0) << report.err;
@@ -248,8 +250,8 @@ TEST(DataFit, SalvageKeepsNothingOfAFileTheSystemCannotRead) {
   ASSERT_TRUE(disk.Place("D.DAT", data, 512 << 10));
   const std::string path = disk.Path() + "/D.DAT";
   for (const char* command : {"report -o OUT", "export -o OUT", "summary -o OUT"}) {
-    const CommandResult run =
-        RunCommand(std::string(command) + " --salvage --spec SPEC.DOC '" + path + "'", {.files = {{"SPEC.DOC", kSpec2}}});
+    const CommandResult run = RunCommand(std::string(command) + " --salvage --spec SPEC.DOC '" + path + "'",
+                                         {.files = {{"SPEC.DOC", kSpec2}}});
     EXPECT_EQ(run.status, 1) << command;
     EXPECT_NE(run.err.find(path + ": Input/output error"), std::string::npos) << command << ": " << run.err;
     EXPECT_EQ(run.err.find("--salvage kept"), std::string::npos) << command << ": " << run.err;
@@ -266,20 +268,23 @@ TEST(DataFit, WhatIsOnlyOddIsAWarning) {
   const CommandSetup setup{.files = {{"SPEC.DOC", kSpec2}, {"D.DAT", data}}};
   const CommandResult check = RunCommand("check D.DAT", setup);
   EXPECT_EQ(check.status, 0) << check.out;
-  EXPECT_EQ(check.out, "D.DAT: 1 session record, 2 intervals, 0 sequence entries, ends at the end of the file; fits "
-                       "SPEC.DOC; warning: record 1, header, byte 0: condition 5 is not one of the study's "
-                       "conditions; warning: record 1, interval 1 of behaviour 1, byte " +
-                           std::to_string(value) + ": 7000 hundredths of a second do not fit a 60-second interval\n");
+  EXPECT_EQ(check.out,
+            "D.DAT: 1 session record, 2 intervals, 0 sequence entries, ends at the end of the file; fits "
+            "SPEC.DOC; warning: record 1, header, byte 0: condition 5 is not one of the study's "
+            "conditions; warning: record 1, interval 1 of behaviour 1, byte " +
+                std::to_string(value) + ": 7000 hundredths of a second do not fit a 60-second interval\n");
   const CommandResult report = RunCommand("report -q -o OUT D.DAT", setup);
   EXPECT_EQ(report.status, 0) << report.err;
   EXPECT_NE(report.files.at("OUT").find("RAT01"), std::string::npos);
-  EXPECT_EQ(report.err, "vigilon-support report: D.DAT: 2 warnings, the first: record 1, header, byte 0: condition 5 "
-                        "is not one of the study's conditions; vigilon-support check D.DAT lists them all\n");
+  EXPECT_EQ(report.err,
+            "vigilon-support report: D.DAT: 2 warnings, the first: record 1, header, byte 0: condition 5 "
+            "is not one of the study's conditions; vigilon-support check D.DAT lists them all\n");
   // The workbook's about sheet carries them too.
   CommandSetup withWorkbook = setup;
-  withWorkbook.before = VIGILON_BINARY " export -q -o W.xlsx D.DAT && python3 -c \"import zipfile; z = "
-                        "zipfile.ZipFile('W.xlsx'); print(b''.join(z.read(n) for n in z.namelist()).decode('utf-8', "
-                        "'replace'))\" > ABOUT.TXT";
+  withWorkbook.before = VIGILON_BINARY
+      " export -q -o W.xlsx D.DAT && python3 -c \"import zipfile; z = "
+      "zipfile.ZipFile('W.xlsx'); print(b''.join(z.read(n) for n in z.namelist()).decode('utf-8', "
+      "'replace'))\" > ABOUT.TXT";
   const CommandResult workbook = RunCommand("--version", withWorkbook);
   const std::string& about = workbook.files.at("ABOUT.TXT");
   EXPECT_NE(about.find("D.DAT: 2 warnings"), std::string::npos);
@@ -309,7 +314,8 @@ TEST(DataFit, EveryDamageThatCanBeSeenIsAWarningWithItsPlace) {
   // Records of three 60-second intervals; in record 2 behaviour 1 took
   // time in two runs, with a frequency of 1.
   const std::string firstOfThree = Header("RAT01", "003", "060") + "\r\n1\r\n1\r\n100\r\n100\r\n0\r\n100\r\n0\r\n0\r\n";
-  const std::string runs = firstOfThree + Header("RAT02", "003", "060") + "\r\n1\r\n1\r\n500\r\n0\r\n500\r\n1\r\n1\r\n1\r\n";
+  const std::string runs =
+      firstOfThree + Header("RAT02", "003", "060") + "\r\n1\r\n1\r\n500\r\n0\r\n500\r\n1\r\n1\r\n1\r\n";
   std::string cut = kTwo;
   cut.resize(cut.size() - 2);
   struct Case {
@@ -317,7 +323,8 @@ TEST(DataFit, EveryDamageThatCanBeSeenIsAWarningWithItsPlace) {
     std::string data;
     std::string warning;  // check's, after "warning: "
   } cases[] = {
-      {"a letter in the date", Damaged("010288", "01l288"), header + "the date \"01l288\" (positions 7-12) is not six digits (MMDDYY)"},
+      {"a letter in the date", Damaged("010288", "01l288"),
+       header + "the date \"01l288\" (positions 7-12) is not six digits (MMDDYY)"},
       {"a month 13", Damaged("010288", "130288"), header + "the date \"130288\" is not a calendar date (MMDDYY)"},
       {"an hour 25", Damaged("140500", "250500"), header + "the time \"250500\" is not a clock time (HHMMSS)"},
       {"a letter in the weight", Damaged("1200", "12O0"),
@@ -329,7 +336,8 @@ TEST(DataFit, EveryDamageThatCanBeSeenIsAWarningWithItsPlace) {
       {"another test length", Damaged(" 002 ", " 003 "),
        header + "its test length of 3 minutes and interval of 60 seconds differ from the first record's (2 minutes, "
                 "60 seconds): its values are read as the first record's 2 intervals"},
-      {"a condition the study lacks", Damaged("060 1", "060 7"), header + "condition 7 is not one of the study's conditions"},
+      {"a condition the study lacks", Damaged("060 1", "060 7"),
+       header + "condition 7 is not one of the study's conditions"},
       {"a letter in a value", Damaged("\r\n102\r\n", "\r\n1O2\r\n"),
        value(Damaged("\r\n102\r\n", "\r\n1O2\r\n"), "interval 2 of behaviour 1", "1O2") +
            "\"1O2\" where a value was due (read as 1)"},
@@ -356,8 +364,9 @@ TEST(DataFit, EveryDamageThatCanBeSeenIsAWarningWithItsPlace) {
        value(cut, "interval 2 of behaviour 2", "202") +
            "the file's last line has no line end: the file may have been cut short there"},
       {"records after an end-of-file mark", Rec("RAT01") + "\x1a" + Rec("RAT02"),
-       "end-of-file mark, byte " + std::to_string(second) + ": an end-of-file mark is followed by session records "
-       "(\"RAT02 010288 140500 1200 1 002 060 1 XYZ\"), which no reader reads: the file ends at the mark"},
+       "end-of-file mark, byte " + std::to_string(second) +
+           ": an end-of-file mark is followed by session records "
+           "(\"RAT02 010288 140500 1200 1 002 060 1 XYZ\"), which no reader reads: the file ends at the mark"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -390,7 +399,8 @@ TEST(DataFit, ARecordReadOutOfStepIsAMisfitAndSalvageKeepsTheRecordsBeforeIt) {
   const std::string three = Rec("RAT01") + Rec("RAT02") + Rec("RAT03") + kSection;
   auto lines = [&] {
     std::vector<size_t> starts{0};
-    for (size_t at = three.find("\r\n"); at != std::string::npos; at = three.find("\r\n", at + 2)) starts.push_back(at + 2);
+    for (size_t at = three.find("\r\n"); at != std::string::npos; at = three.find("\r\n", at + 2))
+      starts.push_back(at + 2);
     return starts;
   }();
   // A line of record 2 lost, two of its lines joined, one split in two,
@@ -432,13 +442,13 @@ TEST(DataFit, AMisfitAfterManyWarningsIsStillAMisfit) {
   // Then the file converted to LF lines from inside a record's values: one
   // value runs over them and the next header.
   std::string tail = Rec("RAT30") + Rec("RAT31");
-  for (size_t at = tail.find("\r\n2\r\n") + 2; (at = tail.find("\r\n", at)) != std::string::npos;) tail.replace(at, 2, "\n");
+  for (size_t at = tail.find("\r\n2\r\n") + 2; (at = tail.find("\r\n", at)) != std::string::npos;)
+    tail.replace(at, 2, "\n");
   const CommandSetup setup{.files = {{"SPEC.DOC", kSpec2}, {"D.DAT", data + tail}}};
   const CommandResult check = RunCommand("check D.DAT", setup);
   EXPECT_EQ(check.status, 1) << check.out;
   EXPECT_NE(check.out.find("; does not fit SPEC.DOC: record 13,"), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("the record is out of step (part of the file was converted to LF lines)"),
-            std::string::npos)
+  EXPECT_NE(check.out.find("the record is out of step (part of the file was converted to LF lines)"), std::string::npos)
       << check.out;
 }
 
@@ -446,8 +456,8 @@ TEST(DataFit, AMisfitAfterManyWarningsIsStillAMisfit) {
 // without a session record, a salvage that keeps none; each says so, exits
 // 1 and writes nothing.
 TEST(DataFit, EmptyResultsFailAndWriteNothing) {
-  const CommandSetup setup{.files = {{"SPEC.DOC", kSpec2}, {"D.DAT", kTwo + kSection}, {"E.DAT", ""},
-                                     {"S.DAT", kThree}}};
+  const CommandSetup setup{
+      .files = {{"SPEC.DOC", kSpec2}, {"D.DAT", kTwo + kSection}, {"E.DAT", ""}, {"S.DAT", kThree}}};
   struct Case {
     std::string args;
     std::string told;
@@ -465,7 +475,8 @@ TEST(DataFit, EmptyResultsFailAndWriteNothing) {
     const CommandResult run = RunCommand(c.args + " -q", setup);
     EXPECT_EQ(run.status, 1) << c.args;
     const std::string command = c.args.substr(0, c.args.find(' '));
-    EXPECT_NE(run.err.find("vigilon-support " + command + ": " + c.told + "\n"), std::string::npos) << c.args << run.err;
+    EXPECT_NE(run.err.find("vigilon-support " + command + ": " + c.told + "\n"), std::string::npos)
+        << c.args << run.err;
     EXPECT_EQ(run.files.count("T") + run.folders.count("T"), 0u) << c.args;
     for (const auto& [name, bytes] : run.files) EXPECT_FALSE(name.starts_with("T/")) << c.args << name;
   }
@@ -512,8 +523,8 @@ TEST(DataFit, TheMenuProgramTellsAMisfitAfterItsScreens) {
            "; no session of it reads in step (this run read 1 session); vigilon-support check --spec ./SPEC.DOC "
            "./RATS.DAT gives the details\n",
        "vigilon-support check --spec ./SPEC.DOC ./RATS.DAT"},
-      {"another spec file", another, kThree, 1, "./RATS.DAT does not fit ./STUDY.TXT: ",
-       "vigilon-support check --spec ./STUDY.TXT ./RATS.DAT"},
+      {"another spec file", another, kThree, 1,
+       "./RATS.DAT does not fit ./STUDY.TXT: ", "vigilon-support check --spec ./STUDY.TXT ./RATS.DAT"},
       {"a warning", job1, odd, 0,
        "vigilon-support: ./RATS.DAT: warning: record 1, header, byte 0: the date \"130288\" is not a calendar date "
        "(MMDDYY)\n",
@@ -527,8 +538,8 @@ TEST(DataFit, TheMenuProgramTellsAMisfitAfterItsScreens) {
     TempDir dir;
     RunSetup setup;
     setup.workDir = dir.path;
-    const BinaryRun run =
-        RunBinary(c.keys + "\r\r\r\r\r", {{"SPEC.DOC", kSpec2}, {"STUDY.TXT", kSpec2}, {"RATS.DAT", c.data}}, "", setup);
+    const BinaryRun run = RunBinary(c.keys + "\r\r\r\r\r",
+                                    {{"SPEC.DOC", kSpec2}, {"STUDY.TXT", kSpec2}, {"RATS.DAT", c.data}}, "", setup);
     EXPECT_EQ(run.status, c.status) << c.name << run.err;
     EXPECT_TRUE(run.screens.back().Shows("END OF FILE.")) << c.name;
     if (c.told.empty()) {
@@ -539,8 +550,8 @@ TEST(DataFit, TheMenuProgramTellsAMisfitAfterItsScreens) {
     if (!c.hint) continue;
     ASSERT_NE(run.err.find(c.hint), std::string::npos) << c.name << run.err;
     // The hint, run as typed where the menu ran, names the same misfit.
-    const std::string shell = "cd '" + dir.path + "' && PATH=\"$(dirname " VIGILON_BINARY "):$PATH\" " + c.hint +
-                              " > hint.out 2>&1";
+    const std::string shell =
+        "cd '" + dir.path + "' && PATH=\"$(dirname " VIGILON_BINARY "):$PATH\" " + c.hint + " > hint.out 2>&1";
     EXPECT_EQ(std::system(shell.c_str()), 256) << c.name;  // exit status 1: it does not fit
     EXPECT_NE(ReadFileBytes(dir.path + "/hint.out").find("does not fit"), std::string::npos)
         << c.name << ReadFileBytes(dir.path + "/hint.out");

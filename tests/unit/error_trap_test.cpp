@@ -29,7 +29,7 @@ struct Trap : ::testing::Test {
 TEST_F(Trap, RetryOrQuitShowsTheMessageAndRetriesOnY) {
   trap.Arm(TrapForm::RetryOrQuit);
   screen.WriteText("BEFORE");
-  screen.EndLine();  // the failure arises with the cursor at column 1 of row 2
+  screen.EndLine();           // the failure arises with the cursor at column 1 of row 2
   rig.keys.Type("x\x1bOPy");  // other keys, a function key among them, are ignored
   int attempts = 0;
   trap.Run([&] {
@@ -236,13 +236,12 @@ TEST(TrapWatch, ASignalEndsTheRunBeforeTheNextStep) {
   ErrorTrap trap(rig.files, told, watch);
   rig.files.OpenForAppending("OUT.TXT", Channel::Output);
   int ran = 0;
-  EXPECT_THROW(
-      for (int line = 0; line < 5; ++line) trap.Run([&] {
-        ++ran;
-        rig.files.Output(Channel::Output).WriteText("LINE");
-        rig.files.Output(Channel::Output).EndLine();
-      }),
-      Interrupted);
+  EXPECT_THROW(for (int line = 0; line < 5; ++line) trap.Run([&] {
+    ++ran;
+    rig.files.Output(Channel::Output).WriteText("LINE");
+    rig.files.Output(Channel::Output).EndLine();
+  }),
+               Interrupted);
   EXPECT_EQ(ran, 2);
   rig.files.CloseFile(Channel::Output);
   EXPECT_EQ(rig.fs.files["OUT.TXT"], "LINE\r\nLINE\r\n");

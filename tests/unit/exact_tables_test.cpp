@@ -73,9 +73,10 @@ std::string QuotientText(std::int64_t a, std::int64_t b) {
       }
     }
   }
-  std::string text = point <= 0 ? "0." + std::string(static_cast<size_t>(-point), '0') + digits
-                                : digits.substr(0, static_cast<size_t>(point)) +
-                                      (static_cast<int>(digits.size()) > point ? "." + digits.substr(static_cast<size_t>(point)) : "");
+  std::string text =
+      point <= 0 ? "0." + std::string(static_cast<size_t>(-point), '0') + digits
+                 : digits.substr(0, static_cast<size_t>(point)) +
+                       (static_cast<int>(digits.size()) > point ? "." + digits.substr(static_cast<size_t>(point)) : "");
   if (text.find('.') != std::string::npos) {
     while (text.back() == '0') text.pop_back();
     if (text.back() == '.') text.pop_back();
@@ -163,8 +164,8 @@ std::string Column(const std::vector<std::string>& row, std::string_view name) {
 
 // A record of three behaviours with these interval values (hundredths) and
 // frequencies 1, 2, 3; `length` minutes, `interval` seconds, three digits each.
-std::string RecordOf(const std::vector<std::vector<int>>& values, const std::string& length, const std::string& interval,
-                     const std::string& subject = "RAT01") {
+std::string RecordOf(const std::vector<std::vector<int>>& values, const std::string& length,
+                     const std::string& interval, const std::string& subject = "RAT01") {
   std::string text = Header(subject, length, interval) + "\r\n1\r\n2\r\n3\r\n";
   for (const auto& behaviour : values)
     for (int v : behaviour) text += std::to_string(v) + "\r\n";
@@ -174,10 +175,9 @@ std::string RecordOf(const std::vector<std::vector<int>>& values, const std::str
 // Ten intervals of 60 seconds whose single-precision sums and bins are not
 // the decimals the file holds: 54.95 summed as 54.949997, 490 as 490.00003,
 // a bin of 0.01 and 15.68 as 15.690001.
-const std::vector<std::vector<int>> kTen = {
-    {0, 185, 5310, 0, 0, 0, 0, 0, 0, 0},
-    {3974, 5427, 5229, 3534, 4515, 5473, 4941, 5562, 5379, 4966},
-    {1, 1568, 0, 0, 0, 0, 0, 0, 0, 12}};
+const std::vector<std::vector<int>> kTen = {{0, 185, 5310, 0, 0, 0, 0, 0, 0, 0},
+                                            {3974, 5427, 5229, 3534, 4515, 5473, 4941, 5562, 5379, 4966},
+                                            {1, 1568, 0, 0, 0, 0, 0, 0, 0, 12}};
 
 TEST(ExactTables, TotalsSharesAndBinsAreTheExactDecimalsOfTheStoredHundredths) {
   // The fixture shows the fault: each sum in single precision reads otherwise.
@@ -194,7 +194,8 @@ TEST(ExactTables, TotalsSharesAndBinsAreTheExactDecimalsOfTheStoredHundredths) {
     const std::int64_t sum = std::accumulate(kTen[b].begin(), kTen[b].end(), std::int64_t{0});
     const std::int64_t frequency = static_cast<std::int64_t>(b + 1);  // RecordOf's
     const std::int64_t present = std::count_if(kTen[b].begin(), kTen[b].end(), [](int v) { return v > 0; });
-    const std::int64_t first = std::find_if(kTen[b].begin(), kTen[b].end(), [](int v) { return v > 0; }) - kTen[b].begin();
+    const std::int64_t first =
+        std::find_if(kTen[b].begin(), kTen[b].end(), [](int v) { return v > 0; }) - kTen[b].begin();
     EXPECT_EQ(Column(totals[b], "total_s"), HundredthsText(sum));
     EXPECT_EQ(Column(totals[b], "share_of_test"), QuotientText(sum, test));
     EXPECT_EQ(Column(totals[b], "rate_per_min"), QuotientText(frequency, 10));
@@ -379,9 +380,12 @@ TEST(DateFilter, TwoDigitYearsFollowTheCenturyPivot) {
     const char* stored;  // the record's date
     bool accepted;
   } cases[] = {
-      {70, "1960-06-15", "06-15-60", false}, {70, "2060-06-15", "06-15-60", true},
-      {50, "1960-06-15", "06-15-60", true},  {50, "2060-06-15", "06-15-60", false},
-      {50, "06-15-60", "06-15-60", true},    {50, "01-01-60..01-01-40", "06-15-99", true},
+      {70, "1960-06-15", "06-15-60", false},
+      {70, "2060-06-15", "06-15-60", true},
+      {50, "1960-06-15", "06-15-60", true},
+      {50, "2060-06-15", "06-15-60", false},
+      {50, "06-15-60", "06-15-60", true},
+      {50, "01-01-60..01-01-40", "06-15-99", true},
       {50, "01-01-60..01-01-40", "06-15-41", false},
   };
   for (const Case& c : cases) {

@@ -57,9 +57,9 @@ TEST(TableFiles, AnExistingTableIsRefusedAndAFolderMadeForNothingIsRemoved) {
 
   cli::TableFiles replaced(tables::ExportFormat::Csv, dir.path + "/out", true);
   replaced.Commit({});
-  EXPECT_EQ(Names(dir.path + "/out"), (std::vector<std::string>{"columns.csv", "intervals.csv", "sequence.csv",
-                                                                "sessions.csv", "totals.csv", "transitions.csv",
-                                                                "wide.csv"}));
+  EXPECT_EQ(Names(dir.path + "/out"),
+            (std::vector<std::string>{"columns.csv", "intervals.csv", "sequence.csv", "sessions.csv", "totals.csv",
+                                      "transitions.csv", "wide.csv"}));
   EXPECT_EQ(dir.Read("out/totals.csv"),
             "file,record,subject,behaviour,behaviour_text,frequency,total_s,share_of_test,rate_per_min,mean_bout_s,"
             "intervals_present,share_of_intervals,latency_s\r\n");
@@ -68,9 +68,7 @@ TEST(TableFiles, AnExistingTableIsRefusedAndAFolderMadeForNothingIsRemoved) {
 
 TEST(TableFiles, AWorkbookIsOnlyThereOnceCommitted) {
   TempDir dir;
-  {
-    cli::TableFiles workbook(tables::ExportFormat::Xlsx, dir.path + "/all.xlsx", false);
-  }
+  { cli::TableFiles workbook(tables::ExportFormat::Xlsx, dir.path + "/all.xlsx", false); }
   EXPECT_TRUE(Names(dir.path).empty());
   cli::TableFiles workbook(tables::ExportFormat::Xlsx, dir.path + "/all.xlsx", false);
   workbook.Commit({{"version", "test"}});
@@ -86,7 +84,8 @@ TEST(TableFiles, LinesWrittenStraightIntoTheOutputAreCutOffWhenTheirFileFails) {
   cli::TableFiles files(tables::ExportFormat::Csv, dir.path + "/out", false);
   auto fill = [](tables::RowSink& sink, const char* name) {
     for (std::int64_t n = 0; n < 200000; ++n) {
-      const tables::Cell row[] = {tables::Cell::Of(name), tables::Cell::Of(n), tables::Cell::Of(static_cast<float>(n) / 100)};
+      const tables::Cell row[] = {tables::Cell::Of(name), tables::Cell::Of(n),
+                                  tables::Cell::Of(static_cast<float>(n) / 100)};
       sink.WriteRow(tables::TableId::Intervals, row);
     }
   };

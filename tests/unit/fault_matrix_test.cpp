@@ -76,15 +76,16 @@ Outcome RunJob(const JobRun& job, Target target, Op op, int nth, int code, const
   for (const auto& name : job.outputs) outcome.outputs[name] = rig.fs.files[name];
   outcome.printed = rig.printerPort.printed;
   std::string message = target == Target::Printer ? "PRINTER NOT READY." : ErrorTrap::RetryMessage(code);
-  outcome.sawMessage = message.empty() ? rig.recorder.AnyShows("PRESS Y TO TRY AGAIN, OR") : rig.recorder.AnyShows(message);
+  outcome.sawMessage =
+      message.empty() ? rig.recorder.AnyShows("PRESS Y TO TRY AGAIN, OR") : rig.recorder.AnyShows(message);
   outcome.incompatible = RowText(rig.console.View(), 24).empty() &&
                          ScreenTextHas(rig.console.View(), "DATA FILE INCOMPATIBLE WITH SPECIFICATIONS.");
   outcome.openHandles = rig.fs.OpenHandles();
   return outcome;
 }
 
-const int kFileCodes[] = {ErrorCode::FileNotFound, ErrorCode::DeviceIoError, ErrorCode::DiskFull,
-                          ErrorCode::PermissionDenied, ErrorCode::DiskNotReady, ErrorCode::PathNotFound};
+const int kFileCodes[] = {ErrorCode::FileNotFound,     ErrorCode::DeviceIoError, ErrorCode::DiskFull,
+                          ErrorCode::PermissionDenied, ErrorCode::DiskNotReady,  ErrorCode::PathNotFound};
 const int kPrinterCodes[] = {ErrorCode::DeviceTimeout, ErrorCode::DeviceFault, ErrorCode::OutOfPaper,
                              ErrorCode::DeviceUnavailable};
 

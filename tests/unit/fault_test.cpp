@@ -42,7 +42,7 @@ TEST(FaultMatrix, ReportFileWritesFailingOnceAreRetriedToTheSameBytes) {
       rig.keys.Type(kJob3 + "Y");
       EXPECT_EQ(rig.Run(), 0) << k;
       EXPECT_EQ(rig.fs.files["REPORT.TXT"], expected) << "write " << k << " code " << code;
-      std::string message = code == ErrorCode::DiskFull          ? "DISK FULL."
+      std::string message = code == ErrorCode::DiskFull           ? "DISK FULL."
                             : code == ErrorCode::PermissionDenied ? "DISK WRITE-PROTECTED."
                                                                   : "PRESS Y TO TRY AGAIN, OR";
       EXPECT_TRUE(rig.recorder.AnyShows(message)) << k;
@@ -115,7 +115,8 @@ TEST(FaultMatrix, ProgramBufferFailuresAreRetriedOrKeptWhole) {
 
 TEST(FaultMatrix, OpeningAndClosingFailures) {
   // The data file's opening fails with each code; Y opens it.
-  for (int code : {ErrorCode::FileNotFound, ErrorCode::DiskNotReady, ErrorCode::PathNotFound, ErrorCode::TooManyFiles}) {
+  for (int code :
+       {ErrorCode::FileNotFound, ErrorCode::DiskNotReady, ErrorCode::PathNotFound, ErrorCode::TooManyFiles}) {
     ProgramRig rig;
     GiveFiles(rig);
     rig.keys.Type(kJob3);

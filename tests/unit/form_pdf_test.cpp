@@ -25,14 +25,17 @@ using render::Paper;
 
 // A study whose descriptions hold accented letters and box drawing, and a
 // data file of three sessions.
-const std::string kAccentedSpec = "2\r\nGR\x99\x99MING \xC9\xCD\xBB\r\nR\x82" "ARING \xB0\xB1\xB2\r\n30\r\n60\r\n3\r\n3\r\n"
-                                  "SALINE\r\nDRUG A\r\nDRUG B\r\nGRAMS\r\nSEX\r\nMALE\r\nFEMALE\r\nUNKNOWN\r\n";
-const std::string kThreeSessions = Record(Header("RAT01"), 2, 30, 1) + Record(Header("RAT02"), 2, 30, 2) +
-                                   Record(Header("RAT03"), 2, 30, 3);
+const std::string kAccentedSpec =
+    "2\r\nGR\x99\x99MING \xC9\xCD\xBB\r\nR\x82"
+    "ARING \xB0\xB1\xB2\r\n30\r\n60\r\n3\r\n3\r\n"
+    "SALINE\r\nDRUG A\r\nDRUG B\r\nGRAMS\r\nSEX\r\nMALE\r\nFEMALE\r\nUNKNOWN\r\n";
+const std::string kThreeSessions =
+    Record(Header("RAT01"), 2, 30, 1) + Record(Header("RAT02"), 2, 30, 2) + Record(Header("RAT03"), 2, 30, 3);
 
 // Job 3's report file for the study and data above, every record reported.
 std::string Job3Report() {
-  BinaryRun run = RunBinary("3\rY\r3\rS.DOC\r\r\rN\rD.DAT\r\rR.TXT\r\rQ", {{"S.DOC", kAccentedSpec}, {"D.DAT", kThreeSessions}});
+  BinaryRun run =
+      RunBinary("3\rY\r3\rS.DOC\r\r\rN\rD.DAT\r\rR.TXT\r\rQ", {{"S.DOC", kAccentedSpec}, {"D.DAT", kThreeSessions}});
   return run.files["R.TXT"];
 }
 
@@ -56,8 +59,10 @@ TEST(FormPdf, GivesBackTheReportPageForPageOnEitherPaper) {
     // The form's own area: 80 columns of 7.2 points, 66 lines of 12.
     double left = render::FormPdf::ColumnLeft(bleed, 0), top = render::FormPdf::LineTop(bleed, 0);
     EXPECT_NEAR(render::FormPdf::LineTop(bleed, 66) - top, 792, 1e-9);
-    if (c.paper == Paper::Letter) EXPECT_NEAR(top, 0, 1e-9);
-    else EXPECT_NEAR(left, (595.2756 - 576) / 2, 1e-3);
+    if (c.paper == Paper::Letter)
+      EXPECT_NEAR(top, 0, 1e-9);
+    else
+      EXPECT_NEAR(left, (595.2756 - 576) / 2, 1e-3);
     EXPECT_EQ(PdfText(pdf, left, top, 576, 792), forms);
   }
   EXPECT_NE(forms[0][1].find("GRÖÖMING ╔═╗"), std::string::npos) << forms[0][1];
@@ -96,11 +101,11 @@ std::string GlyphForm() {
 // The characters the PC shows for its bytes, from iconv and the table of
 // the control codes' symbols.
 char32_t ShownCharacter(int byte) {
-  static const char32_t controls[32] = {
-      U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
-      U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
-      U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
-      U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
+  static const char32_t controls[32] = {U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660',
+                                        U'\u2022', U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A',
+                                        U'\u266B', U'\u263C', U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6',
+                                        U'\u00A7', U'\u25AC', U'\u21A8', U'\u2191', U'\u2193', U'\u2192', U'\u2190',
+                                        U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
   if (byte < 32) return controls[byte];
   if (byte == 127) return U'\u2302';
   std::string utf8 = Cp437ToUtf8(std::string(1, static_cast<char>(byte)));
@@ -112,9 +117,13 @@ char32_t ShownCharacter(int byte) {
 
 std::string Utf8(char32_t c) {
   std::string s;
-  if (c < 0x80) s += static_cast<char>(c);
-  else if (c < 0x800) s += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-  else s += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+  if (c < 0x80)
+    s += static_cast<char>(c);
+  else if (c < 0x800)
+    s += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+  else
+    s += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+          static_cast<char>(0x80 | (c & 0x3F))};
   return s;
 }
 
@@ -161,7 +170,8 @@ TEST(FormPdf, EveryPcCharacterIsItsGlyphNotAMissingGlyphBox) {
 
   // The same cells drawn from the font file directly: the expected glyph,
   // and the font's missing-glyph box (for a character it has not).
-  FcPattern* file = FcNameParse(reinterpret_cast<const FcChar8*>((":file=" + render::PcFont::Get().choice().file).c_str()));
+  FcPattern* file =
+      FcNameParse(reinterpret_cast<const FcChar8*>((":file=" + render::PcFont::Get().choice().file).c_str()));
   auto face = cairo_ft_font_face_create_for_pattern(file);
   FcPatternDestroy(file);
   const int cellW = static_cast<int>(7.2 * kScale), cellH = static_cast<int>(12 * kScale);
@@ -321,8 +331,7 @@ TEST(PdfPrinter, AFailedDeliveryKeepsTheFormsForTheNextTry) {
       delivered = made;
     }
   };
-  render::PdfPrinterPort port("T", Paper::Letter,
-                              [&] { return std::make_unique<Destination>(tries, delivered); });
+  render::PdfPrinterPort port("T", Paper::Letter, [&] { return std::make_unique<Destination>(tries, delivered); });
   std::string form;
   for (int i = 0; i < 66 * 2; ++i) form += "LINE\r\n";
   port.Write(form.data(), form.size());

@@ -16,12 +16,9 @@ namespace {
 
 TEST(FuzzCorpus, EveryKeptInputRunsCleanly) {
   const std::map<std::string, std::function<void(std::string_view)>> targets = {
-      {"fields", fuzz::FieldReaders},
-      {"spec_file", fuzz::SpecificationFile},
-      {"data_file", fuzz::DataFile},
-      {"job3", fuzz::WholeJob3},
-      {"typing", fuzz::Typing},
-      {"numbers", fuzz::NumberFormats},
+      {"fields", fuzz::FieldReaders}, {"spec_file", fuzz::SpecificationFile},
+      {"data_file", fuzz::DataFile},  {"job3", fuzz::WholeJob3},
+      {"typing", fuzz::Typing},       {"numbers", fuzz::NumberFormats},
       {"render", fuzz::Render}};
   int inputs = 0;
   for (const auto& [name, target] : targets) {

@@ -47,10 +47,10 @@ std::string ManySubjects(int count) {
 
 TEST(GroupMemory, ManyGroupsAndSessionsEndAsWithoutAnAddressSpaceLimit) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
-  const CommandSetup setup{{{"SPEC.DOC", ReadFileBytes(VIGILON_SOURCE_DIR "/examples/SPEC.DOC")},
-                            {"D.DAT", ManySubjects(50000)}},
-                           -1,
-                           "ulimit -v 262144"};
+  const CommandSetup setup{
+      {{"SPEC.DOC", ReadFileBytes(VIGILON_SOURCE_DIR "/examples/SPEC.DOC")}, {"D.DAT", ManySubjects(50000)}},
+      -1,
+      "ulimit -v 262144"};
   struct Case {
     std::string command;
     std::string output;  // the file it writes ("": standard output)
@@ -98,8 +98,8 @@ TEST(GroupMemory, APlotOfTooManyGroupsIsRefusedAndManyDotsAreAnImage) {
   TempDir dir;
   for (const auto& [sessions, image] : {std::pair{1000, false}, std::pair{7000, true}}) {
     // 3 behaviours a session: 3,000 dots, and 21,000.
-    const CommandResult plot = RunCommand("plot --by condition -o P.pdf D.DAT",
-                                          {{{"SPEC.DOC", spec}, {"D.DAT", ManySubjects(sessions)}}});
+    const CommandResult plot =
+        RunCommand("plot --by condition -o P.pdf D.DAT", {{{"SPEC.DOC", spec}, {"D.DAT", ManySubjects(sessions)}}});
     ASSERT_EQ(plot.status, 0) << plot.err;
     const std::string path = dir.Write("P" + std::to_string(sessions) + ".pdf", plot.files.at("P.pdf"));
     const std::string images = Capture("pdfimages -list '" + path + "'");

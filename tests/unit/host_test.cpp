@@ -141,7 +141,8 @@ TEST(PrintCommand, ARunCountsOnlyWhenTheCommandTookTheWholeJobAndExited0) {
   const std::string big(1 << 20, 'x');  // more than a pipe holds
   const Case cases[] = {
       {"cat > /dev/null", big, true, "exit status 0", ""},
-      {"cat > /dev/null; echo 'lp: queue stopped' >&2; exit 2", "JOB\r\n", false, "exit status 2", "lp: queue stopped\n"},
+      {"cat > /dev/null; echo 'lp: queue stopped' >&2; exit 2", "JOB\r\n", false, "exit status 2",
+       "lp: queue stopped\n"},
       {"kill -9 $$", "JOB\r\n", false, "killed by signal 9", ""},
       {"head -c 10 > /dev/null", big, false, "exit status 0 without reading the whole job", ""},
       {"exit 0", big, false, "exit status 0 without reading the whole job", ""},
@@ -187,11 +188,12 @@ TEST(Options, CommandLineAndEnvironment) {
     std::vector<std::string> args;
     std::string says;
   };
-  for (const Bad& bad : {Bad{{"v", "--bogus"}, "--bogus"}, Bad{{"v", "--drive", "B"}, "bad --drive value 'B'"},
-                         Bad{{"v", "--drive", "1=/x"}, "bad --drive value '1=/x'"}, Bad{{"v", "--keys"}, "--keys"},
-                         Bad{{"v", "extra"}, "extra"}, Bad{{"v", "--printer", ""}, "--printer needs a target"},
-                         Bad{{"v", "--printer="}, "--printer"},
-                         Bad{{"v", "--printer", "P", "report", "A.DAT"}, "--printer is an option of the interactive"}}) {
+  for (const Bad& bad :
+       {Bad{{"v", "--bogus"}, "--bogus"}, Bad{{"v", "--drive", "B"}, "bad --drive value 'B'"},
+        Bad{{"v", "--drive", "1=/x"}, "bad --drive value '1=/x'"}, Bad{{"v", "--keys"}, "--keys"},
+        Bad{{"v", "extra"}, "extra"}, Bad{{"v", "--printer", ""}, "--printer needs a target"},
+        Bad{{"v", "--printer="}, "--printer"},
+        Bad{{"v", "--printer", "P", "report", "A.DAT"}, "--printer is an option of the interactive"}}) {
     int status = 0;
     Parse(bad.args, {}, error, &status);
     EXPECT_EQ(status, 2) << bad.args[1];
@@ -243,8 +245,8 @@ TEST(KeyDecoder, SequencesBecomePcKeys) {
     std::vector<Key> keys;
   };
   const Case cases[] = {
-      {"a\r\nb\rc\nd", {Key::Char('a'), Key::Char(13), Key::Char('b'), Key::Char(13), Key::Char('c'),
-                         Key::Char(13), Key::Char('d')}},
+      {"a\r\nb\rc\nd",
+       {Key::Char('a'), Key::Char(13), Key::Char('b'), Key::Char(13), Key::Char('c'), Key::Char(13), Key::Char('d')}},
       {"\x1bOP\x1bOS\x1b[11~\x1b[15~\x1b[17~\x1b[21~",
        {Key::Extended(59), Key::Extended(62), Key::Extended(59), Key::Extended(63), Key::Extended(64),
         Key::Extended(68)}},
@@ -253,8 +255,8 @@ TEST(KeyDecoder, SequencesBecomePcKeys) {
         Key::Extended(79), Key::Extended(83), Key::Extended(71), Key::Extended(79)}},
       {"\x7f\x08", {Key::Char(8), Key::Char(8)}},
       {"\xc3\xa9\xe2\x96\x91", {Key::Char(0x82), Key::Char(0xB0)}},  // é and ░ in the PC set
-      {"\x82x", {Key::Char(0x82), Key::Char('x')}},                   // not UTF-8: a PC byte
-      {"\xe2\x82\xac!", {Key::Char('!')}},                            // the euro sign has no PC byte
+      {"\x82x", {Key::Char(0x82), Key::Char('x')}},                  // not UTF-8: a PC byte
+      {"\xe2\x82\xac!", {Key::Char('!')}},                           // the euro sign has no PC byte
       {"\x1b", {Key::Char(27)}},
       {"\x1b[99~z", {Key::Char('z')}},
   };

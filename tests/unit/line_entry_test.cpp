@@ -62,7 +62,7 @@ TEST_F(LineEntry, NumberAnswers) {
   std::vector<int> answers;
   for (int i = 0; i < 7; ++i) answers.push_back(console.ReadWholeLine());
   EXPECT_EQ(answers, (std::vector<int>{2, 2, 23, 0, 2, 2, -7}));
-  EXPECT_EQ(RowText(screen, 7), "Redo from start");  // after TWO
+  EXPECT_EQ(RowText(screen, 7), "Redo from start");   // after TWO
   EXPECT_EQ(RowText(screen, 10), "Redo from start");  // after 2,3
   keys.Type("0.25\r");
   EXPECT_FLOAT_EQ(console.ReadRealLine(), 0.25f);
@@ -105,9 +105,7 @@ TEST_F(LineEntry, AnswerTypedOnTheLastRowScrollsWithTheScreen) {
   EXPECT_EQ(RowText(screen, 25), "");
 }
 
-TEST_F(LineEntry, KeysRunningOutEndTheWait) {
-  EXPECT_THROW(console.ReadTextLine(), KeysExhausted);
-}
+TEST_F(LineEntry, KeysRunningOutEndTheWait) { EXPECT_THROW(console.ReadTextLine(), KeysExhausted); }
 
 TEST_F(LineEntry, PollKeyGivesNulAndScanCodeForFunctionKeys) {
   EXPECT_EQ(console.PollKey(), "");

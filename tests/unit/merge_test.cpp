@@ -69,7 +69,8 @@ TEST(Merge, FastCopyOfCleanLinesEqualsTheFieldByFieldCopy) {
   std::vector<BlockScan> scans = {BlockScan::None, BlockScan::Sse2};
   if (BestBlockScan() == BlockScan::Avx2) scans.push_back(BlockScan::Avx2);
   int compared = 0;
-  for (const std::string& unclean : std::vector<std::string>{",", "\"", "\t", std::string(1, '\0'), "\n", "\r", " \r\n", "\r\n "}) {
+  for (const std::string& unclean :
+       std::vector<std::string>{",", "\"", "\t", std::string(1, '\0'), "\n", "\r", " \r\n", "\r\n "}) {
     for (size_t at = 100; at < 300; ++at) {
       std::string source = clean;
       source.insert(at, unclean);
@@ -128,10 +129,9 @@ TEST(Merge, TheCopyTellsTheLinesItChanged) {
 }
 
 TEST(Merge, MergedDataFilesGiveTheSessionsOfBothInOrder) {
-  std::map<std::string, std::string> files = {
-      {"ONE.DAT", Record(kHeader40) + Record(Header("RAT02"), 2, 30, 2)},
-      {"TWO.DAT", Record(Header("RAT03"), 2, 30, 3)},
-      {"SPEC.DOC", kSpec2}};
+  std::map<std::string, std::string> files = {{"ONE.DAT", Record(kHeader40) + Record(Header("RAT02"), 2, 30, 2)},
+                                              {"TWO.DAT", Record(Header("RAT03"), 2, 30, 3)},
+                                              {"SPEC.DOC", kSpec2}};
   BinaryRun merged = RunBinary(MergeKeys({"ONE.DAT", "TWO.DAT"}, "ALL.DAT"), files);
   ASSERT_EQ(merged.status, 0) << merged.err;
   files["ALL.DAT"] = merged.files["ALL.DAT"];

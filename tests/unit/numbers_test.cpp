@@ -118,7 +118,8 @@ HardValues MakeHardValues() {
   for (long k = 1000; k < 20000000; k += 3989)
     HardValues::Add(hard.singles, static_cast<float>(static_cast<double>(k) + 0.5));
   // Powers of ten, subnormals, the largest values, values that round to 0.
-  for (int e = -45; e <= 38; ++e) HardValues::Add(hard.singles, std::strtof(("1e" + std::to_string(e)).c_str(), nullptr));
+  for (int e = -45; e <= 38; ++e)
+    HardValues::Add(hard.singles, std::strtof(("1e" + std::to_string(e)).c_str(), nullptr));
   for (int e = -324; e <= 308; ++e) hard.AddDouble(std::strtod(("1e" + std::to_string(e)).c_str(), nullptr));
   for (std::uint32_t bits : {1u, 2u, 3u, 0x400000u, 0x7fffffu, 0x800000u})
     HardValues::Add(hard.singles, std::bit_cast<float>(bits));
@@ -203,13 +204,13 @@ TEST(FastNumberFormatExamples, TiesAndNearTies) {
     const char* free;
   };
   const Case cases[] = {
-      {0.125f, "  0", "  0.13", " .125"},            // a tie, halves upwards
-      {2.675f, "  3", "  2.67", " 2.675"},           // stored below the half
-      {-0.025f, "  0", " -0.03", "-.025"},           // stored above the half
-      {-0.005f, "  0", "  0.00", "-.005"},           // stored below it: no minus on 0
-      {-0.0f, "  0", "  0.00", " 0"},                // negative zero
-      {999.995f, "%1000", "999.99", " 999.995"},     // stored below the half
-      {-99.995f, "%-100", "%-100.00", "-99.995"},    // rounds into the overflow form, sign and all
+      {0.125f, "  0", "  0.13", " .125"},                   // a tie, halves upwards
+      {2.675f, "  3", "  2.67", " 2.675"},                  // stored below the half
+      {-0.025f, "  0", " -0.03", "-.025"},                  // stored above the half
+      {-0.005f, "  0", "  0.00", "-.005"},                  // stored below it: no minus on 0
+      {-0.0f, "  0", "  0.00", " 0"},                       // negative zero
+      {999.995f, "%1000", "999.99", " 999.995"},            // stored below the half
+      {-99.995f, "%-100", "%-100.00", "-99.995"},           // rounds into the overflow form, sign and all
       {1234567.5f, "%1234568", "%1234567.50", " 1234568"},  // a tie of the free format
       {FLT_MAX, "%340282346638528859811704183484516925440", "%340282346638528859811704183484516925440.00",
        " 3.402823E+38"},
@@ -227,11 +228,27 @@ TEST(TextToNumber, Examples) {
     double value;
   };
   const Case cases[] = {
-      {" 1 2", 12},   {"12AB", 12},   {"", 0},        {"ABC", 0},      {"-2.5", -2.5},
-      {"+7", 7},      {"1E3", 1000},  {"1D2", 100},   {"2.5e-1", 0.25}, {"12E", 12},
-      {".5", 0.5},    {"&H1F", 31},   {"&hff", 255},  {"&O17", 15},    {"&HFFFF", -1},
-      {"&H8000", -32768}, {"\t3\r\n", 3}, {"1 2 3.5", 123.5}, {"99999999999", 99999999999.0},
-      {"1E400", DBL_MAX}, {"-1D999", -DBL_MAX},
+      {" 1 2", 12},
+      {"12AB", 12},
+      {"", 0},
+      {"ABC", 0},
+      {"-2.5", -2.5},
+      {"+7", 7},
+      {"1E3", 1000},
+      {"1D2", 100},
+      {"2.5e-1", 0.25},
+      {"12E", 12},
+      {".5", 0.5},
+      {"&H1F", 31},
+      {"&hff", 255},
+      {"&O17", 15},
+      {"&HFFFF", -1},
+      {"&H8000", -32768},
+      {"\t3\r\n", 3},
+      {"1 2 3.5", 123.5},
+      {"99999999999", 99999999999.0},
+      {"1E400", DBL_MAX},
+      {"-1D999", -DBL_MAX},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(TextToNumber(c.text), c.value) << c.text;
 }
@@ -243,7 +260,7 @@ TEST(NumberAnswer, OnlyBlanksOrOneTypeCharacterMayFollow) {
     double value;
   };
   const Case cases[] = {
-      {"2.0", true, 2}, {" 2 ", true, 2}, {"2 3", true, 23}, {"", true, 0}, {"5%", true, 5},
+      {"2.0", true, 2}, {" 2 ", true, 2},  {"2 3", true, 23}, {"", true, 0},    {"5%", true, 5},
       {"5#", true, 5},  {"TWO", false, 0}, {"2,3", false, 0}, {"2A", false, 0}, {"5%%", false, 0},
   };
   for (const Case& c : cases) {

@@ -23,8 +23,8 @@ const std::string kData = Record(Header("RAT01"), 2, 30) + Record(Header("RAT02"
 const std::string kPrinted = "A PRINTED LINE\r\nANOTHER\r\n";
 
 std::map<std::string, std::string> Study() {
-  return {{"SPEC.DOC", kSpec2}, {"D.DAT", kData}, {"M.DAT", kData + "\x1a"}, {"R.PRN", kPrinted},
-          {"a/SPEC.DOC", kSpec2}, {"a/D.DAT", kData}, {"b/SPEC.DOC", kSpec2}, {"b/D.DAT", kData}};
+  return {{"SPEC.DOC", kSpec2},   {"D.DAT", kData},   {"M.DAT", kData + "\x1a"}, {"R.PRN", kPrinted},
+          {"a/SPEC.DOC", kSpec2}, {"a/D.DAT", kData}, {"b/SPEC.DOC", kSpec2},    {"b/D.DAT", kData}};
 }
 
 TEST(OutputNames, AnOutputMadeForAnInputTakesItsWholeNameAndItsOwnExtension) {
@@ -49,7 +49,8 @@ TEST(OutputNames, InputsWhoseOutputsWouldShareANameAreRefusedBeforeAnythingIsWri
   struct Case {
     std::string args, says;
   } cases[] = {
-      {"report --output-dir OUT/new a/D.DAT b/D.DAT", "a/D.DAT and b/D.DAT would both write OUT/new/D.DAT.PRN: nothing written"},
+      {"report --output-dir OUT/new a/D.DAT b/D.DAT",
+       "a/D.DAT and b/D.DAT would both write OUT/new/D.DAT.PRN: nothing written"},
       {"pdf R.PRN ./R.PRN", "R.PRN and ./R.PRN would both write ./R.PRN.pdf: nothing written"},
       {"plot a/D.DAT D.DAT b/../a/D.DAT", "a/D.DAT and b/../a/D.DAT would both write b/../a/D.DAT.pdf"},
       {"plot --format png -o IMG D.DAT a/D.DAT", "D.DAT and a/D.DAT would both write IMG/D.DAT-NNNN.png"},
@@ -71,14 +72,10 @@ TEST(OutputForce, AnExistingOutputIsRefusedAsItWasAndReplacedWithForce) {
   struct Case {
     std::string args, output;
   } cases[] = {
-      {"report -o T D.DAT", "T"},
-      {"report --output-dir OUT D.DAT", "OUT/D.DAT.PRN"},
-      {"merge -o T D.DAT", "T"},
-      {"pdf -o T R.PRN", "T"},
-      {"pdf R.PRN", "R.PRN.pdf"},
-      {"plot -o T D.DAT", "T"},
-      {"plot D.DAT", "D.DAT.pdf"},
-      {"plot --format png -o IMG D.DAT", "IMG/D.DAT-0001.png"},
+      {"report -o T D.DAT", "T"},  {"report --output-dir OUT D.DAT", "OUT/D.DAT.PRN"},
+      {"merge -o T D.DAT", "T"},   {"pdf -o T R.PRN", "T"},
+      {"pdf R.PRN", "R.PRN.pdf"},  {"plot -o T D.DAT", "T"},
+      {"plot D.DAT", "D.DAT.pdf"}, {"plot --format png -o IMG D.DAT", "IMG/D.DAT-0001.png"},
   };
   for (const Case& c : cases) {
     std::map<std::string, std::string> files = Study();
@@ -159,9 +156,13 @@ TEST(OutputForce, AFolderReplacedWithForceHoldsThisRunsOutputsAlone) {
        {"columns.tsv", "intervals.tsv", "sequence.tsv", "sessions.tsv", "totals.tsv", "transitions.tsv",
         "transitions_pooled.tsv", "wide.tsv"},
        "to O (8 files, 1 replaced), 1 earlier output removed"},
-      {"summary --by condition -o O D.DAT", {"groups.tsv", "tests.csv"}, {"groups.csv", "tests.csv"},
+      {"summary --by condition -o O D.DAT",
+       {"groups.tsv", "tests.csv"},
+       {"groups.csv", "tests.csv"},
        "to O (2 files, 1 replaced), 1 earlier output removed"},
-      {"agree -o O a/D.DAT b/D.DAT", {"agreement.tsv", "unpaired.tsv"}, {"agreement.csv", "unpaired.csv"},
+      {"agree -o O a/D.DAT b/D.DAT",
+       {"agreement.tsv", "unpaired.tsv"},
+       {"agreement.csv", "unpaired.csv"},
        "to O (2 files, new), 2 earlier outputs removed"},
       {"report --output-dir O D.DAT", {"E.DAT.PRN"}, {"D.DAT.PRN"}, "to O (1 file, new), 1 earlier output removed"},
   };
@@ -212,10 +213,13 @@ TEST(OutputForce, AFolderHoldingWhatTheCommandDoesNotWriteIsRefusedWithForce) {
     CommandResult run = RunCommand(c.args + " --force", {files});
     EXPECT_EQ(run.status, 1) << c.args << " " << c.inTheWay;
     const std::string named = "O/" + c.inTheWay.substr(0, c.inTheWay.find('/'));
-    EXPECT_NE(run.err.find(named + ": in the way: with --force the folder is to hold this run's outputs and nothing "
-                                   "else, and this is " + c.says + ": nothing written\n"),
+    EXPECT_NE(run.err.find(named +
+                           ": in the way: with --force the folder is to hold this run's outputs and nothing "
+                           "else, and this is " +
+                           c.says + ": nothing written\n"),
               std::string::npos)
-        << c.args << " " << c.inTheWay << "\n" << run.err;
+        << c.args << " " << c.inTheWay << "\n"
+        << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     EXPECT_EQ(run.files, files) << c.args << " " << c.inTheWay;
   }
@@ -306,7 +310,8 @@ TEST(StandardInput, ADashReadsStandardInputAsTheFileItHolds) {
     EXPECT_FALSE(named.out.empty() && named.files == Study()) << c.sameAs << " gave something";
     // What names the file differs: the table's file column, check's line.
     auto named_ = [](std::string text, const std::string& from, const std::string& to) {
-      for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+      for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
       return text;
     };
     EXPECT_EQ(piped.out, named_(named.out, c.file + ":", "-:")) << c.args;
@@ -380,9 +385,13 @@ TEST(StandardInput, ADashTwiceATerminalOrABadFileIsToldInOneLine) {
     int status;
     std::string err;
   } cases[] = {
-      {"report - -", {Study(), -1, "", "D.DAT"}, 2,
+      {"report - -",
+       {Study(), -1, "", "D.DAT"},
+       2,
        "vigilon-support report: standard input (-) is given 2 times: it can be read once\n"},
-      {"report -", {Study(), -1, "", "", true}, 2,
+      {"report -",
+       {Study(), -1, "", "", true},
+       2,
        "vigilon-support report: - reads a data file from standard input, which is a terminal: pipe one in, or name "
        "it\n"},
       {"report -", {Study(), -1, "", "R.PRN"}, 1, "vigilon-support report: standard input: "},

@@ -120,7 +120,8 @@ void ExpectFormsInsideTheMargin(const std::string& pdfPath, const render::PageLa
     // One scale both ways, and the largest the room allows.
     const double scaleAcross = (right - left) / (80 * 7.2), scaleDown = (bottom - top) / (66 * 12.0);
     EXPECT_NEAR(scaleAcross, scaleDown, 5e-4);
-    const double room = std::min({(page.width - 2 * margin) / (80 * 7.2), (page.height - 2 * margin) / (66 * 12.0), 1.0});
+    const double room =
+        std::min({(page.width - 2 * margin) / (80 * 7.2), (page.height - 2 * margin) / (66 * 12.0), 1.0});
     EXPECT_NEAR(scaleAcross, room, 5e-4);
   }
 }
@@ -297,12 +298,16 @@ TEST(PdfPaper, ABadPaperOrMarginIsRefusedInOneLineAndNothingIsMade) {
       {"", "pdf --margin nan -o OUT.pdf R.PRN", "vigilon-support pdf: --margin: 'nan" + margin},
       {"", "pdf --margin 0.25in -o OUT.pdf R.PRN", "vigilon-support pdf: --margin: '0.25in" + margin},
       {"PAPERSIZE=legal", "pdf -o OUT.pdf R.PRN",
-       "vigilon-support pdf: PAPERSIZE names the paper 'legal': only letter and a4 are supported (--paper chooses one)\n"},
+       "vigilon-support pdf: PAPERSIZE names the paper 'legal': only letter and a4 are supported (--paper chooses "
+       "one)\n"},
       {"PAPERCONF='" + b5 + "'", "pdf R.PRN",
-       "vigilon-support pdf: " + b5 + " names the paper 'b5': only letter and a4 are supported (--paper chooses one)\n"},
+       "vigilon-support pdf: " + b5 +
+           " names the paper 'b5': only letter and a4 are supported (--paper chooses one)\n"},
       {"PAPERSIZE=legal", "print --printer OUT.pdf D.DAT",
-       "vigilon-support print: PAPERSIZE names the paper 'legal': only letter and a4 are supported (--paper chooses one)\n"},
-      {"", "print --margin 2 --printer OUT.pdf D.DAT", "vigilon-support print: --margin: '2' is not a margin of 0 to 1 inch"},
+       "vigilon-support print: PAPERSIZE names the paper 'legal': only letter and a4 are supported (--paper chooses "
+       "one)\n"},
+      {"", "print --margin 2 --printer OUT.pdf D.DAT",
+       "vigilon-support print: --margin: '2' is not a margin of 0 to 1 inch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment + " " + c.args);

@@ -55,8 +55,8 @@ TEST(PrinterCommand, EachSessionIsOneJobAndAFailedRunIsSentAgainWhole) {
       "n=$(cat count 2>/dev/null || echo 0); n=$((n + 1)); echo $n > count\n"
       "if [ $n -eq 2 ]; then head -c 100 > /dev/null; echo \"flaky: paper jam on run $n\" >&2; exit 4; fi\n"
       "cat > job.$n\n";
-  BinaryRun run = RunBinary(kJob1 + "\r\r", {{"SPEC.DOC", kSpec2}, {"DATA.DAT", data}, {"flaky", flaky}},
-                            "--printer '|sh flaky'");
+  BinaryRun run =
+      RunBinary(kJob1 + "\r\r", {{"SPEC.DOC", kSpec2}, {"DATA.DAT", data}, {"flaky", flaky}}, "--printer '|sh flaky'");
   EXPECT_EQ(run.status, 0) << run.err;
   bool stopShown = false;
   for (const LoggedScreen& screen : run.screens) stopShown = stopShown || screen.Shows("PRINTER NOT READY.");
@@ -105,7 +105,8 @@ TEST(PrinterCommand, AJobNeverPrintedIsToldAndEndsNonZero) {
   live.Signal(SIGINT);
   BinaryRun run = live.Finish();
   EXPECT_EQ(run.status, 130);
-  EXPECT_TRUE(Contains(run.err, "failed (exit status 1); the end of its error output:\nvigilon-support:   lp: no such queue"))
+  EXPECT_TRUE(
+      Contains(run.err, "failed (exit status 1); the end of its error output:\nvigilon-support:   lp: no such queue"))
       << run.err;
   EXPECT_TRUE(Contains(run.err, "1 print job never printed")) << run.err;
   EXPECT_FALSE(Contains(run.err, "printed output went to")) << run.err;
@@ -125,10 +126,11 @@ TEST(PrinterTarget, AnUnusableTargetIsRefusedBeforeTheMenu) {
   struct Case {
     std::string target, message;
   };
-  for (const Case& c : {Case{"'|no-such-printer-command -d x'", "the printer command 'no-such-printer-command -d x' names no program"},
-                        Case{"'|/nonexistent/bin/lp'", "names no program"},
-                        Case{"'|./notes.txt'", "names no program"},  // not executable
-                        Case{"/nonexistent/lpt", "the printer's folder '/nonexistent' does not exist"}}) {
+  for (const Case& c :
+       {Case{"'|no-such-printer-command -d x'", "the printer command 'no-such-printer-command -d x' names no program"},
+        Case{"'|/nonexistent/bin/lp'", "names no program"},
+        Case{"'|./notes.txt'", "names no program"},  // not executable
+        Case{"/nonexistent/lpt", "the printer's folder '/nonexistent' does not exist"}}) {
     BinaryRun run = RunBinary(kJob1, {{"notes.txt", "x"}}, "--printer " + c.target);
     EXPECT_EQ(run.status, 2) << c.target;
     EXPECT_TRUE(Contains(run.err, c.message)) << run.err;

@@ -86,7 +86,8 @@ class BackgroundCommand {
     work_ = dir_.path + "/work";
     mkdir(work_.c_str(), 0755);
     for (const auto& [name, bytes] : files) WriteFileBytes(work_ + "/" + name, bytes);
-    const std::string command = "cd '" + work_ + "' && exec " VIGILON_BINARY " " + args + " >../out 2>../err </dev/null";
+    const std::string command =
+        "cd '" + work_ + "' && exec " VIGILON_BINARY " " + args + " >../out 2>../err </dev/null";
     pid_ = fork();
     if (pid_ == 0) {
       setpgid(0, 0);
@@ -147,8 +148,8 @@ TEST(PrinterChildren, EveryWayOutOfPrintEndsTheCommandAndItsChildren) {
       {"failure", kFailsLeavingAChild, 0, {}, 1, "failed (exit status 1)"},
   };
   for (const Case& c : cases) {
-    BackgroundCommand print({{"SPEC.DOC", kSpec2}, {"DATA.DAT", Session(1)}}, "print --printer " + c.printer + " DATA.DAT",
-                            c.environment);
+    BackgroundCommand print({{"SPEC.DOC", kSpec2}, {"DATA.DAT", Session(1)}},
+                            "print --printer " + c.printer + " DATA.DAT", c.environment);
     if (c.signal) {
       ASSERT_TRUE(Eventually([&] { return PidInFile(print.WorkDir() + "/sleep.pid") > 0; })) << c.label;
       print.Signal(c.signal);
@@ -232,14 +233,17 @@ TEST(PdfPrinterFile, AnExistingPdfIsRefusedAndReplacedOnlyWhenForced) {
   const std::map<std::string, std::string> files = {{"SPEC.DOC", kSpec2}, {"DATA.DAT", Session(1)}, {"old.pdf", "OLD"}};
   BinaryRun menu = RunBinary(kJob1, files, "--printer old.pdf");
   EXPECT_EQ(menu.status, 2);
-  EXPECT_EQ(menu.err, "vigilon-support: the printer file 'old.pdf' exists, and a PDF cannot be appended to: print to a new name\n");
+  EXPECT_EQ(
+      menu.err,
+      "vigilon-support: the printer file 'old.pdf' exists, and a PDF cannot be appended to: print to a new name\n");
   EXPECT_EQ(menu.out, "");  // no menu was shown
   EXPECT_EQ(menu.files["old.pdf"], "OLD");
 
   CommandResult print = RunCommand("print --printer old.pdf DATA.DAT", {files});
   EXPECT_EQ(print.status, 2);
-  EXPECT_EQ(print.err, "vigilon-support print: the printer file 'old.pdf' exists, and a PDF cannot be appended to "
-                       "(--force replaces it)\n");
+  EXPECT_EQ(print.err,
+            "vigilon-support print: the printer file 'old.pdf' exists, and a PDF cannot be appended to "
+            "(--force replaces it)\n");
   EXPECT_EQ(print.files["old.pdf"], "OLD");
 
   CommandResult forced = RunCommand("print --force --printer old.pdf DATA.DAT", {files});
@@ -261,7 +265,8 @@ TEST(PdfPrinterFile, APdfIsNeverUnderItsNameBeforeItIsWhole) {
     if (c.old) given["old.pdf"] = "OLD";
     CommandResult run = RunCommand(c.args, {given, 2048});
     EXPECT_EQ(run.status, 1) << c.args;
-    EXPECT_TRUE(Contains(run.err, "print: the printer: " + std::string(c.old ? "old.pdf" : "new.pdf") + ": File too large"))
+    EXPECT_TRUE(
+        Contains(run.err, "print: the printer: " + std::string(c.old ? "old.pdf" : "new.pdf") + ": File too large"))
         << run.err;
     EXPECT_TRUE(Contains(run.err, "0 reported, 0 bytes written to the printer\n")) << run.err;
     given.erase("new.pdf");
@@ -281,10 +286,10 @@ TEST(PrinterFileOnAFullDisk, PrintKeepsWholeLinesAndTellsTheCause) {
     long fileSizeLimit;
     const char* cause;
   };
-  for (const Case& c : {Case{"uf.txt", 100 * 1024, "File too large"},
-                        Case{disk.Path() + "/full.txt", -1, "No space left on device"}}) {
-    CommandResult run =
-        RunCommand("print --verbose --printer " + c.printer + " DATA.DAT", {{{"SPEC.DOC", kSpec2}, {"DATA.DAT", Sessions(sessions)}}, c.fileSizeLimit});
+  for (const Case& c :
+       {Case{"uf.txt", 100 * 1024, "File too large"}, Case{disk.Path() + "/full.txt", -1, "No space left on device"}}) {
+    CommandResult run = RunCommand("print --verbose --printer " + c.printer + " DATA.DAT",
+                                   {{{"SPEC.DOC", kSpec2}, {"DATA.DAT", Sessions(sessions)}}, c.fileSizeLimit});
     const std::string printed = c.fileSizeLimit >= 0 ? run.files["uf.txt"] : ReadFileBytes(c.printer);
     EXPECT_EQ(run.status, 1) << run.err;
     ASSERT_GT(printed.size(), 0u) << run.err;
@@ -418,9 +423,15 @@ TEST(PrinterCommandCheck, OnlyAPlainCommandsProgramIsLookedUp) {
     bool refused;
   };
   const Case cases[] = {
-      {"'|LANG=C cat'", false},          {"'|(cat; echo) | cat'", false}, {"'|exec cat'", false},
-      {"'|{ cat; }'", false},            {"'|if true; then cat; fi'", false}, {"'|\"cat\"'", false},
-      {"'|cat -u'", false},              {"'|no-such-printer-program'", true}, {"'|/nonexistent/lp -d x'", true},
+      {"'|LANG=C cat'", false},
+      {"'|(cat; echo) | cat'", false},
+      {"'|exec cat'", false},
+      {"'|{ cat; }'", false},
+      {"'|if true; then cat; fi'", false},
+      {"'|\"cat\"'", false},
+      {"'|cat -u'", false},
+      {"'|no-such-printer-program'", true},
+      {"'|/nonexistent/lp -d x'", true},
       {"'|'", true},
   };
   for (const Case& c : cases) {
@@ -431,7 +442,8 @@ TEST(PrinterCommandCheck, OnlyAPlainCommandsProgramIsLookedUp) {
   }
   // What goes to the shell fails there: the printer stop, and after the end
   // the shell's own words.
-  BinaryRun run = RunBinary(kJob1, {{"SPEC.DOC", kSpec2}, {"DATA.DAT", Session(1)}}, "--printer '|LANG=C no-such-printer-program'");
+  BinaryRun run =
+      RunBinary(kJob1, {{"SPEC.DOC", kSpec2}, {"DATA.DAT", Session(1)}}, "--printer '|LANG=C no-such-printer-program'");
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_TRUE(run.screens.back().Shows("PRINTER NOT READY.")) << run.log;
   EXPECT_TRUE(Contains(run.err, "failed (exit status 127)")) << run.err;

@@ -68,8 +68,10 @@ TEST(ProgressEstimate, TheLineNeverSaysNoTimeIsLeftWhileWorkRemains) {
       {C{0, 1, 0, 5, 3000000, nanoseconds(0)}, "0/1 files, 0 sessions, 0.0/3.0 MB"},
       // Every byte counted (or more than there were at the start): the
       // files still to be handed on, at the rate of those handed on since.
-      {C{4, 10, 9, 3000000, 3000000, seconds(3), 2, seconds(1)}, "4/10 files, 9 sessions, 3.0/3.0 MB, 1.0 MB/s, 0:03 left"},
-      {C{4, 10, 9, 4000000, 3000000, seconds(2), 3, milliseconds(100)}, "4/10 files, 9 sessions, 4.0 MB, 2.0 MB/s, 0:01 left"},
+      {C{4, 10, 9, 3000000, 3000000, seconds(3), 2, seconds(1)},
+       "4/10 files, 9 sessions, 3.0/3.0 MB, 1.0 MB/s, 0:03 left"},
+      {C{4, 10, 9, 4000000, 3000000, seconds(2), 3, milliseconds(100)},
+       "4/10 files, 9 sessions, 4.0 MB, 2.0 MB/s, 0:01 left"},
       {C{2, 10, 9, 3000000, 3000000, seconds(3), 2, seconds(1)}, "2/10 files, 9 sessions, 3.0/3.0 MB, 1.0 MB/s"},
       {C{1, 1, 9, 3000000, 3000000, seconds(2), 0, seconds(1)}, "1/1 files, 9 sessions, 3.0/3.0 MB, 1.5 MB/s"},
   };

@@ -66,15 +66,15 @@ std::string Decoded(const std::string& line) {
 TEST_F(LongFields, AHeaderLineIsKeptAsItsHeadAndTail) {
   const std::string far(3 * kMegabyte, 'x');
   const std::string cases[] = {
-      kHeaderStart + "ABC",                                  // 39: kept whole
-      kHeaderStart + "ABCD",                                 // one beyond
-      kHeaderStart + far + "OBS",                            // far beyond
+      kHeaderStart + "ABC",        // 39: kept whole
+      kHeaderStart + "ABCD",       // one beyond
+      kHeaderStart + far + "OBS",  // far beyond
       kHeaderStart + "OB" + std::string(kMegabyte, ' ') + "S" + std::string(2 * kMegabyte, ' '),
       std::string(kMegabyte, '\t') + "  " + kHeaderStart + "OBS",
       kHeaderStart + std::string(2 * kMegabyte, '\0') + "OBS",
       kHeaderStart + std::string(kMegabyte, '\n') + "OBS",
       "\"" + kHeaderStart + std::string(kMegabyte, ',') + "OBS\"",
-      std::string(2 * kMegabyte, '\0') + "12 5",             // a short field: a sequence entry
+      std::string(2 * kMegabyte, '\0') + "12 5",  // a short field: a sequence entry
   };
   for (const std::string& field : cases) {
     const std::string content = field + "\r\nNEXT\r\n";
@@ -127,24 +127,24 @@ TEST_F(LongFields, ANumberFieldKeepsItsValue) {
   const size_t limit = kNumberTextKept;
   const std::string zeros(5000, '0');
   std::vector<std::string> fields = {
-      std::string(limit, '1'),                      // at the limit: as it stands
-      std::string(limit + 1, '1'),                  // one beyond
-      "1" + std::string(limit, '0'),                // beyond double range
-      std::string(kMegabyte, '0') + "1.5",          // far beyond
-      "9007199254740993" + zeros,                   // halfway between two doubles: to the even one
-      "9007199254740993" + zeros + "1",             // just above halfway: up
-      "." + std::string(4500, '0') + "7",           // far below double range
+      std::string(limit, '1'),              // at the limit: as it stands
+      std::string(limit + 1, '1'),          // one beyond
+      "1" + std::string(limit, '0'),        // beyond double range
+      std::string(kMegabyte, '0') + "1.5",  // far beyond
+      "9007199254740993" + zeros,           // halfway between two doubles: to the even one
+      "9007199254740993" + zeros + "1",     // just above halfway: up
+      "." + std::string(4500, '0') + "7",   // far below double range
       "." + std::string(320, '0') + "494065645841246544176568792868221372365" + zeros,  // smallest doubles
-      "-" + zeros,                                  // -0
+      "-" + zeros,                                                                      // -0
       "1" + zeros + "E-5000",
       "1E" + zeros + "5",
       "1E+" + std::string(5000, '9'),
       "1E-" + std::string(5000, '9'),
-      "&H" + zeros + "FFFF",                        // a 16-bit pattern: -1
+      "&H" + zeros + "FFFF",  // a 16-bit pattern: -1
       "&H" + std::string(5000, 'F'),
       "&O" + std::string(5000, '7'),
-      "&HFFFF" + std::string(5000, 'x'),            // the number ends early
-      "12" + std::string(5000, '\t') + "34",        // skipped inside
+      "&HFFFF" + std::string(5000, 'x'),      // the number ends early
+      "12" + std::string(5000, '\t') + "34",  // skipped inside
       std::string(5000, 'x'),
       std::string(5000, '\0') + "x",
       "+" + std::string(5000, '\t'),
@@ -158,7 +158,8 @@ TEST_F(LongFields, ANumberFieldKeepsItsValue) {
   }();
   for (std::string sign : {"", "-"})
     for (std::string whole : {std::string(), std::string(3000, '0'), longDigits})
-      for (std::string fraction : {std::string(), std::string("."), "." + std::string(3000, '0') + "5", "." + longDigits})
+      for (std::string fraction :
+           {std::string(), std::string("."), "." + std::string(3000, '0') + "5", "." + longDigits})
         for (std::string exponent : {std::string(), std::string("E"), "e-" + std::string(3000, '0') + "12",
                                      std::string("D+307"), std::string("E99999999999999999999")})
           for (std::string tail : {std::string(), std::string("Z"), std::string("\t3"), std::string(1, '\0')})

@@ -68,8 +68,8 @@ TEST(RealFaults, FileSizeLimitIsDiskFullNotDeath) {
 // the last one that goes is a short one.
 struct DiskCase {
   const char* name;
-  int job;              // 3 or 2
-  size_t roomLeft;      // free bytes once the inputs are on the disk
+  int job;          // 3 or 2
+  size_t roomLeft;  // free bytes once the inputs are on the disk
   bool freeBeforeAnswer;
   char answer;
 };
@@ -92,18 +92,19 @@ TEST(RealFaults, DiskFillingWhileWriting) {
     return run.files["NEW.DAT"];
   }();
   ASSERT_NE(merged, source);  // each comma makes two lines
-  for (const DiskCase& c : {DiskCase{"job 3, room freed, Y", 3, 8192, true, 'Y'},
-                            DiskCase{"job 3, still full, Q", 3, 8192, false, 'Q'},
-                            DiskCase{"job 2, room freed, Y", 2, 20480, true, 'Y'},
-                            DiskCase{"job 2, full from the start, room freed, Q", 2, 0, true, 'Q'},
-                            DiskCase{"job 2, still full, Q", 2, 20480, false, 'Q'}}) {
+  for (const DiskCase& c :
+       {DiskCase{"job 3, room freed, Y", 3, 8192, true, 'Y'}, DiskCase{"job 3, still full, Q", 3, 8192, false, 'Q'},
+        DiskCase{"job 2, room freed, Y", 2, 20480, true, 'Y'},
+        DiskCase{"job 2, full from the start, room freed, Q", 2, 0, true, 'Q'},
+        DiskCase{"job 2, still full, Q", 2, 20480, false, 'Q'}}) {
     SCOPED_TRACE(c.name);
     SmallDisk disk(256 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
     const bool report = c.job == 3;
     const std::string output = report ? "REPORT.TXT" : "NEW.DAT";
     const std::string& full = report ? clean : merged;
-    std::map<std::string, std::string> files = report ? kJob3Files : std::map<std::string, std::string>{{"SOURCE.DAT", source}};
+    std::map<std::string, std::string> files =
+        report ? kJob3Files : std::map<std::string, std::string>{{"SOURCE.DAT", source}};
     if (report || c.roomLeft > 0) files[output] = kOld;
     RunSetup setup;
     setup.workDir = disk.Path();
@@ -135,7 +136,8 @@ TEST(RealFaults, DiskFillingWhileWriting) {
       EXPECT_GT(static_cast<off_t>(bytes.size()), onDisk);
     } else {
       // The whole lines the disk took, less only the torn one.
-      EXPECT_TRUE(bytes == WholeLinesWithin(before + full, static_cast<size_t>(onDisk))) << bytes.size() << " of " << onDisk;
+      EXPECT_TRUE(bytes == WholeLinesWithin(before + full, static_cast<size_t>(onDisk)))
+          << bytes.size() << " of " << onDisk;
       // The next run, with room again, starts a line of its own.
       disk.Free();
       RunSetup again;
@@ -178,8 +180,8 @@ TEST(RealFaults, NewFileThatIsAFileBeingRead) {
   struct Case {
     const char* name;
     std::string keys;
-    std::string output;     // the file the refused name reaches
-    std::string expected;   // its bytes afterwards
+    std::string output;    // the file the refused name reaches
+    std::string expected;  // its bytes afterwards
   };
   const std::string merge = "2\rA.DAT\rNEW.DAT\r\rNEW.DAT\r\r";
   for (const Case& c : {
@@ -198,8 +200,9 @@ TEST(RealFaults, NewFileThatIsAFileBeingRead) {
     SCOPED_TRACE(c.name);
     RunSetup setup;
     setup.prepare = [](const std::string& work) { link((work + "/DATA.DAT").c_str(), (work + "/LINK.DAT").c_str()); };
-    BinaryRun run = RunBinary(c.keys + "YQ", {{"SPEC.DOC", kSpec2}, {"DATA.DAT", data}, {"A.DAT", "A1\r\nA2\r\n"}, {"NEW.DAT", "OLD\r\n"}}, "",
-                              setup);
+    BinaryRun run = RunBinary(
+        c.keys + "YQ", {{"SPEC.DOC", kSpec2}, {"DATA.DAT", data}, {"A.DAT", "A1\r\nA2\r\n"}, {"NEW.DAT", "OLD\r\n"}},
+        "", setup);
     EXPECT_EQ(run.status, 1);
     const LoggedScreen& last = run.screens.back();
     EXPECT_TRUE(last.Shows(At(20, "NEW FILE IS ALSO BEING READ."))) << run.out;

@@ -69,9 +69,10 @@ TEST(RecordJob, ReviewScreenOfTheFortyCharacterHeader) {
   const LoggedScreen* review = ScreenShowing(run, "PRINT THIS RECORD");
   ASSERT_NE(review, nullptr);
   const std::vector<std::pair<int, std::string>> rows = {
-      {3, "SUBJECT NAME: RAT01"},          {5, "TEST DATE: 06-15-87"},  {7, "TEST TIME: 09:30:00"},
-      {9, "SUBJECT WEIGHT:  25.3 GRAMS"}, {11, "SUBJECT SEX: UNKNOWN"}, {13, "EXPR CONDITION: DRUG B"},
-      {15, "OBSERVER I.D.: ABC"},          {18, "PRINT THIS RECORD (N/Y OR Q TO QUIT)?"}};
+      {3, "SUBJECT NAME: RAT01"},   {5, "TEST DATE: 06-15-87"},
+      {7, "TEST TIME: 09:30:00"},   {9, "SUBJECT WEIGHT:  25.3 GRAMS"},
+      {11, "SUBJECT SEX: UNKNOWN"}, {13, "EXPR CONDITION: DRUG B"},
+      {15, "OBSERVER I.D.: ABC"},   {18, "PRINT THIS RECORD (N/Y OR Q TO QUIT)?"}};
   for (const auto& [row, text] : rows) EXPECT_EQ(review->rows[static_cast<size_t>(row - 1)], At(20, text)) << row;
   for (int row : {2, 4, 6, 8, 10, 12, 14, 16, 17}) EXPECT_EQ(review->rows[static_cast<size_t>(row - 1)], "");
   EXPECT_EQ(review->colours[2], std::string(19, '.') + std::string(13, 'R'));
@@ -93,8 +94,7 @@ TEST(RecordJob, ReviewScreenOfTheFortyCharacterHeader) {
 TEST(RecordJob, BlanksHiddenConditionQuitAndQ) {
   // Leading blanks, trailing blanks, a hidden condition; QUIT goes on, q stops.
   std::string data = Record("   " + kHeader40) + Record(kHeader40 + "     ") + Record(Header("RAT03"));
-  BinaryRun run = RunBinary("1\rY\r1\rB\ryes\r\rRATS.DAT\rB\rQUIT\rq\r\r",
-                            {{"SPEC.DOC", kSpec2}, {"RATS.DAT", data}});
+  BinaryRun run = RunBinary("1\rY\r1\rB\ryes\r\rRATS.DAT\rB\rQUIT\rq\r\r", {{"SPEC.DOC", kSpec2}, {"RATS.DAT", data}});
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<const LoggedScreen*> reviews;
   for (const auto& s : run.screens)
@@ -132,8 +132,8 @@ TEST(RecordJob, ShortHeaderSecondTestLengthCommaAndSequenceStart) {
   EXPECT_EQ(reviews[1]->rows[2], At(20, "SUBJECT NAME: RAT02"));
   EXPECT_EQ(reviews[1]->rows[8], At(20, "SUBJECT WEIGHT:  120 GRAMS"));
   const std::vector<std::pair<int, std::string>> shortRows = {
-      {3, "SUBJECT NAME: ABCDE"},      {5, "TEST DATE: 12-34-34"},  {7, "TEST TIME: ::"},
-      {9, "SUBJECT WEIGHT:  0 GRAMS"}, {11, "SUBJECT SEX: MALE"},   {13, "EXPR CONDITION:"},
+      {3, "SUBJECT NAME: ABCDE"},      {5, "TEST DATE: 12-34-34"}, {7, "TEST TIME: ::"},
+      {9, "SUBJECT WEIGHT:  0 GRAMS"}, {11, "SUBJECT SEX: MALE"},  {13, "EXPR CONDITION:"},
       {15, "OBSERVER I.D.: 234"}};
   for (const auto& [row, text] : shortRows)
     EXPECT_EQ(reviews[2]->rows[static_cast<size_t>(row - 1)], At(20, text)) << row;
@@ -295,8 +295,8 @@ TEST(SpecificationFile, FieldsAndFormats) {
   };
   const Case cases[] = {
       {kSpec2, 2, 1, 3, "GRAMS", "SEX"},
-      {"12\r\n" + std::string("B\r\n") + "B\r\nB\r\nB\r\nB\r\nB\r\nB\r\nB\r\nB\r\nB\r\nB\r\nB\r\n30,60,0,0\r\nKG\r\n", 12, 2,
-       0, "KG", ""},
+      {"12\r\n" + std::string("B\r\n") + "B\r\nB\r\nB\r\nB\r\nB\r\nB\r\nB\r\nB\r\nB\r\nB\r\nB\r\n30,60,0,0\r\nKG\r\n",
+       12, 2, 0, "KG", ""},
       {"9\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n30\r\n60\r\n1\r\n0\r\nC1\r\nOZ\r\n", 9, 1, 1, "OZ", ""},
       {"0,30,60,0,1.4\r\n\"LB, US\"\r\nMENU\r\nONLY\r\n", 0, 1, 0, "LB, US", "MENU"},
   };

@@ -55,7 +55,8 @@ TEST(PdfCommand, ReportsBecomeOneDocumentInOrderAndAMissingOneIsTold) {
   dir.Write("B.PRN", second);
   CommandResult run = RunIn(dir, "pdf --verbose -o OUT.pdf --paper A4 A.PRN MISSING.PRN B.PRN");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("vigilon-support pdf: MISSING.PRN: No such file or directory\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("vigilon-support pdf: MISSING.PRN: No such file or directory\n"), std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("3 files (1 failed)"), std::string::npos) << run.err;
   auto info = PdfInfo(dir.path + "/OUT.pdf");
   auto forms = ReportForms(first), more = ReportForms(second);
@@ -90,8 +91,9 @@ TEST(PdfCommand, WithoutAnOutputEachReportGetsAPdfBesideIt) {
 TEST(PdfCommand, AMissingFontIsToldAndNothingIsWritten) {
   TempDir dir;
   dir.Write("A.PRN", "A LINE\r\n");
-  std::string config = dir.Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + dir.path +
-                                                   "/nofonts</dir><cachedir>" + dir.path + "/cache</cachedir></fontconfig>\n");
+  std::string config =
+      dir.Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + dir.path + "/nofonts</dir><cachedir>" +
+                                  dir.path + "/cache</cachedir></fontconfig>\n");
   for (const char* command : {"pdf -o OUT.pdf A.PRN", "plot -o OUT.pdf D.DAT"}) {
     CommandResult run = RunIn(dir, command, "FONTCONFIG_FILE='" + config + "'");
     EXPECT_EQ(run.status, 1) << command;
@@ -182,10 +184,9 @@ TEST(PlotCommand, PagesOfThePaperLyingDownImagesOfTheDpiAndOneColourScale) {
     const char* environment;
     const char* says;
   };
-  for (const Refusal& r : {Refusal{"--format png --dpi 71 -o bad", "", "--dpi"},
-                           Refusal{"--format png --dpi 601 -o bad", "", "--dpi"},
-                           Refusal{"--scale page -o bad.pdf", "", "--scale"},
-                           Refusal{"-o bad.pdf", "PAPERSIZE=legal", "legal"}}) {
+  for (const Refusal& r :
+       {Refusal{"--format png --dpi 71 -o bad", "", "--dpi"}, Refusal{"--format png --dpi 601 -o bad", "", "--dpi"},
+        Refusal{"--scale page -o bad.pdf", "", "--scale"}, Refusal{"-o bad.pdf", "PAPERSIZE=legal", "legal"}}) {
     CommandResult run = RunIn(dir, std::string("plot ") + r.args + " D.DAT", r.environment);
     EXPECT_EQ(run.status, 2) << r.args;
     EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
@@ -205,7 +206,8 @@ TEST(PlotCommand, ImagesOfEveryFileAreTheSameBytesWhateverTheJobsAndAFailedFileG
   const char* jobs[2] = {"1", "4"};
   for (int k = 0; k < 2; ++k) {
     std::string out = dir.path + "/img" + jobs[k];  // made by the command
-    CommandResult run = RunIn(dir, std::string("plot --format png -o img") + jobs[k] + " --jobs " + jobs[k] + " A.DAT C.DAT B.DAT");
+    CommandResult run =
+        RunIn(dir, std::string("plot --format png -o img") + jobs[k] + " --jobs " + jobs[k] + " A.DAT C.DAT B.DAT");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("vigilon-support plot: C.DAT: record 2"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("it does not fit the specification file"), std::string::npos) << run.err;
@@ -248,7 +250,8 @@ TEST(DrawnNames, ANameThatIsNotUtf8IsDrawnAsTheMessagesShowIt) {
   for (const Case& c : std::vector<Case>{
            {"plot 'lat\xe9.dat'", "lat\xe9.dat.pdf", "lat\\xe9.dat"},
            {"plot -o P.pdf D.DAT 'lat\xe9.dat'", "P.pdf", "D.DAT, lat\\xe9.dat"},
-           {"plot --by file -o G.pdf D.DAT 'lat\xe9.dat' 'm\xc3\xbcller.dat'", "G.pdf",
+           {"plot --by file -o G.pdf D.DAT 'lat\xe9.dat' 'm\xc3\xbcller.dat'",
+            "G.pdf",
             "D.DAT, lat\\xe9.dat, m\xc3\xbcller.dat",
             {"3 SESSIONS OF D.DAT, lat\\xe9.dat, m\xc3\xbcller.dat", "lat\\xe9.dat (n = 1)",
              "m\xc3\xbcller.dat (n = 1)"}},
@@ -321,7 +324,8 @@ int PixelsOf(cairo_surface_t* page, unsigned hex) {
   for (int y = 0; y < cairo_image_surface_get_height(page); ++y)
     for (int x = 0; x < cairo_image_surface_get_width(page); ++x) {
       Pixel p = At(page, x, y);
-      count += std::abs(p.r - static_cast<int>(hex >> 16 & 0xFF)) < 8 && std::abs(p.g - static_cast<int>(hex >> 8 & 0xFF)) < 8 &&
+      count += std::abs(p.r - static_cast<int>(hex >> 16 & 0xFF)) < 8 &&
+               std::abs(p.g - static_cast<int>(hex >> 8 & 0xFF)) < 8 &&
                std::abs(p.b - static_cast<int>(hex & 0xFF)) < 8;
     }
   return count;
@@ -352,8 +356,8 @@ TEST(PlotCommand, GroupsOfEveryFileOnOnePageAMeasureWhateverTheJobs) {
   EXPECT_EQ(info["Title"], "A.DAT, B.DAT");
   EXPECT_EQ(info["Page size"], "792 x 612 pts (letter)");
   const std::string text = Capture("pdftotext -raw '" + dir.path + "/G.pdf' -");
-  for (const char* shown : {"TOTAL SECONDS BY CONDITION", "SALINE (n = 2)", "DRUG A (n = 3)", "1= GROOMING", "2= REARING",
-                            "5 SESSIONS OF A.DAT, B.DAT"})
+  for (const char* shown : {"TOTAL SECONDS BY CONDITION", "SALINE (n = 2)", "DRUG A (n = 3)", "1= GROOMING",
+                            "2= REARING", "5 SESSIONS OF A.DAT, B.DAT"})
     EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
   EXPECT_EQ(text.find("DRUG B"), std::string::npos) << "a group without sessions";
   // The bars of the two groups in the palette's first two colours, and no third.

@@ -29,7 +29,7 @@ namespace {
 
 struct ChildSetup {
   std::vector<std::string> args;
-  long openFiles = -1;  // RLIMIT_NOFILE
+  long openFiles = -1;    // RLIMIT_NOFILE
   long cpuSeconds = 120;  // RLIMIT_CPU: a run that goes on is killed
   int signal = 0;         // sent once the child has worked signalAfter seconds
   double signalAfter = 0.25;
@@ -38,7 +38,7 @@ struct ChildSetup {
 struct ChildResult {
   int status = -1;  // the exit status; -N when ended by signal N
   std::string err;
-  long peakKb = 0;  // the child's largest resident size
+  long peakKb = 0;         // the child's largest resident size
   double afterSignal = 0;  // seconds from the signal to the child's end
 };
 
@@ -151,13 +151,16 @@ TEST(DrawingLimits, EveryOutputIsClosedOnceCompleteSoThousandsFitInSixtyFourDesc
   }
   WriteFileBytes(disk.Path() + "/SPEC.DOC", kSpec2);
   WriteFileBytes(disk.Path() + "/D.DAT", Sessions(300, 2, 2));
-  for (const Case& c : {Case{"5000 PDFs beside their reports", reports, 10002},
-                        Case{"300 SVG images", {"plot", "--format", "svg", "--jobs", "4", "-o", "IMG", "D.DAT"}, 10303}}) {
+  for (const Case& c :
+       {Case{"5000 PDFs beside their reports", reports, 10002},
+        Case{"300 SVG images", {"plot", "--format", "svg", "--jobs", "4", "-o", "IMG", "D.DAT"}, 10303}}) {
     ChildResult run = RunChild(disk.Path(), {c.args, 64});
     EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err.substr(0, 2000);
     std::set<std::string> names = Names(disk.Path());
     EXPECT_EQ(names.size(), c.outputs) << c.what;  // the inputs, the outputs, nothing hidden
-    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find("/.") != n.npos || n[0] == '.'; }), 0);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.find("/.") != n.npos || n[0] == '.'; }),
+              0);
   }
   EXPECT_EQ(PdfInfo(disk.Path() + "/R4999.PRN.pdf")["Pages"], "1");
   EXPECT_EQ(ReadFileBytes(disk.Path() + "/IMG/D.DAT-0300.svg").rfind("<?xml", 0), 0u);
@@ -243,14 +246,15 @@ TEST(SummaryInterrupts, ASignalWhileTheWorkbookIsPackedEndsTheRunAtOnce) {
   dir.Write("SPEC.DOC", Spec(9));
   dir.Write("D.DAT", Sessions(3000, 9, 60));
   dir.Write("S.xlsx", "the workbook of an earlier run");
-  dir.Write("run.sh", "cd '" + dir.path + "' || exit 9\n'" VIGILON_BINARY
-                      "' summary --by subject --force -o S.xlsx D.DAT 2>ERR & run=$!\n"
-                      "until pgrep -P $run >/dev/null; do\n"
-                      "  kill -0 $run 2>/dev/null || { echo 'ended before packing'; exit 8; }\n"
-                      "  sleep 0.01\n"
-                      "done\n"
-                      "start=$(date +%s%N); kill -TERM $run; wait $run; status=$?\n"
-                      "echo $(( ($(date +%s%N) - start) / 1000000 )) > MS; exit $status\n");
+  dir.Write("run.sh", "cd '" + dir.path +
+                          "' || exit 9\n'" VIGILON_BINARY
+                          "' summary --by subject --force -o S.xlsx D.DAT 2>ERR & run=$!\n"
+                          "until pgrep -P $run >/dev/null; do\n"
+                          "  kill -0 $run 2>/dev/null || { echo 'ended before packing'; exit 8; }\n"
+                          "  sleep 0.01\n"
+                          "done\n"
+                          "start=$(date +%s%N); kill -TERM $run; wait $run; status=$?\n"
+                          "echo $(( ($(date +%s%N) - start) / 1000000 )) > MS; exit $status\n");
   const int status = WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str()));
   ASSERT_EQ(status, 130) << dir.Read("ERR");
   EXPECT_LT(std::stoi(dir.Read("MS")), 500) << "milliseconds from the signal to the end";
@@ -268,11 +272,12 @@ TEST(DrawingRaces, APdfPrinterFileMadeDuringTheRunIsKept) {
   for (const bool force : {false, true}) {
     SCOPED_TRACE(force ? "--force" : "without --force");
     std::remove((dir.path + "/new.pdf").c_str());
-    dir.Write("run.sh", "cd '" + dir.path + "' || exit 9\n'" VIGILON_BINARY "' print -q " +
-                            std::string(force ? "--force " : "") +
-                            "--printer new.pdf D.DAT 2>ERR & child=$!\n"
-                            "while [ \"$(cut -d' ' -f14 /proc/$child/stat 2>/dev/null || echo 100)\" -lt 30 ]; do sleep 0.01; done\n"
-                            "echo precious > new.pdf\nwait $child\n");
+    dir.Write(
+        "run.sh",
+        "cd '" + dir.path + "' || exit 9\n'" VIGILON_BINARY "' print -q " + std::string(force ? "--force " : "") +
+            "--printer new.pdf D.DAT 2>ERR & child=$!\n"
+            "while [ \"$(cut -d' ' -f14 /proc/$child/stat 2>/dev/null || echo 100)\" -lt 30 ]; do sleep 0.01; done\n"
+            "echo precious > new.pdf\nwait $child\n");
     const int status = WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str()));
     if (force) {
       EXPECT_EQ(status, 0) << dir.Read("ERR");
@@ -322,10 +327,11 @@ TEST(DrawingMessages, SummariesSayOnlyWhatHappened) {
   const std::string pdf = ReadFileBytes(dir.path + "/A.PRN.pdf");
   const std::string other = ReadFileBytes(dir.path + "/A.TXT.pdf");
   EXPECT_EQ(PdfInfo(dir.path + "/A.PRN.pdf")["Pages"], "3");
-  EXPECT_EQ(run.err, "vigilon-support pdf: MISSING.PRN: No such file or directory\n"
-                     "vigilon-support pdf: 3 files (1 failed), 0 sessions read, 0 reported, " +
-                         std::to_string(pdf.size() + other.size()) +
-                         " bytes written to 2 PDF files beside the reports (new), 4 pages\n");
+  EXPECT_EQ(run.err,
+            "vigilon-support pdf: MISSING.PRN: No such file or directory\n"
+            "vigilon-support pdf: 3 files (1 failed), 0 sessions read, 0 reported, " +
+                std::to_string(pdf.size() + other.size()) +
+                " bytes written to 2 PDF files beside the reports (new), 4 pages\n");
   // An existing output is refused with the advice the command takes.
   dir.Write("OUT.pdf", "MINE");
   for (const std::vector<std::string>& args : {std::vector<std::string>{"pdf", "-o", "OUT.pdf", "A.PRN"},
@@ -344,7 +350,9 @@ TEST(DrawingDebris, AFailedWriteEndsTheFilesWorkAndLeavesNoneOfItsImages) {
   dir.Write("SPEC.DOC", kSpec2);
   dir.Write("A.DAT", Sessions(60, 2, 10));  // images far beyond the disk
   dir.Write("B.DAT", Sessions(1, 2, 10));   // one image, which fits once A's are gone
-  ChildResult run = RunChild(dir.path, {{"plot", "--verbose", "--format", "png", "--jobs", "1", "-o", disk.Path() + "/IMG", "A.DAT", "B.DAT"}});
+  ChildResult run =
+      RunChild(dir.path,
+               {{"plot", "--verbose", "--format", "png", "--jobs", "1", "-o", disk.Path() + "/IMG", "A.DAT", "B.DAT"}});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("2 files (1 failed), "), std::string::npos) << run.err;
@@ -363,11 +371,10 @@ TEST(DrawingReports, AMarkBeforeTheEndIsToldAndSkippedAndTheReportReadToItsEnd) 
     std::string bytes;
     std::string note;
   };
-  for (const Case& c :
-       {Case{forms.substr(0, middle) + "\x1a" + forms.substr(middle) + "\x1a\x1a",
-             "vigilon-support pdf: R.PRN: byte " + std::to_string(middle) +
-                 ": an end-of-file mark before the end of the file, skipped\n"},
-        Case{forms + "\x1a", ""}}) {
+  for (const Case& c : {Case{forms.substr(0, middle) + "\x1a" + forms.substr(middle) + "\x1a\x1a",
+                             "vigilon-support pdf: R.PRN: byte " + std::to_string(middle) +
+                                 ": an end-of-file mark before the end of the file, skipped\n"},
+                        Case{forms + "\x1a", ""}}) {
     TempDir dir;
     dir.Write("R.PRN", c.bytes);
     for (const char* output : {"-oOUT.pdf", "--quiet"}) {
@@ -403,7 +410,8 @@ struct OneSession {
     record.intervalSeconds.assign(static_cast<size_t>(behaviours) + 1,
                                   std::vector<float>(static_cast<size_t>(intervals) + 1, 0.0f));
     for (int b = 1; b <= behaviours; ++b)
-      for (int i = 1; i <= intervals; ++i) record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] = value(b, i);
+      for (int i = 1; i <= intervals; ++i)
+        record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] = value(b, i);
   }
   render::SessionPlotInput Input() const { return {study, record, file, false}; }
 };
@@ -444,7 +452,5 @@ TEST(SessionPlotBudget, ABarIsItsTotalsShareOfTheTestNotOfTheLongestTotal) {
 #include "fuzz/fuzz_targets.h"
 
 namespace vigilon::testing {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 }  // namespace vigilon::testing

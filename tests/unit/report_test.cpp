@@ -33,7 +33,8 @@ struct ReportRig : ProgramRig {
     StudyParameters& study = program.study;
     study.behaviourCount = static_cast<Whole>(behaviours);
     study.specFormat = behaviours > 9 ? 2 : 1;
-    for (int b = 1; b <= behaviours; ++b) study.behaviourDescriptions[static_cast<size_t>(b)] = "DESC" + std::to_string(b);
+    for (int b = 1; b <= behaviours; ++b)
+      study.behaviourDescriptions[static_cast<size_t>(b)] = "DESC" + std::to_string(b);
     study.weightDesignation = "GRAMS";
     study.menuHeading = "DOSE";
     SessionRecord& r = program.record;
@@ -185,8 +186,8 @@ TEST(SummarySection, PlacementAndFills) {
       EXPECT_EQ(lines[title + 2], "   TOTAL TIME SPENT DESC1 =" + NumberToText(total) + "  SECONDS");
       EXPECT_EQ(lines[title + 3], "   FREQUENCY OF DESC1 = 1 ");
       const size_t lastEntry = title + 3 * static_cast<size_t>(s.behaviours);
-      EXPECT_EQ(lines[lastEntry], "   FREQUENCY OF DESC" + std::to_string(s.behaviours) + " = " +
-                                      std::to_string(s.behaviours) + " ");
+      EXPECT_EQ(lines[lastEntry],
+                "   FREQUENCY OF DESC" + std::to_string(s.behaviours) + " = " + std::to_string(s.behaviours) + " ");
       EXPECT_EQ(lines.size() - 1 - lastEntry, static_cast<size_t>(s.closingFill));
       for (size_t k = lastEntry + 1; k < lines.size(); ++k) EXPECT_EQ(lines[k], "");
       EXPECT_FLOAT_EQ(rig.program.record.totalSeconds[1], total);
@@ -249,10 +250,12 @@ TEST(Report, ThirtyFiveBehavioursOverSessionsKeepEveryHeaderAtTheTopOfAForm) {
   std::string data;
   const int intervals[] = {30, 35, 70, 1};
   const char* lengths[] = {"030", "035", "070", "001"};
-  for (int s = 0; s < 4; ++s) data += Header("RAT0" + std::to_string(s), lengths[s]) + "\r\n" + Values(35, intervals[0], s + 1);
+  for (int s = 0; s < 4; ++s)
+    data += Header("RAT0" + std::to_string(s), lengths[s]) + "\r\n" + Values(35, intervals[0], s + 1);
   // Every record of a file is read with the first record's 30 intervals.
   for (const char* job : {"3", "1"}) {
-    std::string keys = std::string(job) + "\rY\r3\rS35.DOC\rB\r\rN\rD.DAT\rB\r" + (job[0] == '3' ? "R.TXT\rB\r" : "") + "\r";
+    std::string keys =
+        std::string(job) + "\rY\r3\rS35.DOC\rB\r\rN\rD.DAT\rB\r" + (job[0] == '3' ? "R.TXT\rB\r" : "") + "\r";
     BinaryRun run = RunBinary(keys, {{"S35.DOC", spec}, {"D.DAT", data}}, "--printer LPT1.TXT");
     EXPECT_EQ(run.status, 0) << run.err;
     auto lines = Lines(run.files[job[0] == '3' ? "R.TXT" : "LPT1.TXT"]);
@@ -277,7 +280,8 @@ TEST(Report, PrinterAndFileGetTheSameBytes) {
     for (int b = 1; b <= 5; ++b) {
       rig->program.record.frequencies[static_cast<size_t>(b)] = 3.0f * static_cast<float>(b);
       for (int i = 1; i <= 40; ++i)
-        rig->program.record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] = static_cast<float>(b * i) / 7;
+        rig->program.record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] =
+            static_cast<float>(b * i) / 7;
     }
   EXPECT_EQ(printer.Report(), file.Report());
   EXPECT_EQ(printer.printerPort.printed.find('\f'), std::string::npos);
@@ -286,8 +290,7 @@ TEST(Report, PrinterAndFileGetTheSameBytes) {
 // The sequence section: keys for job 1 with SPEC.DOC, printing no record and
 // answering Y to the sequence question.
 BinaryRun RunSequence(const std::string& data) {
-  return RunBinary("1\rY\r1\rB\r\r\rD.DAT\rB\rN\rY\r", {{"SPEC.DOC", kSpec2}, {"D.DAT", data}},
-                   "--printer LPT1.TXT");
+  return RunBinary("1\rY\r1\rB\r\r\rD.DAT\rB\rN\rY\r", {{"SPEC.DOC", kSpec2}, {"D.DAT", data}}, "--printer LPT1.TXT");
 }
 
 TEST(SequenceSection, OneEntryAndItsFill) {

@@ -27,7 +27,8 @@ struct Session {
   Session(int behaviours, int intervals, const std::function<float(int, int)>& value, float minutes = 30) {
     study.behaviourCount = static_cast<Whole>(behaviours);
     study.specFormat = behaviours > 9 ? 2 : 1;
-    for (int b = 1; b <= behaviours; ++b) study.behaviourDescriptions[static_cast<size_t>(b)] = "DESC" + std::to_string(b);
+    for (int b = 1; b <= behaviours; ++b)
+      study.behaviourDescriptions[static_cast<size_t>(b)] = "DESC" + std::to_string(b);
     record.subjectName = "RAT07";
     record.testDate = "06-15-87";
     record.testTime = "09:30:00";
@@ -42,7 +43,8 @@ struct Session {
                                   std::vector<float>(static_cast<size_t>(intervals) + 1, 0.0f));
     for (int b = 1; b <= behaviours; ++b) {
       record.frequencies[static_cast<size_t>(b)] = static_cast<float>(b * 3);
-      for (int i = 1; i <= intervals; ++i) record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] = value(b, i);
+      for (int i = 1; i <= intervals; ++i)
+        record.intervalSeconds[static_cast<size_t>(b)][static_cast<size_t>(i)] = value(b, i);
     }
   }
   render::SessionPlotInput Input(bool hide = false, render::ColourScale colours = render::ColourScale::Session,
@@ -64,20 +66,24 @@ constexpr double kScale = 2;  // pixels to the point of the PNG
 TEST(SessionPlot, CellColoursFollowTheSeconds) {
   // Behaviour 1 rises over the intervals, 2 never occurs, 3 holds the
   // largest cell of the session.
-  Session s(3, 10, [](int b, int i) { return b == 1 ? 4.5f * static_cast<float>(i) : b == 2 ? 0 : i == 7 ? 59.9f : 1; });
+  Session s(3, 10, [](int b, int i) {
+    return b == 1 ? 4.5f * static_cast<float>(i) : b == 2 ? 0 : i == 7 ? 59.9f : 1;
+  });
   auto layout = render::LayOutSessionPlot(s.Input());
   Image png = PngImage(render::SessionPlotImage(s.Input(), ImageFormat::Png, kScale));
   ASSERT_EQ(cairo_surface_status(png.get()), CAIRO_STATUS_SUCCESS);
   auto centre = [&](int b, int i) {
     render::Box cell = layout.Cell(b, i);
-    return At(png.get(), static_cast<int>((cell.x + cell.width / 2) * kScale), static_cast<int>((cell.y + cell.height / 2) * kScale));
+    return At(png.get(), static_cast<int>((cell.x + cell.width / 2) * kScale),
+              static_cast<int>((cell.y + cell.height / 2) * kScale));
   };
   ExpectColour(centre(3, 7), 0xfde725, "the largest cell is viridis at its brightest");
   // An all-zero row is the scale's lowest colour from end to end, with no
   // seam between its cells.
   render::Box row = layout.Cell(2, 1);
   int rowY = static_cast<int>((row.y + row.height / 2) * kScale);
-  for (int x = static_cast<int>(std::ceil(layout.heatMap.x * kScale)); x < static_cast<int>(layout.heatMap.Right() * kScale); ++x)
+  for (int x = static_cast<int>(std::ceil(layout.heatMap.x * kScale));
+       x < static_cast<int>(layout.heatMap.Right() * kScale); ++x)
     ExpectColour(At(png.get(), x, rowY), 0x440154, "all-zero row at x " + std::to_string(x));
   for (int i = 2; i <= 10; ++i)
     EXPECT_GT(Luminance(centre(1, i)), Luminance(centre(1, i - 1)) + 1) << "more seconds, a brighter cell: " << i;
@@ -100,8 +106,12 @@ std::vector<std::string> ScaleLabels(const render::PlotLayout& layout) {
 TEST(SessionPlot, TheIntervalScaleGivesTheSameSecondsTheSameColourOnEveryPage) {
   // Two sessions of 60-second intervals: one whose largest cell is 30 s,
   // one that holds a behaviour for whole intervals.
-  Session low(2, 10, [](int b, int i) { return b == 1 && i == 4 ? 30.0f : 3.0f; }, 10);
-  Session high(2, 10, [](int b, int i) { return b == 2 ? 60.0f : i == 4 ? 30.0f : 0.0f; }, 10);
+  Session low(
+      2, 10, [](int b, int i) { return b == 1 && i == 4 ? 30.0f : 3.0f; }, 10);
+  Session high(
+      2, 10, [](int b, int i) { return b == 2   ? 60.0f
+                                       : i == 4 ? 30.0f
+                                                : 0.0f; }, 10);
   auto cellColour = [](const Session& s, render::ColourScale colours, int b, int i) {
     auto layout = render::LayOutSessionPlot(s.Input(false, colours));
     Image png = PngImage(render::SessionPlotImage(s.Input(false, colours), ImageFormat::Png, kScale));
@@ -154,7 +164,8 @@ int BarPixels(cairo_surface_t* png, const render::Box& bar) {
 TEST(SessionPlot, BudgetBarsAreAsLongAsTheTotalsAndTellTheirShare) {
   // Ten intervals of a 10-minute test: totals 60, 150, 0 and 600 seconds.
   const float perInterval[] = {0, 6, 15, 0, 60};
-  Session s(4, 10, [&](int b, int) { return perInterval[b]; }, 10);
+  Session s(
+      4, 10, [&](int b, int) { return perInterval[b]; }, 10);
   auto layout = render::LayOutSessionPlot(s.Input());
   Image png = PngImage(render::SessionPlotImage(s.Input(), ImageFormat::Png, kScale));
   const double full = BarPixels(png.get(), layout.bars[3]);  // the whole test
@@ -172,39 +183,40 @@ TEST(SessionPlot, BudgetBarsAreAsLongAsTheTotalsAndTellTheirShare) {
 }
 
 TEST(SessionPlot, ThirtyFiveBehavioursOverOneHundredTwentyIntervalsKeepEveryLabelClear) {
-  Session s(35, 120, [](int b, int i) { return static_cast<float>((b * 7 + i * 3) % 60); }, 120);
+  Session s(
+      35, 120, [](int b, int i) { return static_cast<float>((b * 7 + i * 3) % 60); }, 120);
   for (int b = 1; b <= 35; ++b)
     s.study.behaviourDescriptions[static_cast<size_t>(b)] = "A RATHER LONG BEHAVIOUR DESCRIPTION " + std::to_string(b);
   for (render::Paper paper : {render::Paper::Letter, render::Paper::A4}) {
-  SCOPED_TRACE(paper == render::Paper::A4 ? "A4" : "Letter");
-  auto layout = render::LayOutSessionPlot(s.Input(false, render::ColourScale::Interval, paper));
-  const render::PaperSize page = render::SizeOf(paper);
-  EXPECT_EQ(layout.width, page.height);  // lying down
-  EXPECT_EQ(layout.height, page.width);
-  EXPECT_LT(layout.scale, 1);  // made smaller to fit
-  EXPECT_LE(layout.budget.Bottom(), layout.height);
-  int rowLabels = 0, ticks = 0;
-  double lastTick = -1;
-  for (size_t a = 0; a < layout.labels.size(); ++a) {
-    const auto& label = layout.labels[a];
-    EXPECT_GE(label.box.x, 0) << label.text;
-    EXPECT_LE(label.box.Right(), layout.width) << label.text;
-    EXPECT_GE(label.box.y, 0) << label.text;
-    EXPECT_LE(label.box.Bottom(), layout.height) << label.text;
-    for (size_t b = a + 1; b < layout.labels.size(); ++b)
-      EXPECT_FALSE(label.box.Overlaps(layout.labels[b].box)) << label.text << " | " << layout.labels[b].text;
-    EXPECT_FALSE(label.box.Overlaps(layout.heatMap)) << label.text;
-    rowLabels += label.kind == LabelKind::RowLabel;
-    if (label.kind == LabelKind::IntervalTick) {
-      ++ticks;
-      EXPECT_GT(label.box.x, lastTick);
-      lastTick = label.box.x;
+    SCOPED_TRACE(paper == render::Paper::A4 ? "A4" : "Letter");
+    auto layout = render::LayOutSessionPlot(s.Input(false, render::ColourScale::Interval, paper));
+    const render::PaperSize page = render::SizeOf(paper);
+    EXPECT_EQ(layout.width, page.height);  // lying down
+    EXPECT_EQ(layout.height, page.width);
+    EXPECT_LT(layout.scale, 1);  // made smaller to fit
+    EXPECT_LE(layout.budget.Bottom(), layout.height);
+    int rowLabels = 0, ticks = 0;
+    double lastTick = -1;
+    for (size_t a = 0; a < layout.labels.size(); ++a) {
+      const auto& label = layout.labels[a];
+      EXPECT_GE(label.box.x, 0) << label.text;
+      EXPECT_LE(label.box.Right(), layout.width) << label.text;
+      EXPECT_GE(label.box.y, 0) << label.text;
+      EXPECT_LE(label.box.Bottom(), layout.height) << label.text;
+      for (size_t b = a + 1; b < layout.labels.size(); ++b)
+        EXPECT_FALSE(label.box.Overlaps(layout.labels[b].box)) << label.text << " | " << layout.labels[b].text;
+      EXPECT_FALSE(label.box.Overlaps(layout.heatMap)) << label.text;
+      rowLabels += label.kind == LabelKind::RowLabel;
+      if (label.kind == LabelKind::IntervalTick) {
+        ++ticks;
+        EXPECT_GT(label.box.x, lastTick);
+        lastTick = label.box.x;
+      }
     }
-  }
-  EXPECT_EQ(rowLabels, 70);  // every behaviour in the map and in the budget
-  EXPECT_GE(ticks, 6);
-  EXPECT_EQ(layout.labels[0].text.rfind("SUBJECT NAME: RAT07", 0), 0u);
-  EXPECT_GT(layout.cellWidth, 3);  // a cell is still a visible patch
+    EXPECT_EQ(rowLabels, 70);  // every behaviour in the map and in the budget
+    EXPECT_GE(ticks, 6);
+    EXPECT_EQ(layout.labels[0].text.rfind("SUBJECT NAME: RAT07", 0), 0u);
+    EXPECT_GT(layout.cellWidth, 3);  // a cell is still a visible patch
   }
 }
 
@@ -222,7 +234,8 @@ TEST(SessionPlot, HeadingTellsWeightAndSelectionAndMasksTheConditionWhenAsked) {
   };
   std::string shown = heading(render::LayOutSessionPlot(s.Input(false)));
   std::string hidden = heading(render::LayOutSessionPlot(s.Input(true)));
-  for (const char* field : {"RAT07", "06-15-87", "09:30:00", "ABC", "SUBJECT WEIGHT: 25.3 GRAMS", "SUBJECT SEX: MALE"}) {
+  for (const char* field :
+       {"RAT07", "06-15-87", "09:30:00", "ABC", "SUBJECT WEIGHT: 25.3 GRAMS", "SUBJECT SEX: MALE"}) {
     EXPECT_NE(shown.find(field), std::string::npos) << field;
     EXPECT_NE(hidden.find(field), std::string::npos) << field;
   }
@@ -351,8 +364,8 @@ TEST(GroupPlot, BarsOfTheGroupsColoursStandAtTheirMeansWithTheirSessionsAndError
     for (int y = foot; y > 0; --y, ++run) {
       Pixel p = At(png.get(), x, y);
       const unsigned c = colours[bar.group];
-      if (std::abs(p.r - static_cast<int>(c >> 16 & 0xFF)) > 24 || std::abs(p.g - static_cast<int>(c >> 8 & 0xFF)) > 24 ||
-          std::abs(p.b - static_cast<int>(c & 0xFF)) > 24)
+      if (std::abs(p.r - static_cast<int>(c >> 16 & 0xFF)) > 24 ||
+          std::abs(p.g - static_cast<int>(c >> 8 & 0xFF)) > 24 || std::abs(p.b - static_cast<int>(c & 0xFF)) > 24)
         break;
     }
     const double expected = bar.mean / (layout.high - layout.low) * layout.plot.height * kScale;

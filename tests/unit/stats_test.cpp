@@ -47,7 +47,8 @@ TEST(StatsDistributions, LogGammaMeetsFactorialsAndItsRecurrence) {
   EXPECT_TRUE(Near(LogGamma(0.5), 0.5 * std::log(kPi), 1e-14));
   // Across the shift to 10 and well beyond it: ln Γ(x + 1) = ln Γ(x) + ln x.
   for (double x : {1e-8, 0.3, 2.5, 9.25, 9.999, 10.0, 17.5, 1e3, 1e7})
-    EXPECT_NEAR(LogGamma(x + 1), LogGamma(x) + std::log(x), 4e-15 * std::max({1.0, std::abs(LogGamma(x)), std::abs(LogGamma(x + 1))}))
+    EXPECT_NEAR(LogGamma(x + 1), LogGamma(x) + std::log(x),
+                4e-15 * std::max({1.0, std::abs(LogGamma(x)), std::abs(LogGamma(x + 1))}))
         << x;
   EXPECT_TRUE(std::isnan(LogGamma(0)));
   EXPECT_TRUE(std::isnan(LogGamma(-1.5)));
@@ -365,8 +366,10 @@ TEST(StatsWelchT, DegreesOfFreedomAndTheInterval) {
   const auto unequal = WelchTTest(std::vector<double>{1, 2, 3}, std::vector<double>{2, 4, 6, 8, 10});
   ASSERT_TRUE(unequal);
   EXPECT_DOUBLE_EQ(unequal->df, 98.0 / 19);
-  const std::vector<std::vector<double>> pairs[] = {
-      {kTiedX, kTiedY}, {{1, 2, 3, 4}, {2, 3.5, 9}}, {{0.1, 0.2}, {5, 100, 250, 7, 3}}, {{3, 3, 3, 4}, {3, 4, 5, 6, 7}}};
+  const std::vector<std::vector<double>> pairs[] = {{kTiedX, kTiedY},
+                                                    {{1, 2, 3, 4}, {2, 3.5, 9}},
+                                                    {{0.1, 0.2}, {5, 100, 250, 7, 3}},
+                                                    {{3, 3, 3, 4}, {3, 4, 5, 6, 7}}};
   for (const auto& pair : pairs) {
     const auto t = WelchTTest(pair[0], pair[1]);
     ASSERT_TRUE(t);
@@ -463,8 +466,7 @@ TEST(StatsIcc, AZeroDenominatorIsToldForWhatItIs) {
   agreement::PairedMoments pairs;
   pairs.Add(1, 3);
   pairs.Add(3, 1);
-  EXPECT_EQ(pairs.Icc().Reason(),
-            "it is 0 over 0: the items' totals are equal and the observers' differences cancel");
+  EXPECT_EQ(pairs.Icc().Reason(), "it is 0 over 0: the items' totals are equal and the observers' differences cancel");
 }
 
 TEST(StatsIcc, DegenerateInputIsNotComputable) {
@@ -481,9 +483,9 @@ TEST(StatsCohenKappa, ByTheDefinition) {
   };
   const Case cases[] = {
       {{1, 2, 3, 1}, {1, 2, 3, 1}, 1, 1},
-      {{1, 2, 1, 2}, {2, 1, 2, 1}, -1, 0},      // p₀ = 0, pₑ = ½
-      {{1, 1, 2, 2}, {1, 2, 1, 2}, 0, 0.5},     // p₀ = pₑ = ½
-      {{4, 4, 4, 4}, {4, 7, 4, 7}, 0, 0.5},     // one rater keeps one label: pₑ = ½
+      {{1, 2, 1, 2}, {2, 1, 2, 1}, -1, 0},   // p₀ = 0, pₑ = ½
+      {{1, 1, 2, 2}, {1, 2, 1, 2}, 0, 0.5},  // p₀ = pₑ = ½
+      {{4, 4, 4, 4}, {4, 7, 4, 7}, 0, 0.5},  // one rater keeps one label: pₑ = ½
       {{1, 1, 1, 2, 2}, {1, 1, 2, 2, 2}, (0.8 - 0.48) / 0.52, 0.8},
   };
   for (const Case& c : cases) {

@@ -121,7 +121,7 @@ TEST(SummaryCommand, CrossedGroupsOneGroupAndTheTextTable) {
   ASSERT_EQ(rows.size(), 4u * 2);
   EXPECT_EQ(rows[0].at("condition") + "/" + rows[0].at("selection"), "SALINE/MALE");
   EXPECT_EQ(rows[3].at("condition") + "/" + rows[3].at("selection"), "DRUG A/FEMALE");
-  EXPECT_EQ(rows[2].at("n"), "2");  // RAT03 and RAT05
+  EXPECT_EQ(rows[2].at("n"), "2");                                // RAT03 and RAT05
   EXPECT_EQ(Rows(crossed.files.at("out/tests.csv")).size(), 2u);  // Kruskal-Wallis only, for 4 groups
 
   // One group: all sessions, no tests; without -o the aligned text.
@@ -135,7 +135,7 @@ TEST(SummaryCommand, CrossedGroupsOneGroupAndTheTextTable) {
   EXPECT_NE(lines[1].find("GROOMING"), std::string::npos);
   EXPECT_NE(lines[1].find("latency_s"), std::string::npos);
   EXPECT_EQ(lines[1].find("GROOMING"), lines[0].find("behaviour_text"));  // aligned under its header
-  EXPECT_NE(lines[1].find(" 20 "), std::string::npos) << lines[1];  // every latency 20 s
+  EXPECT_NE(lines[1].find(" 20 "), std::string::npos) << lines[1];        // every latency 20 s
   // REARING never occurred: n 0 and nothing after it.
   EXPECT_EQ(lines[2].substr(lines[2].find("latency_s") + 9), "  0") << lines[2];
   // Numbers stand to the right: "20" ends where its header "median" ends.
@@ -143,7 +143,8 @@ TEST(SummaryCommand, CrossedGroupsOneGroupAndTheTextTable) {
   EXPECT_EQ(lines[1].substr(median, 6), "    20") << lines[0] << "\n" << lines[1];
 
   // A key given twice is one grouping: one column, the same groups.
-  const CommandResult twice = RunCommand("summary --quiet --by condition --by condition --measure frequency -o twice A.DAT", setup);
+  const CommandResult twice =
+      RunCommand("summary --quiet --by condition --by condition --measure frequency -o twice A.DAT", setup);
   ASSERT_EQ(twice.status, 0) << twice.err;
   const auto once = RunCommand("summary --quiet --by condition --measure frequency -o once A.DAT", setup);
   EXPECT_EQ(twice.files.at("twice/groups.csv"), once.files.at("once/groups.csv"));
@@ -181,12 +182,14 @@ TEST(SummaryCommand, ValuesThatCannotWaitOnTheDiskFailTheRun) {
   if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs";
   std::string big;
   for (int i = 0; i < 1200; ++i) big += Record(Header("B" + std::to_string(1000 + i)), 2, 30, i % 7 + 1);
-  const CommandResult run = RunCommand("summary --spec SPEC.DOC -o OUT BIG.DAT",
-                                       {.files = {{"SPEC.DOC", kSpec2}, {"BIG.DAT", big}},
-                                        .before = "export TMPDIR='" + disk.Path() + "'"});
+  const CommandResult run =
+      RunCommand("summary --spec SPEC.DOC -o OUT BIG.DAT",
+                 {.files = {{"SPEC.DOC", kSpec2}, {"BIG.DAT", big}}, .before = "export TMPDIR='" + disk.Path() + "'"});
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("summary: BIG.DAT: the sessions' values cannot wait in the temporary folder: No space left on device\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find(
+          "summary: BIG.DAT: the sessions' values cannot wait in the temporary folder: No space left on device\n"),
+      std::string::npos)
       << run.err;
   EXPECT_EQ(run.files.count("OUT/groups.csv"), 0u);
   EXPECT_TRUE(std::filesystem::is_empty(disk.Path()));

@@ -92,18 +92,30 @@ struct Export {
 // One session of 60 seconds in intervals of 20: behaviour 1 spends 12.5,
 // 12.34 and 0 seconds in them, behaviour 2 7.5, 7.66 and 20, behaviour 3
 // nothing; frequencies 3, 2 and 0.
-const std::string kShortHeader = "RAT\x81" "1 021592 101500 0100 1 001 020 2 OBS";
-const std::string kShortRecord = kShortHeader + "\r\n3\r\n2\r\n0\r\n1250\r\n1234\r\n0\r\n750\r\n766\r\n2000\r\n0\r\n0\r\n0\r\n";
+const std::string kShortHeader =
+    "RAT\x81"
+    "1 021592 101500 0100 1 001 020 2 OBS";
+const std::string kShortRecord =
+    kShortHeader + "\r\n3\r\n2\r\n0\r\n1250\r\n1234\r\n0\r\n750\r\n766\r\n2000\r\n0\r\n0\r\n0\r\n";
 
 TEST(TableNumbers, ShortestTextThatReadsBackInItsPrecision) {
   struct Case {
     Cell cell;
     const char* text;
-  } cases[] = {{Cell::Of(12.34f), "12.34"},       {Cell::Of(30.0f), "30"},           {Cell::Of(0.5f), "0.5"},
-               {Cell::Of(1.0f / 3), "0.33333334"}, {Cell::Of(-2.5f), "-2.5"},        {Cell::Of(1e10f), "1e+10"},
-               {Cell::Of(std::int64_t{7}), "7"},   {Cell::Of(25.3), "25.3"},         {Cell::Of(0.1f), "0.1"},
-               {Cell::HundredthsOf(1569), "15.69"}, {Cell::HundredthsOf(49000), "490"}, {Cell::HundredthsOf(-5), "-0.05"},
-               {Cell::HundredthsOf(10), "0.1"},     {Cell::HundredthsOf(INT64_MIN), "-92233720368547758.08"}};
+  } cases[] = {{Cell::Of(12.34f), "12.34"},
+               {Cell::Of(30.0f), "30"},
+               {Cell::Of(0.5f), "0.5"},
+               {Cell::Of(1.0f / 3), "0.33333334"},
+               {Cell::Of(-2.5f), "-2.5"},
+               {Cell::Of(1e10f), "1e+10"},
+               {Cell::Of(std::int64_t{7}), "7"},
+               {Cell::Of(25.3), "25.3"},
+               {Cell::Of(0.1f), "0.1"},
+               {Cell::HundredthsOf(1569), "15.69"},
+               {Cell::HundredthsOf(49000), "490"},
+               {Cell::HundredthsOf(-5), "-0.05"},
+               {Cell::HundredthsOf(10), "0.1"},
+               {Cell::HundredthsOf(INT64_MIN), "-92233720368547758.08"}};
   for (const Case& c : cases) {
     char text[tables::kNumberTextMax];
     EXPECT_EQ(std::string(text, FormatNumber(c.cell, text)), c.text);
@@ -189,11 +201,21 @@ TEST(TableDates, IsoDatesWithTheCenturyPivot) {
     const char* stored;
     int pivot;
     const char* iso;
-  } cases[] = {{"06-15-87", 70, "1987-06-15"}, {"01-02-05", 70, "2005-01-02"}, {"01-02-70", 70, "1970-01-02"},
-               {"12-31-69", 70, "2069-12-31"}, {"06-15-87", 90, "2087-06-15"}, {"01-02-05", 0, "1905-01-02"},
-               {"02-29-00", 70, "2000-02-29"}, {"02-29-00", 0, ""},            {"02-29-88", 70, "1988-02-29"},
-               {"13-01-87", 70, ""},           {"04-31-87", 70, ""},           {"00-10-87", 70, ""},
-               {"12-34-34", 70, ""},           {"--", 70, ""},                 {"6-15-87 ", 70, ""}};
+  } cases[] = {{"06-15-87", 70, "1987-06-15"},
+               {"01-02-05", 70, "2005-01-02"},
+               {"01-02-70", 70, "1970-01-02"},
+               {"12-31-69", 70, "2069-12-31"},
+               {"06-15-87", 90, "2087-06-15"},
+               {"01-02-05", 0, "1905-01-02"},
+               {"02-29-00", 70, "2000-02-29"},
+               {"02-29-00", 0, ""},
+               {"02-29-88", 70, "1988-02-29"},
+               {"13-01-87", 70, ""},
+               {"04-31-87", 70, ""},
+               {"00-10-87", 70, ""},
+               {"12-34-34", 70, ""},
+               {"--", 70, ""},
+               {"6-15-87 ", 70, ""}};
   for (const Case& c : cases) EXPECT_EQ(IsoDate(c.stored, c.pivot), c.iso) << c.stored << " " << c.pivot;
 }
 
@@ -225,7 +247,8 @@ TEST(TextTables, CsvAndTsvQuoteWhatNeedsItAndTsvBlanksTabsAndLineEnds) {
     EXPECT_EQ(csv.Text(TableId::Sequence), std::string(c.csv) + ",,12.5\r\n");
     EXPECT_EQ(tsv.Text(TableId::Sequence), std::string(c.tsv) + "\t\t12.5\n");
   }
-  EXPECT_EQ(TextTables::Header(TableId::Sequence, TextFormat::Csv), "file,section,entry,subject,behaviour,behaviour_text\r\n");
+  EXPECT_EQ(TextTables::Header(TableId::Sequence, TextFormat::Csv),
+            "file,section,entry,subject,behaviour,behaviour_text\r\n");
   EXPECT_EQ(TextTables::Header(TableId::Transitions, TextFormat::Tsv),
             "file\tsection\tsubject\tfrom_behaviour\tfrom_text\tto_behaviour\tto_text\tcount\tprobability\texpected\t"
             "adjusted_residual\n");
@@ -239,9 +262,9 @@ TEST(TextTables, AGridIsItsRowsWrittenOneByOne) {
   auto grids = [&](tables::RowSink& sink) {
     const Cell leads[] = {Cell::Of("F.DAT"), Cell::Of(std::int64_t{1}), Cell::Of("say \"hi\""),
                           Cell::Of("R2"),    Cell::Of(std::int64_t{2}), Cell::Of("tab\there")};
-    const Cell values[] = {Cell::Of(12.34f), Cell::None(), Cell::Of(0.5f), Cell::Of(std::int64_t{-3}),
+    const Cell values[] = {Cell::Of(12.34f),   Cell::None(),   Cell::Of(0.5f), Cell::Of(std::int64_t{-3}),
                            Cell::Of(1.0f / 3), Cell::Of(25.3), Cell::Of(7.0f), Cell::Of("x")};
-    std::vector<Cell> fixed = {Cell::Of(std::int64_t{1}), Cell::Of(0.0f), Cell::HundredthsOf(3000),
+    std::vector<Cell> fixed = {Cell::Of(std::int64_t{1}), Cell::Of(0.0f),  Cell::HundredthsOf(3000),
                                Cell::Of(std::int64_t{2}), Cell::Of(30.0f), Cell::DecimalOf(decimal)};
     note = "a,b";
     decimal = "60.5";
@@ -281,9 +304,9 @@ TEST(TextTables, AGridIsItsRowsWrittenOneByOne) {
 }
 
 TEST(PcText, DecodesLettersAndBoxDrawingAndKeepsTabsAndLineEnds) {
-  EXPECT_EQ(PcTextToUtf8("R\x81HREN"), "R\xC3\xBCHREN");                  // ü
+  EXPECT_EQ(PcTextToUtf8("R\x81HREN"), "R\xC3\xBCHREN");                            // ü
   EXPECT_EQ(PcTextToUtf8("\xC9\xCD\xBB"), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97");  // ╔═╗
-  EXPECT_EQ(PcTextToUtf8("a\tb\r\nc\x01"), "a\tb\r\nc\xE2\x98\xBA");       // ☺ for the control glyph
+  EXPECT_EQ(PcTextToUtf8("a\tb\r\nc\x01"), "a\tb\r\nc\xE2\x98\xBA");                // ☺ for the control glyph
 }
 
 TEST(TableBuilder, SessionsRowHoldsEveryHeaderFieldAndStudyText) {
@@ -304,7 +327,9 @@ TEST(TableBuilder, SessionsRowHoldsEveryHeaderFieldAndStudyText) {
 
 TEST(TableBuilder, IntervalsAndTotalsOfAHandMadeSession) {
   Export e(kSpec3, kShortRecord + Record(Header("RAT02", "001", "020"), 3, 3, 2));
-  const std::string a = "B:\\RATS.DAT,1,RAT\xC3\xBC" "1,";
+  const std::string a =
+      "B:\\RATS.DAT,1,RAT\xC3\xBC"
+      "1,";
   EXPECT_EQ(e.Lines(TableId::Sessions)[0],
             a + "02-15-92,1992-02-15,10:15:00,10,GRAMS,SEX,1,FEMALE,2,SAY ,OBS,1,20,3\r");
   const std::vector<std::string> intervals = e.Lines(TableId::Intervals);
@@ -334,7 +359,9 @@ TEST(TableBuilder, LatencyAndTheWideRowOfASession) {
   // 2 and 3, behaviour 3 never; frequencies 1, 4, 0.
   const std::string late = kShortHeader + "\r\n1\r\n4\r\n0\r\n0\r\n0\r\n505\r\n0\r\n1\r\n999\r\n0\r\n0\r\n0\r\n";
   Export e(kSpec3, late);
-  const std::string a = "B:\\RATS.DAT,1,RAT\xC3\xBC" "1,";
+  const std::string a =
+      "B:\\RATS.DAT,1,RAT\xC3\xBC"
+      "1,";
   const std::vector<std::string> totals = e.Lines(TableId::Totals);
   ASSERT_EQ(totals.size(), 3u);
   EXPECT_EQ(totals[0], a + "1,GROOMING,1,5.05,0.0841666666666667,1,5.05,1,0.333333333333333,40\r");
@@ -354,8 +381,15 @@ TEST(TableBuilder, LatencyAndTheWideRowOfASession) {
 
 // Column names from behaviour texts: valid names in R and pandas, unique.
 TEST(WideColumns, NamesAreIdentifiersMadeFromTheTextsAndNumberedWhenShared) {
-  const std::vector<std::string> texts = {"GROOMING", "\"EATING, SLOW\"", "R\xC3\xBC" "HREN", "2ND REAR",
-                                          "Grooming", "...", "grooming 2", "_x_"};
+  const std::vector<std::string> texts = {"GROOMING",
+                                          "\"EATING, SLOW\"",
+                                          "R\xC3\xBC"
+                                          "HREN",
+                                          "2ND REAR",
+                                          "Grooming",
+                                          "...",
+                                          "grooming 2",
+                                          "_x_"};
   const tables::WideColumns columns = tables::WideColumnsOf(texts);
   ASSERT_EQ(columns.size(), texts.size() * measures::kMeasureCount);
   std::vector<std::string> firsts;
@@ -367,9 +401,9 @@ TEST(WideColumns, NamesAreIdentifiersMadeFromTheTextsAndNumberedWhenShared) {
     EXPECT_EQ(columns[b * measures::kMeasureCount + 7].measure, measures::Measure::Latency);
     firsts.push_back(first.name);
   }
-  EXPECT_EQ(firsts, (std::vector<std::string>{"grooming_total_s", "eating_slow_total_s", "r_hren_total_s",
-                                              "b2nd_rear_total_s", "grooming_3_total_s", "behaviour_6_total_s",
-                                              "grooming_2_total_s", "x_total_s"}));
+  EXPECT_EQ(firsts,
+            (std::vector<std::string>{"grooming_total_s", "eating_slow_total_s", "r_hren_total_s", "b2nd_rear_total_s",
+                                      "grooming_3_total_s", "behaviour_6_total_s", "grooming_2_total_s", "x_total_s"}));
   EXPECT_EQ(columns[1].name, "grooming_frequency");
   EXPECT_EQ(columns[7].name, "grooming_latency_s");
   // Every name unique, of letters, digits and _, beginning with a letter.
@@ -385,7 +419,9 @@ TEST(TableBuilder, BinsSumTheirIntervalsAndTheLastBinEndsEarly) {
   tables::TableOptions options;
   options.binSeconds = 40;
   Export e(kSpec3, kShortRecord, options);
-  const std::string a = "B:\\RATS.DAT,1,RAT\xC3\xBC" "1,";
+  const std::string a =
+      "B:\\RATS.DAT,1,RAT\xC3\xBC"
+      "1,";
   const std::vector<std::string> intervals = e.Lines(TableId::Intervals);
   ASSERT_EQ(intervals.size(), 3u * 2);
   EXPECT_EQ(intervals[0], a + "1,GROOMING,1,0,40,24.84\r");
@@ -410,10 +446,9 @@ TEST(TableBuilder, BinsSumTheirIntervalsAndTheLastBinEndsEarly) {
 TEST(TableBuilder, ATestOfNoLengthHasNoIntervalsAndNoShareOfIt) {
   Export e(kSpec3, Record(Header("RAT01", "000", "020"), 3, 0));
   EXPECT_TRUE(e.Lines(TableId::Intervals).empty());
-  EXPECT_EQ(e.Lines(TableId::Totals),
-            (std::vector<std::string>{"B:\\RATS.DAT,1,RAT01,1,GROOMING,1,0,,,0,0,,\r",
-                                      "B:\\RATS.DAT,1,RAT01,2,\"EATING, SLOW\",2,0,,,0,0,,\r",
-                                      "B:\\RATS.DAT,1,RAT01,3,R\xC3\xBCHREN,3,0,,,0,0,,\r"}));
+  EXPECT_EQ(e.Lines(TableId::Totals), (std::vector<std::string>{"B:\\RATS.DAT,1,RAT01,1,GROOMING,1,0,,,0,0,,\r",
+                                                                "B:\\RATS.DAT,1,RAT01,2,\"EATING, SLOW\",2,0,,,0,0,,\r",
+                                                                "B:\\RATS.DAT,1,RAT01,3,R\xC3\xBCHREN,3,0,,,0,0,,\r"}));
 }
 
 TEST(TableBuilder, TheIntervalTheTestEndsInEndsWithTheTest) {
@@ -472,9 +507,12 @@ TEST(TableBuilder, TransitionsOfALagCountStepsThatManyEntriesApart) {
     std::vector<std::string> cells(1);
     bool quoted = false;
     for (char c : line) {
-      if (c == '"') quoted = !quoted;
-      else if (c == ',' && !quoted) cells.emplace_back();
-      else cells.back() += c;
+      if (c == '"')
+        quoted = !quoted;
+      else if (c == ',' && !quoted)
+        cells.emplace_back();
+      else
+        cells.back() += c;
     }
     steps.push_back(cells[2] + ":" + cells[3] + ">" + cells[5] + " " + cells[7]);
   }
@@ -509,7 +547,8 @@ TEST(TableBuilder, PooledTransitionsSumEverySubjectsSteps) {
 TEST(TableOutput, HeaderRowsThenTheRowsOfEachFileAddedInTurn) {
   std::array<std::string, tables::kTableCount> written;
   std::array<tables::ByteWriter, tables::kTableCount> writers;
-  for (size_t t = 0; t < writers.size(); ++t) writers[t] = [&written, t](std::string_view bytes) { written[t] += bytes; };
+  for (size_t t = 0; t < writers.size(); ++t)
+    writers[t] = [&written, t](std::string_view bytes) { written[t] += bytes; };
   auto output = tables::TextOutput(TextFormat::Tsv, writers);
   const StudyParameters study = StudyOf(kSpec3);
   tables::FileRows rows(tables::ExportFormat::Tsv);

@@ -30,8 +30,8 @@ TEST_F(Destinations, TabRule) {
   printer.WriteText("Z");
   printer.TabTo(0);
   printer.EndLine();
-  EXPECT_EQ(rig.printerPort.printed, std::string(19, ' ') + "X\r\n" + std::string(25, 'a') + "\r\n" +
-                                         std::string(19, ' ') + "YZ\r\n\r\n");
+  EXPECT_EQ(rig.printerPort.printed,
+            std::string(19, ' ') + "X\r\n" + std::string(25, 'a') + "\r\n" + std::string(19, ' ') + "YZ\r\n\r\n");
 }
 
 TEST_F(Destinations, FitRuleActsOnThePrinterOnly) {
@@ -67,8 +67,7 @@ TEST_F(Destinations, PrinterWrapsAtColumnEighty) {
   printer.EndLine();
   printer.WriteText(std::string(81, 'y'));
   printer.EndLine();
-  EXPECT_EQ(rig.printerPort.printed,
-            std::string(80, 'x') + "\r\n\r\n" + std::string(80, 'y') + "\r\ny\r\n");
+  EXPECT_EQ(rig.printerPort.printed, std::string(80, 'x') + "\r\n\r\n" + std::string(80, 'y') + "\r\ny\r\n");
 }
 
 TEST_F(Destinations, NumbersAreItemsWithATrailingBlank) {

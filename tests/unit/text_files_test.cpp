@@ -32,15 +32,17 @@ TEST_F(Files, TextFieldRules) {
       {"  AB  ,CD\r\n", {"AB", "CD"}},
       {"\"A,B\"\r\n", {"A,B"}},
       {"\"A\r\nB\"  ,C\r\n", {"A\r\nB", "C"}},
-      {"\"Q\"X\r\n", {"Q", "X"}},           // after the closing quote, X is the next field
+      {"\"Q\"X\r\n", {"Q", "X"}},  // after the closing quote, X is the next field
       {"ONE\r\n\r\nTWO\r\n", {"ONE", "", "TWO"}},
-      {"A\nB\r\n", {"AB"}},                 // line feeds inside a field are dropped
-      {"A\n\rB\r\n", {"A\rB"}},             // a CR right after an LF does not end it
+      {"A\nB\r\n", {"AB"}},      // line feeds inside a field are dropped
+      {"A\n\rB\r\n", {"A\rB"}},  // a CR right after an LF does not end it
       {std::string("N\0UL\r\n", 6), {"NUL"}},
       {"\t\tTAB  \r\n", {"TAB"}},
       {"LAST", {"LAST"}},
-      {"DATA\r\n\x1a" "GARBAGE", {"DATA"}},
-      {"ROW\r\n   ", {"ROW"}},              // blanks alone at the end are the end
+      {"DATA\r\n\x1a"
+       "GARBAGE",
+       {"DATA"}},
+      {"ROW\r\n   ", {"ROW"}},  // blanks alone at the end are the end
       {std::string(300, 'L') + "\r\n", {std::string(300, 'L')}},
   };
   for (const Case& c : cases) {
@@ -61,8 +63,8 @@ TEST_F(Files, FilesWithoutCarriageReturnsHaveLineFeedLines) {
       {"  AB  ,CD\n", {"AB", "CD"}},
       {"ONE\n\nTWO\n", {"ONE", "", "TWO"}},
       {"\"A\nB\"  ,C\nD", {"A\nB", "C", "D"}},  // a quoted field keeps its line feed
-      {"DATA\n\x1a\r\n", {"DATA"}},              // a CR after the end-of-file mark is not in the file
-      {"A\nB\nC\r\n", {"ABC"}},                  // one CR: line feeds are dropped as ever
+      {"DATA\n\x1a\r\n", {"DATA"}},             // a CR after the end-of-file mark is not in the file
+      {"A\nB\nC\r\n", {"ABC"}},                 // one CR: line feeds are dropped as ever
   };
   for (const Case& c : cases) {
     Give(c.content);
@@ -86,7 +88,9 @@ TEST_F(Files, FilesWithoutCarriageReturnsHaveLineFeedLines) {
 TEST_F(Files, RemainingBytesAreHeldWholeAndPageAligned) {
   std::string big;
   for (int i = 0; big.size() < 200 * 1024; ++i) big += std::to_string(i) + "\r\n";
-  Give(big + "\x1a" "AFTER THE MARK");
+  Give(big +
+       "\x1a"
+       "AFTER THE MARK");
   HeldBytes held = files.ReadRemainingBytes(Channel::DataFile);
   EXPECT_EQ(std::string_view(held), big);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(held.data()) % 4096, 0u);

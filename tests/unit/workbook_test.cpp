@@ -78,9 +78,12 @@ std::map<std::string, std::string> Unzip(std::string_view zip) {
     at += 46 + nameLength + Le(zip, at + 30, 2) + Le(zip, at + 32, 2);
     const size_t data = local + 30 + Le(zip, local + 26, 2) + Le(zip, local + 28, 2);
     const std::string_view bytes = zip.substr(data, packed);
-    if (method == 0) files[name] = std::string(bytes);
-    else if (method == 8) files[name] = Inflate(bytes, size);
-    else throw std::runtime_error("zip: method " + std::to_string(method));
+    if (method == 0)
+      files[name] = std::string(bytes);
+    else if (method == 8)
+      files[name] = Inflate(bytes, size);
+    else
+      throw std::runtime_error("zip: method " + std::to_string(method));
   }
   return files;
 }
@@ -185,10 +188,10 @@ enum class Kind { Number, Text, Date };
 // What each column holds: texts and the one date; every other column holds
 // numbers (the subject too where it is the number of the sequence section).
 Kind KindOf(TableId table, std::string_view column) {
-  static const std::string_view kTexts[] = {"file",           "date",     "time",      "weight_unit",
-                                            "menu_heading",   "menu_selection_text", "condition_text",
-                                            "observer",       "behaviour_text",      "from_text", "to_text",
-                                            "column",         "measure"};
+  static const std::string_view kTexts[] = {
+      "file",           "date",     "time",           "weight_unit", "menu_heading", "menu_selection_text",
+      "condition_text", "observer", "behaviour_text", "from_text",   "to_text",      "column",
+      "measure"};
   if (column == "date_iso") return Kind::Date;
   if (column == "subject")
     return table == TableId::Sequence || table == TableId::Transitions ? Kind::Number : Kind::Text;
@@ -200,17 +203,21 @@ std::string FixtureFile(const std::string& name) {
 }
 
 TEST(WorkbookSheets, EveryColumnHoldsNumbersDatesOrTextsAsItsTableSays) {
-  const CommandResult run = RunCommand("export --spec SPEC.DOC -o all.xlsx A.DAT B.DAT",
-                                       {.files = {{"SPEC.DOC", FixtureFile("SPEC.DOC")},
-                                                  {"A.DAT", FixtureFile("A.DAT")},
-                                                  {"B.DAT", FixtureFile("B.DAT")}}});
+  const CommandResult run = RunCommand(
+      "export --spec SPEC.DOC -o all.xlsx A.DAT B.DAT",
+      {.files = {
+           {"SPEC.DOC", FixtureFile("SPEC.DOC")}, {"A.DAT", FixtureFile("A.DAT")}, {"B.DAT", FixtureFile("B.DAT")}}});
   ASSERT_EQ(run.status, 0) << run.err;
   const Workbook book(run.files.at("all.xlsx"));
   ASSERT_FALSE(book.dateStyle.empty()) << "no cell format yyyy-mm-dd";
 
   // Two sessions of three behaviours and three intervals in A.DAT, one in B.DAT.
-  const std::map<TableId, size_t> kRows = {{TableId::Sessions, 3}, {TableId::Intervals, 27}, {TableId::Totals, 9},
-                                           {TableId::Sequence, 8}, {TableId::Transitions, 5}, {TableId::Wide, 3},
+  const std::map<TableId, size_t> kRows = {{TableId::Sessions, 3},
+                                           {TableId::Intervals, 27},
+                                           {TableId::Totals, 9},
+                                           {TableId::Sequence, 8},
+                                           {TableId::Transitions, 5},
+                                           {TableId::Wide, 3},
                                            {TableId::Columns, 3 * measures::kMeasureCount}};
   // The wide table's columns: the session's, then each behaviour's measures.
   std::vector<std::string> wideNames;
@@ -247,8 +254,12 @@ TEST(WorkbookSheets, EveryColumnHoldsNumbersDatesOrTextsAsItsTableSays) {
         SCOPED_TRACE(column + " row " + std::to_string(r + 1));
         ASSERT_FALSE(column.empty()) << "a cell beyond the header's columns: " << letters;
         switch (KindOf(table, column)) {
-          case Kind::Text: EXPECT_EQ(cell.type, "inlineStr"); break;
-          case Kind::Date: EXPECT_EQ(cell.style, book.dateStyle); [[fallthrough]];
+          case Kind::Text:
+            EXPECT_EQ(cell.type, "inlineStr");
+            break;
+          case Kind::Date:
+            EXPECT_EQ(cell.style, book.dateStyle);
+            [[fallthrough]];
           case Kind::Number: {
             EXPECT_EQ(cell.type, "");
             char* end = nullptr;
@@ -340,14 +351,25 @@ struct RowTexts : tables::RowSink {
     for (const Cell& cell : cells) {
       text += "|" + std::to_string(static_cast<int>(cell.kind)) + ":";
       switch (cell.kind) {
-        case Cell::Kind::Empty: break;
-        case Cell::Kind::Whole: text += std::to_string(cell.whole); break;
-        case Cell::Kind::Single: text += std::to_string(cell.single); break;
-        case Cell::Kind::Double: text += std::to_string(cell.real); break;
-        case Cell::Kind::Hundredths: text += std::to_string(cell.whole); break;
+        case Cell::Kind::Empty:
+          break;
+        case Cell::Kind::Whole:
+          text += std::to_string(cell.whole);
+          break;
+        case Cell::Kind::Single:
+          text += std::to_string(cell.single);
+          break;
+        case Cell::Kind::Double:
+          text += std::to_string(cell.real);
+          break;
+        case Cell::Kind::Hundredths:
+          text += std::to_string(cell.whole);
+          break;
         case Cell::Kind::Text:
         case Cell::Kind::Decimal:
-        case Cell::Kind::Date: text += cell.text; break;
+        case Cell::Kind::Date:
+          text += cell.text;
+          break;
       }
     }
     return text;
@@ -361,8 +383,12 @@ std::vector<std::string> RecordRows(CellRecorder& recorder, int rows) {
   std::string subject;
   for (int i = 0; i < rows; ++i) {
     subject.assign(static_cast<size_t>(i % 13), static_cast<char>('A' + i % 26));
-    const Cell row[] = {Cell::Of(std::string_view("BIG.DAT")), Cell::Of(std::int64_t{i}), Cell::Of(subject),
-                        Cell::Of(static_cast<float>(i) / 4), Cell::Of(i / 3.0), Cell::None(),
+    const Cell row[] = {Cell::Of(std::string_view("BIG.DAT")),
+                        Cell::Of(std::int64_t{i}),
+                        Cell::Of(subject),
+                        Cell::Of(static_cast<float>(i) / 4),
+                        Cell::Of(i / 3.0),
+                        Cell::None(),
                         Cell::DateOf("1987-06-15")};
     recorder.WriteRow(TableId::Intervals, row);
     intervals.push_back(RowTexts::Text(TableId::Intervals, row));
@@ -413,8 +439,8 @@ TEST(CellRecorder, ATemporaryFolderThatFillsFailsTheRecordingAndNamesTheFolder) 
     RecordRows(recorder, 40000);
     ADD_FAILURE() << "rows of " << recorder.SpilledBytes() << " bytes waited on a disk of 256 KB";
   } catch (const tables::TableError& error) {
-    EXPECT_EQ(std::string(error.what()), "its tables cannot wait in " + disk.Path() +
-                                             " until it has been read whole: " + std::strerror(ENOSPC));
+    EXPECT_EQ(std::string(error.what()),
+              "its tables cannot wait in " + disk.Path() + " until it has been read whole: " + std::strerror(ENOSPC));
   }
 }
 
@@ -426,10 +452,10 @@ TEST(WorkbookSheets, AFileWhoseRowsCannotWaitFailsAndTheOthersAreExported) {
   if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs";
   std::string big;
   for (int i = 0; i < 250; ++i) big += Record(Header("BIG" + std::to_string(100 + i)), 2, 30, i % 7 + 1);
-  const CommandResult run = RunCommand(
-      "export --spec SPEC.DOC -o all.xlsx BIG.DAT SMALL.DAT",
-      {.files = {{"SPEC.DOC", kSpec2}, {"BIG.DAT", big}, {"SMALL.DAT", Record(Header("SMALL"))}},
-       .before = "export TMPDIR='" + disk.Path() + "'"});
+  const CommandResult run =
+      RunCommand("export --spec SPEC.DOC -o all.xlsx BIG.DAT SMALL.DAT",
+                 {.files = {{"SPEC.DOC", kSpec2}, {"BIG.DAT", big}, {"SMALL.DAT", Record(Header("SMALL"))}},
+                  .before = "export TMPDIR='" + disk.Path() + "'"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("BIG.DAT: record "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(": its tables cannot wait in " + disk.Path() +
@@ -445,10 +471,12 @@ TEST(WorkbookSheets, AFileWhoseRowsCannotWaitFailsAndTheOthersAreExported) {
 
 TEST(WorkbookSheets, ALineBreakInATextIsALineFeedAlone) {
   // A condition text quoted over two lines in the spec file.
-  const std::string spec = "2\r\nGROOMING\r\nREARING\r\n30\r\n60\r\n3\r\n3\r\nSALINE\r\n\"DRUG\r\nA\"\r\nDRUG B\r\n"
-                           "GRAMS\r\nSEX\r\nMALE\r\nFEMALE\r\nUNKNOWN\r\n";
-  const CommandResult run = RunCommand(
-      "export -o all.xlsx D.DAT", {.files = {{"SPEC.DOC", spec}, {"D.DAT", Record(Header("RAT01", "030", "060", '2'))}}});
+  const std::string spec =
+      "2\r\nGROOMING\r\nREARING\r\n30\r\n60\r\n3\r\n3\r\nSALINE\r\n\"DRUG\r\nA\"\r\nDRUG B\r\n"
+      "GRAMS\r\nSEX\r\nMALE\r\nFEMALE\r\nUNKNOWN\r\n";
+  const CommandResult run =
+      RunCommand("export -o all.xlsx D.DAT",
+                 {.files = {{"SPEC.DOC", spec}, {"D.DAT", Record(Header("RAT01", "030", "060", '2'))}}});
   ASSERT_EQ(run.status, 0) << run.err;
   const Workbook book(run.files.at("all.xlsx"));
   const SheetRows sessions = book.Sheet("sessions");
@@ -465,7 +493,8 @@ TEST(WorkbookSheets, ALineBreakInATextIsALineFeedAlone) {
 TEST(WorkbookSheets, ANameThatIsNotUtf8IsWrittenAsTheMessagesShowIt) {
   const std::string name = "lat\xe9.dat";
   CommandSetup setup{.files = {{"SPEC.DOC", kSpec2}, {name, Record(Header("RAT01"))}}};
-  setup.before = "'" VIGILON_BINARY "' export -q -o all.xlsx lat*.dat && /usr/bin/python3 -c \"import pandas as p; "
+  setup.before = "'" VIGILON_BINARY
+                 "' export -q -o all.xlsx lat*.dat && /usr/bin/python3 -c \"import pandas as p; "
                  "print(p.read_excel('all.xlsx', 'sessions')['file'][0]); "
                  "print(p.read_excel('all.xlsx', 'about')['value'][3])\" > READ.TXT";
   const CommandResult run = RunCommand("--version", setup);
@@ -482,10 +511,10 @@ TEST(WorkbookSheets, AFileOfMoreRowsThanTheMemoryLimitIsRecordedWithinIt) {
   std::string big;
   for (int i = 0; i < 7000; ++i) big += Record(Header("B" + std::to_string(10000 + i)), 2, 30, i % 7 + 1);
   big += Header("LAST") + "\r\n1\r\n2\r\n";
-  const CommandResult run = RunCommand(
-      "export --jobs 1 --spec SPEC.DOC -o all.xlsx BIG.DAT SMALL.DAT",
-      {.files = {{"SPEC.DOC", kSpec2}, {"BIG.DAT", big}, {"SMALL.DAT", Record(Header("SMALL"))}},
-       .before = "ulimit -d 49152"});
+  const CommandResult run =
+      RunCommand("export --jobs 1 --spec SPEC.DOC -o all.xlsx BIG.DAT SMALL.DAT",
+                 {.files = {{"SPEC.DOC", kSpec2}, {"BIG.DAT", big}, {"SMALL.DAT", Record(Header("SMALL"))}},
+                  .before = "ulimit -d 49152"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("BIG.DAT: record 7001"), std::string::npos) << run.err;
   ASSERT_TRUE(run.files.count("all.xlsx")) << run.err;
