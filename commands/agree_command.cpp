@@ -11,7 +11,7 @@
 #include "analysis/agreement/observers.h"
 #include "commands/command.h"
 #include "commands/spec_file_finder.h"
-#include "commands/table_set.h"
+#include "commands/outputs/command_tables.h"
 #include "host/errno_codes.h"
 #include "host/posix_file_system.h"
 #include "host/spill_file.h"
@@ -145,7 +145,7 @@ class AgreeRun {
                                           : form_ == Form::Tsv ? tables::ExportFormat::Tsv
                                                                : tables::ExportFormat::Csv;
       const std::vector<std::string> names(std::begin(agreement::kTableNames), std::end(agreement::kTableNames));
-      outputs_ = std::make_unique<TableSet>(o_.output, format, names, o_.force);
+      outputs_ = std::make_unique<CommandTables>(o_.output, format, names, o_.force);
     } catch (const Failure& failure) {
       run_.Tell(failure);
       return false;
@@ -323,7 +323,7 @@ class AgreeRun {
   const Form form_;
   const agreement::PairBy by_;
   const std::string otherIn_;
-  std::unique_ptr<TableSet> outputs_;
+  std::unique_ptr<CommandTables> outputs_;
   std::unique_ptr<Progress> progress_;
   std::optional<ObserverAgreement> agreement_;
   int behaviours_ = 0;

@@ -36,9 +36,9 @@
 #include <vector>
 
 #include "commands/file_engine.h"
-#include "commands/file_runner.h"
-#include "commands/output_file.h"
-#include "commands/progress.h"
+#include "commands/runner/parallel_files.h"
+#include "commands/outputs/output_file.h"
+#include "commands/runner/progress.h"
 #include "commands/record_filter.h"
 #include "engine/data/data_file_reader.h"
 #include "engine/trap/exit_status.h"

@@ -7,7 +7,7 @@
 
 #include "commands/command.h"
 #include "commands/spec_file_finder.h"
-#include "commands/table_files.h"
+#include "commands/outputs/export_tables.h"
 #include "analysis/tables/table_builder.h"
 #include "engine/text/charset.h"
 #include "engine/text/shown_text.h"
@@ -58,9 +58,9 @@ int RunExport(const ExportOptions& o) {
   const tables::ExportFormat format = FormatOf(o);
   std::string path = o.output;
   if (path.empty() && format == tables::ExportFormat::Xlsx) path = "export.xlsx";
-  std::unique_ptr<TableFiles> output;
+  std::unique_ptr<ExportTables> output;
   try {
-    output = std::make_unique<TableFiles>(format, path, o.force, o.pooled);
+    output = std::make_unique<ExportTables>(format, path, o.force, o.pooled);
   } catch (const Failure& failure) {
     run.Tell(failure);
     return kExitFailed;

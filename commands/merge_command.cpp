@@ -1,7 +1,7 @@
 // merge: job 2's merge of any number of sources, in the order given.
 
 #include "commands/command.h"
-#include "commands/ordered_output.h"
+#include "commands/runner/ordered_output.h"
 #include "engine/data/data_fit.h"
 #include "engine/merge/merge_copy.h"
 

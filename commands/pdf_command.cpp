@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "commands/command.h"
-#include "commands/output_names.h"
+#include "commands/outputs/output_names.h"
 #include "commands/paper_options.h"
 #include "commands/render_support.h"
 #include "host/options.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "commands/command.h"
-#include "commands/output_names.h"
+#include "commands/outputs/output_names.h"
 #include "commands/paper_options.h"
 #include "commands/render_support.h"
 #include "host/descriptor.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "commands/command.h"
-#include "commands/ordered_output.h"
+#include "commands/runner/ordered_output.h"
 #include "commands/paper_options.h"
 #include "commands/render_support.h"
 #include "engine/files/output_buffer.h"

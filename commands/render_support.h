@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "commands/command.h"
-#include "commands/output_folder.h"
+#include "commands/outputs/output_folder.h"
 #include "host/path_names.h"
 #include "render/render_error.h"
 #include "render/sink_surface.h"

@@ -3,9 +3,9 @@
 #include <map>
 
 #include "commands/command.h"
-#include "commands/ordered_output.h"
-#include "commands/output_folder.h"
-#include "commands/output_names.h"
+#include "commands/runner/ordered_output.h"
+#include "commands/outputs/output_folder.h"
+#include "commands/outputs/output_names.h"
 #include "engine/files/memory_outputs.h"
 #include "engine/report/report.h"
 #include "engine/report/report_sink.h"

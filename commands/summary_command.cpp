@@ -6,7 +6,7 @@
 
 #include "commands/command.h"
 #include "commands/spec_file_finder.h"
-#include "commands/table_set.h"
+#include "commands/outputs/command_tables.h"
 #include "host/signals.h"
 #include "host/spill_file.h"
 #include "analysis/summary/study_summary.h"
@@ -61,7 +61,7 @@ ByteStoreMaker SpillFiles() {
 // tables removed), or the group table as aligned text, which waits on the
 // disk until its widths are known and then goes out a piece at a time, so
 // that a signal stops it where a piece ends.
-void WriteSummary(summary::StudySummary& study, CommandRun& run, TableSet* files, tables::ExportFormat format,
+void WriteSummary(summary::StudySummary& study, CommandRun& run, CommandTables* files, tables::ExportFormat format,
                   Output* standard, const tables::AboutItems& about) {
   const auto make = [&](tables::TableRows& out) { study.MakeTables(out, StopIfInterrupted); };
   if (files) {
@@ -86,12 +86,12 @@ void WriteSummary(summary::StudySummary& study, CommandRun& run, TableSet* files
 int RunSummaryCommand(const SummaryOptions& o) {
   CommandRun run("summary", o.common);
   const tables::ExportFormat format = FormatOf(o);
-  std::unique_ptr<TableSet> files;
+  std::unique_ptr<CommandTables> files;
   std::unique_ptr<Output> standard;
   try {
     if (!o.output.empty())
-      files = std::make_unique<TableSet>(o.output, format,
-                                         std::vector<std::string>{summary::kGroupTable, summary::kTestTable}, o.force);
+      files = std::make_unique<CommandTables>(
+          o.output, format, std::vector<std::string>{summary::kGroupTable, summary::kTestTable}, o.force);
   } catch (const Failure& failure) {
     run.Tell(failure);
     return kExitFailed;

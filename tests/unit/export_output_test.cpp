@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "commands/table_files.h"
+#include "commands/outputs/export_tables.h"
 #include "engine/trap/failure_policy.h"
 #include "analysis/tables/text_tables.h"
 #include "tests/test_support.h"
@@ -38,12 +38,12 @@ TEST(OutputFileReplace, TheOldFileStaysUntilCommitAndWhenAbandoned) {
   EXPECT_EQ(Names(dir.path), std::vector<std::string>{"T.CSV"});
 }
 
-TEST(TableFiles, AnExistingTableIsRefusedAndAFolderMadeForNothingIsRemoved) {
+TEST(ExportTables, AnExistingTableIsRefusedAndAFolderMadeForNothingIsRemoved) {
   TempDir dir;
   mkdir((dir.path + "/out").c_str(), 0755);
   dir.Write("out/totals.csv", "kept");
   try {
-    cli::TableFiles files(tables::ExportFormat::Csv, dir.path + "/out", false);
+    cli::ExportTables files(tables::ExportFormat::Csv, dir.path + "/out", false);
     ADD_FAILURE() << "an existing table was not refused";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.file, dir.path + "/out/totals.csv");
@@ -52,10 +52,10 @@ TEST(TableFiles, AnExistingTableIsRefusedAndAFolderMadeForNothingIsRemoved) {
   EXPECT_EQ(Names(dir.path + "/out"), std::vector<std::string>{"totals.csv"});
   EXPECT_EQ(dir.Read("out/totals.csv"), "kept");
 
-  { cli::TableFiles uncommitted(tables::ExportFormat::Tsv, dir.path + "/new", false); }
+  { cli::ExportTables uncommitted(tables::ExportFormat::Tsv, dir.path + "/new", false); }
   EXPECT_FALSE(std::filesystem::exists(dir.path + "/new"));
 
-  cli::TableFiles replaced(tables::ExportFormat::Csv, dir.path + "/out", true);
+  cli::ExportTables replaced(tables::ExportFormat::Csv, dir.path + "/out", true);
   replaced.Commit({});
   EXPECT_EQ(Names(dir.path + "/out"),
             (std::vector<std::string>{"columns.csv", "intervals.csv", "sequence.csv", "sessions.csv", "totals.csv",
@@ -66,11 +66,11 @@ TEST(TableFiles, AnExistingTableIsRefusedAndAFolderMadeForNothingIsRemoved) {
   EXPECT_EQ(dir.Read("out/columns.csv"), "column,behaviour,behaviour_text,measure\r\n");
 }
 
-TEST(TableFiles, AWorkbookIsOnlyThereOnceCommitted) {
+TEST(ExportTables, AWorkbookIsOnlyThereOnceCommitted) {
   TempDir dir;
-  { cli::TableFiles workbook(tables::ExportFormat::Xlsx, dir.path + "/all.xlsx", false); }
+  { cli::ExportTables workbook(tables::ExportFormat::Xlsx, dir.path + "/all.xlsx", false); }
   EXPECT_TRUE(Names(dir.path).empty());
-  cli::TableFiles workbook(tables::ExportFormat::Xlsx, dir.path + "/all.xlsx", false);
+  cli::ExportTables workbook(tables::ExportFormat::Xlsx, dir.path + "/all.xlsx", false);
   workbook.Commit({{"version", "test"}});
   EXPECT_EQ(dir.Read("all.xlsx").substr(0, 2), "PK");  // a zip container
   EXPECT_EQ(workbook.BytesWritten(), std::filesystem::file_size(dir.path + "/all.xlsx"));
@@ -79,9 +79,9 @@ TEST(TableFiles, AWorkbookIsOnlyThereOnceCommitted) {
 // The long tables of the data file next to be added go straight into the
 // outputs: when that file fails they are cut off again, and the next file's
 // lines (straight in as well) follow the header as if it had never been.
-TEST(TableFiles, LinesWrittenStraightIntoTheOutputAreCutOffWhenTheirFileFails) {
+TEST(ExportTables, LinesWrittenStraightIntoTheOutputAreCutOffWhenTheirFileFails) {
   TempDir dir;
-  cli::TableFiles files(tables::ExportFormat::Csv, dir.path + "/out", false);
+  cli::ExportTables files(tables::ExportFormat::Csv, dir.path + "/out", false);
   auto fill = [](tables::RowSink& sink, const char* name) {
     for (std::int64_t n = 0; n < 200000; ++n) {
       const tables::Cell row[] = {tables::Cell::Of(name), tables::Cell::Of(n),

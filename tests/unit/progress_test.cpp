@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "commands/progress.h"
+#include "commands/runner/progress.h"
 
 namespace vigilon::testing {
 namespace {

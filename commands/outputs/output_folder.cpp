@@ -1,9 +1,9 @@
-#include "commands/output_folder.h"
+#include "commands/outputs/output_folder.h"
 
 #include <algorithm>
 #include <set>
 
-#include "commands/output_names.h"
+#include "commands/outputs/output_names.h"
 #include "host/errno_codes.h"
 #include "host/path_names.h"
 #include "engine/text/counted.h"

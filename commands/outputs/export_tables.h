@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/output_file.h"
-#include "commands/table_set.h"
+#include "commands/outputs/output_file.h"
+#include "commands/outputs/command_tables.h"
 #include "engine/trap/failure_policy.h"
 #include "analysis/tables/table_output.h"
 
@@ -21,17 +21,17 @@ namespace vigilon::cli {
 // The names of the export's tables, of every table it can write.
 std::vector<std::string> ExportTableNames();
 
-class TableFiles {
+class ExportTables {
  public:
   // `path`: the folder of CSV or TSV tables (empty: the current folder) or
   // the workbook. Throws a Failure when an output exists (unless `replace`:
   // --force) or cannot be made, or the folder holds what is in the way
-  // (cli/output_folder.h). With `pooled`, the pooled transitions are a
+  // (commands/outputs/output_folder.h). With `pooled`, the pooled transitions are a
   // table of their own too.
-  TableFiles(tables::ExportFormat format, const std::string& path, bool replace, bool pooled = false);
-  ~TableFiles();
-  TableFiles(const TableFiles&) = delete;
-  TableFiles& operator=(const TableFiles&) = delete;
+  ExportTables(tables::ExportFormat format, const std::string& path, bool replace, bool pooled = false);
+  ~ExportTables();
+  ExportTables(const ExportTables&) = delete;
+  ExportTables& operator=(const ExportTables&) = delete;
 
   // The wide table's behaviour columns, once, before the first Add.
   void SetWideColumns(const tables::WideColumns& columns);

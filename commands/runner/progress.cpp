@@ -1,8 +1,8 @@
-#include "commands/progress.h"
+#include "commands/runner/progress.h"
 
 #include <cstdio>
 
-#include "commands/output_file.h"
+#include "commands/outputs/output_file.h"
 #include "engine/error_codes/basic_error.h"
 #include "host/terminal.h"
 

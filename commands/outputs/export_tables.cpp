@@ -1,4 +1,4 @@
-#include "commands/table_files.h"
+#include "commands/outputs/export_tables.h"
 
 #include "host/child_step.h"
 
@@ -76,9 +76,9 @@ class TableSpill : public tables::Spill {
 // A table's lines written straight into its output: their data file is the
 // next to be added, so nothing else is written there before it. Unless the
 // file is added, they are cut off again.
-class TableFiles::DirectSpill : public tables::Spill {
+class ExportTables::DirectSpill : public tables::Spill {
  public:
-  DirectSpill(TableFiles& owner, OutputFile& file) : owner_(owner), file_(file), mark_(file.BytesWritten()) {}
+  DirectSpill(ExportTables& owner, OutputFile& file) : owner_(owner), file_(file), mark_(file.BytesWritten()) {}
   ~DirectSpill() override {
     if (kept_) return;
     try {
@@ -99,7 +99,7 @@ class TableFiles::DirectSpill : public tables::Spill {
   void WriteTo(const tables::ByteWriter&) override { kept_ = true; }
 
  private:
-  TableFiles& owner_;
+  ExportTables& owner_;
   OutputFile& file_;
   std::uint64_t mark_;
   bool kept_ = false;
@@ -111,7 +111,7 @@ std::vector<std::string> ExportTableNames() {
   return names;
 }
 
-TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, bool replace, bool pooled)
+ExportTables::ExportTables(tables::ExportFormat format, const std::string& path, bool replace, bool pooled)
     : format_(format), path_(path.empty() ? "." : path) {
   const auto mode = replace ? OutputFile::Mode::Replace : OutputFile::Mode::New;
   const std::string refusal = "give --force to replace it";
@@ -146,9 +146,9 @@ TableFiles::TableFiles(tables::ExportFormat format, const std::string& path, boo
 
 // The members go in their order: the tables' writers and the workbook,
 // the files (abandoned unless committed), then the folder.
-TableFiles::~TableFiles() = default;
+ExportTables::~ExportTables() = default;
 
-void TableFiles::SetWideColumns(const tables::WideColumns& columns) {
+void ExportTables::SetWideColumns(const tables::WideColumns& columns) {
   ThrowIfBroken();
   try {
     (text_ ? *text_ : *workbook_->output).SetWideColumns(columns);
@@ -157,7 +157,7 @@ void TableFiles::SetWideColumns(const tables::WideColumns& columns) {
   }
 }
 
-void TableFiles::Add(tables::FileRows& rows) {
+void ExportTables::Add(tables::FileRows& rows) {
   ThrowIfBroken();
   try {
     (text_ ? *text_ : *workbook_->output).Add(rows);
@@ -166,7 +166,7 @@ void TableFiles::Add(tables::FileRows& rows) {
   }
 }
 
-void TableFiles::Commit(const tables::AboutItems& about) {
+void ExportTables::Commit(const tables::AboutItems& about) {
   ThrowIfBroken();
   if (text_) {
     try {
@@ -190,20 +190,20 @@ void TableFiles::Commit(const tables::AboutItems& about) {
   if (folder_) folder_->Keep();
 }
 
-void TableFiles::RemoveEarlier(CommandRun& run) {
+void ExportTables::RemoveEarlier(CommandRun& run) {
   if (!folder_) return;
   std::vector<std::string> written;
   for (const auto& file : files_) written.push_back(file->Path());
   folder_->RemoveEarlier(run, written);
 }
 
-std::uint64_t TableFiles::BytesWritten() const {
+std::uint64_t ExportTables::BytesWritten() const {
   std::uint64_t bytes = 0;
   for (const auto& file : files_) bytes += file->BytesWritten();
   return bytes;
 }
 
-tables::SpillMaker TableFiles::Spills(size_t index) {
+tables::SpillMaker ExportTables::Spills(size_t index) {
   if (workbook_) return {};
   return [this, index](tables::TableId table) -> std::unique_ptr<tables::Spill> {
     if (NextToAdd(index))
@@ -212,21 +212,21 @@ tables::SpillMaker TableFiles::Spills(size_t index) {
   };
 }
 
-bool TableFiles::NextToAdd(size_t index) {
+bool ExportTables::NextToAdd(size_t index) {
   std::lock_guard lock(mutex_);
   return index == next_;
 }
 
-void TableFiles::Passed(size_t index) {
+void ExportTables::Passed(size_t index) {
   std::lock_guard lock(mutex_);
   next_ = index + 1;
 }
 
-void TableFiles::ThrowIfBroken() {
+void ExportTables::ThrowIfBroken() {
   std::lock_guard lock(mutex_);
   if (broken_) throw *broken_;
 }
 
-std::string TableFiles::Where() const { return WhereOfSet(path_, workbook_ != nullptr, files_); }
+std::string ExportTables::Where() const { return WhereOfSet(path_, workbook_ != nullptr, files_); }
 
 }  // namespace vigilon::cli

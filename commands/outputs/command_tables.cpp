@@ -1,4 +1,4 @@
-#include "commands/table_set.h"
+#include "commands/outputs/command_tables.h"
 
 #include "host/child_step.h"
 
@@ -55,7 +55,8 @@ bool IsTableFileOf(const std::string& name, const std::vector<std::string>& name
   return false;
 }
 
-TableSet::TableSet(std::string path, tables::ExportFormat format, const std::vector<std::string>& names, bool replace)
+CommandTables::CommandTables(std::string path, tables::ExportFormat format, const std::vector<std::string>& names,
+                             bool replace)
     : path_(std::move(path)), workbook_(format == tables::ExportFormat::Xlsx) {
   const auto mode = replace ? OutputFile::Mode::Replace : OutputFile::Mode::New;
   const std::string refusal = "give --force to replace it";
@@ -71,16 +72,16 @@ TableSet::TableSet(std::string path, tables::ExportFormat format, const std::vec
     files_.push_back(std::make_unique<OutputFile>(path_ + "/" + TableFileName(table, text), mode, refusal));
 }
 
-TableSet::~TableSet() = default;
+CommandTables::~CommandTables() = default;
 
-void TableSet::WriteWorkbook(const std::function<void(const std::string& name)>& write) {
+void CommandTables::WriteWorkbook(const std::function<void(const std::string& name)>& write) {
   const WorkbookScratch scratch;
   write(scratch.Name());
   scratch.CopyInto([&](std::string_view bytes) { files_.front()->Write(bytes); });
 }
 
-void TableSet::WriteTables(std::span<const tables::KeptTable* const> kept, tables::TextFormat format,
-                           const std::vector<std::pair<std::string, std::string>>& about) {
+void CommandTables::WriteTables(std::span<const tables::KeptTable* const> kept, tables::TextFormat format,
+                                const std::vector<std::pair<std::string, std::string>>& about) {
   std::vector<tables::TableHead> heads;
   for (const tables::KeptTable* table : kept) heads.push_back({table->name, table->columns});
   WriteTables(heads, format, about, [&](tables::TableRows& rows) {
@@ -89,9 +90,9 @@ void TableSet::WriteTables(std::span<const tables::KeptTable* const> kept, table
   });
 }
 
-void TableSet::WriteTables(std::span<const tables::TableHead> heads, tables::TextFormat format,
-                           const std::vector<std::pair<std::string, std::string>>& about,
-                           const std::function<void(tables::TableRows&)>& make) {
+void CommandTables::WriteTables(std::span<const tables::TableHead> heads, tables::TextFormat format,
+                                const std::vector<std::pair<std::string, std::string>>& about,
+                                const std::function<void(tables::TableRows&)>& make) {
   if (workbook_) {
     WriteWorkbook([&](const std::string& name) {
       try {
@@ -114,25 +115,25 @@ void TableSet::WriteTables(std::span<const tables::TableHead> heads, tables::Tex
   Commit();
 }
 
-void TableSet::Commit() {
+void CommandTables::Commit() {
   for (auto& file : files_) file->Seal();
   for (auto& file : files_) file->Commit();
   if (folder_) folder_->Keep();
 }
 
-void TableSet::RemoveEarlier(CommandRun& run) {
+void CommandTables::RemoveEarlier(CommandRun& run) {
   if (!folder_) return;
   std::vector<std::string> written;
   for (const auto& file : files_) written.push_back(file->Path());
   folder_->RemoveEarlier(run, written);
 }
 
-std::uint64_t TableSet::BytesWritten() const {
+std::uint64_t CommandTables::BytesWritten() const {
   std::uint64_t bytes = 0;
   for (const auto& file : files_) bytes += file->BytesWritten();
   return bytes;
 }
 
-std::string TableSet::Where() const { return WhereOfSet(path_, workbook_, files_); }
+std::string CommandTables::Where() const { return WhereOfSet(path_, workbook_, files_); }
 
 }  // namespace vigilon::cli

@@ -1,4 +1,4 @@
-#include "commands/output_names.h"
+#include "commands/outputs/output_names.h"
 
 #include <filesystem>
 #include <map>

@@ -1,4 +1,4 @@
-#include "commands/output_file.h"
+#include "commands/outputs/output_file.h"
 
 #include <cerrno>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "commands/ordered_output.h"
+#include "commands/runner/ordered_output.h"
 
 namespace vigilon::cli {
 

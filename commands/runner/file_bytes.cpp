@@ -1,4 +1,4 @@
-#include "commands/file_bytes.h"
+#include "commands/runner/file_bytes.h"
 
 namespace vigilon::cli {
 

@@ -1,4 +1,4 @@
-#include "commands/file_runner.h"
+#include "commands/runner/parallel_files.h"
 
 #include <condition_variable>
 #include <exception>

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/progress.h"
+#include "commands/runner/progress.h"
 #include "engine/data/reading_warnings.h"
 #include "engine/trap/failure_policy.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The outputs of a command that writes tables of its own: for CSV and TSV a
 // folder (made when missing, removed again when the run does not commit;
-// cli/output_folder.h) with a file for each table, for XLSX one workbook.
+// commands/outputs/output_folder.h) with a file for each table, for XLSX one workbook.
 // Each is written beside its final name, an existing one is refused unless
 // it may be replaced, and all are put into place together once all are on
 // the disk.
@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/output_file.h"
-#include "commands/output_folder.h"
+#include "commands/outputs/output_file.h"
+#include "commands/outputs/output_folder.h"
 #include "host/scratch_file.h"
 #include "analysis/tables/file_rows.h"
 #include "analysis/tables/kept_table.h"
@@ -47,15 +47,15 @@ class WorkbookScratch {
   std::unique_ptr<NamedScratchFile> file_;
 };
 
-class TableSet {
+class CommandTables {
  public:
   // XLSX: one workbook at `path`; else the folder `path` with a file of
   // each of the tables `names`, the place of each its index for File.
   // `replace`: --force.
-  TableSet(std::string path, tables::ExportFormat format, const std::vector<std::string>& names, bool replace);
-  ~TableSet();
-  TableSet(const TableSet&) = delete;
-  TableSet& operator=(const TableSet&) = delete;
+  CommandTables(std::string path, tables::ExportFormat format, const std::vector<std::string>& names, bool replace);
+  ~CommandTables();
+  CommandTables(const CommandTables&) = delete;
+  CommandTables& operator=(const CommandTables&) = delete;
 
   // The file of the table of place `index` in `fileNames`.
   OutputFile& File(size_t index) { return *files_.at(index); }

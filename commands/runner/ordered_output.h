@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "commands/file_bytes.h"
-#include "commands/file_runner.h"
-#include "commands/output_file.h"
+#include "commands/runner/file_bytes.h"
+#include "commands/runner/parallel_files.h"
+#include "commands/outputs/output_file.h"
 
 namespace vigilon::cli {
 
