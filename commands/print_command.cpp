@@ -3,6 +3,7 @@
 // its own, as the menu sends them.
 
 #include <cstdlib>
+#include <optional>
 
 #include "commands/command.h"
 #include "commands/runner/ordered_output.h"
@@ -45,61 +46,88 @@ struct Printout {
 // A print job the printer did not print: the printing ends there.
 struct PrinterStopped {};
 
-int RunPrint(const PrintOptions& o) {
-  CommandRun run("print", o.common);
-  char** const environment = ProcessEnvironment();
-  const std::string target = o.printer.empty() ? DefaultPrinterTarget(environment) : o.printer;
-  int timeoutMs = PosixPrinterPort::kDefaultTimeoutMs;
-  const std::string badTimeout = PrinterTimeout(environment, timeoutMs);
-  if (!badTimeout.empty()) {
-    run.Tell(badTimeout);
-    return kExitBadUse;
-  }
-  PosixPrinterPort streamPort(target, timeoutMs);
-  // A target that cannot work at all, or a PDF that would be lost: a bad target.
-  if (auto problem = streamPort.CheckTarget()) {
-    run.Tell(*problem);
-    return kExitBadUse;
-  }
-  if (auto existing = render::ExistingPdfTarget(target, o.force)) {
-    run.Tell(*existing + " (--force replaces it)");
-    return kExitBadUse;
-  }
-  // Appending the printout to one of its own inputs, or replacing one.
-  if (auto input = RunInputs::SameAs(target)) {
-    run.Tell("the printer file '" + target + "' is the same file as '" + *input + "', which this run reads");
-    return kExitFailed;
-  }
-  std::unique_ptr<render::PdfPrinterPort> pdfPort;  // a target ending in .pdf
-  try {
-    // Written beside its name and put into place once whole: over an old
-    // file with --force, else never over one (made meanwhile, say).
-    pdfPort = render::PdfPrinterFor(
-        target, render::DrawnName(target), ChosenPaper(o.page, environment), o.page.marginInches,
-        [&target, force = o.force] { return std::make_unique<render::FileDestination<PublishedFile>>(target, force); });
-  } catch (const render::BadPaper& bad) {
-    run.Tell(bad.what() + std::string(kPaperHint));
-    return kExitBadUse;
-  } catch (const render::RenderError& missing) {
-    run.Tell(missing.what());
-    return kExitFailed;
-  }
-  PrinterPort& port = pdfPort ? static_cast<PrinterPort&>(*pdfPort) : streamPort;
-  if (pdfPort) {
-    pdfPort->SetTitleSource([&o] { return DocumentTitle(o.data); });
-    // An interrupt ends the drawing of a long PDF too.
-    pdfPort->SetCheck([] {
-      if (InterruptRequested()) throw Interrupted{};
-    });
+// One run of print: the printer chosen and checked, each file's printout
+// made by its worker and sent in argument order a print job at a time, and
+// what the printer did told at the end.
+class PrintRun {
+ public:
+  explicit PrintRun(const PrintOptions& o) : o_(o), run_("print", o.common), ordered_(o.data.size(), nullptr) {}
+
+  int Run() {
+    if (const std::optional<int> refused = SetUpPrinter()) return *refused;
+    printouts_.resize(o_.data.size());
+    progress_ = run_.MakeProgress(o_.data);
+    std::optional<int> status;
+    try {
+      status = run_.RunFiles(
+          o_.data.size(), [&](size_t i) { return PrintFile(i); },
+          [&](size_t i, FileOutcome& outcome) { Deliver(i, outcome); }, *progress_);
+    } catch (const PrinterStopped&) {
+      printerStopped_ = true;
+      status = kExitFailed;
+    }
+    return End(status);
   }
 
-  std::vector<Printout> printouts(o.data.size());  // each written by its own file's worker only
-  // Each file's printout waits, in bounded memory, until its turn.
-  OrderedOutput ordered(o.data.size(), nullptr);
-  auto progress = run.MakeProgress(o.data);
-  auto work = [&](size_t i) {
-    Printout& printout = printouts[i];
-    FileBytes& bytes = ordered.Of(i);
+ private:
+  // The printer, or the exit status of a printer that cannot be used: a
+  // bad target or timeout, a PDF that would be lost or replaced, a printer
+  // file that is one of the run's inputs.
+  std::optional<int> SetUpPrinter() {
+    char** const environment = ProcessEnvironment();
+    target_ = o_.printer.empty() ? DefaultPrinterTarget(environment) : o_.printer;
+    int timeoutMs = PosixPrinterPort::kDefaultTimeoutMs;
+    if (const std::string badTimeout = PrinterTimeout(environment, timeoutMs); !badTimeout.empty()) {
+      run_.Tell(badTimeout);
+      return kExitBadUse;
+    }
+    streamPort_.emplace(target_, timeoutMs);
+    // A target that cannot work at all, or a PDF that would be lost: a bad target.
+    if (auto problem = streamPort_->CheckTarget()) {
+      run_.Tell(*problem);
+      return kExitBadUse;
+    }
+    if (auto existing = render::ExistingPdfTarget(target_, o_.force)) {
+      run_.Tell(*existing + " (--force replaces it)");
+      return kExitBadUse;
+    }
+    // Appending the printout to one of its own inputs, or replacing one.
+    if (auto input = RunInputs::SameAs(target_)) {
+      run_.Tell("the printer file '" + target_ + "' is the same file as '" + *input + "', which this run reads");
+      return kExitFailed;
+    }
+    try {
+      // Written beside its name and put into place once whole: over an old
+      // file with --force, else never over one (made meanwhile, say).
+      pdfPort_ = render::PdfPrinterFor(target_, render::DrawnName(target_), ChosenPaper(o_.page, environment),
+                                       o_.page.marginInches, [target = target_, force = o_.force] {
+                                         return std::make_unique<render::FileDestination<PublishedFile>>(target, force);
+                                       });
+    } catch (const render::BadPaper& bad) {
+      run_.Tell(bad.what() + std::string(kPaperHint));
+      return kExitBadUse;
+    } catch (const render::RenderError& missing) {
+      run_.Tell(missing.what());
+      return kExitFailed;
+    }
+    if (pdfPort_) {
+      pdfPort_->SetTitleSource([this] { return DocumentTitle(o_.data); });
+      // An interrupt ends the drawing of a long PDF too.
+      pdfPort_->SetCheck([] {
+        if (InterruptRequested()) throw Interrupted{};
+      });
+    }
+    return std::nullopt;
+  }
+
+  PrinterPort& Port() { return pdfPort_ ? static_cast<PrinterPort&>(*pdfPort_) : *streamPort_; }
+
+  // A worker's file: each session's report a print job; the sequence
+  // sections printed after the last session, in file order, each a job of
+  // its own. The printout waits, in bounded memory, until its turn.
+  FileOutcome PrintFile(size_t i) {
+    Printout& printout = printouts_[i];
+    FileBytes& bytes = ordered_.Of(i);
     std::uint64_t made = 0;
     // A print job's bytes go on as soon as its end has flushed the printer.
     auto endJob = [&](FileEngine& engine) {
@@ -113,8 +141,6 @@ int RunPrint(const PrintOptions& o) {
       ReportSession(engine.program(), PrinterSink(engine.program()));
       endJob(engine);
     };
-    // The sections are printed after the last session, in file order, each
-    // as a job of its own; until then they wait, in bounded memory.
     FileBytes sectionsHeld;
     std::uint64_t sectionsMade = 0;
     std::vector<std::uint64_t> sectionEnds;
@@ -124,7 +150,7 @@ int RunPrint(const PrintOptions& o) {
       engine.Printed().clear();
       sectionEnds.push_back(sectionsMade);
     };
-    if (o.sequence) {
+    if (o_.sequence) {
       walk.onSection = [&](FileEngine& engine, DataFileReader& reader) {
         WriteSequenceSection(engine.program(), reader);
         holdSection(engine);
@@ -152,20 +178,19 @@ int RunPrint(const PrintOptions& o) {
       if (!engine.Printed().empty()) endJob(engine);  // output outside any job is a job of its own
       return std::string();
     };
-    return WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
-  };
+    return WalkDataFile(o_.data[i], o_.study, o_.filter, *progress_, walk);
+  }
 
-  long sessionsPrinted = 0;
-  std::uint64_t bytesSent = 0;  // of the jobs the port took whole
-  std::vector<std::string> shortfalls;
-  auto deliver = [&](size_t i, FileOutcome& outcome) {
+  // A file's printout, in the pieces it waited in, cut into its print jobs
+  // and sent; the parts of its sequence sections left unprinted, noted.
+  void Deliver(size_t i, FileOutcome& outcome) {
     const long sessions = outcome.sessionsReported;
-    run.Deliver(o.data[i], outcome, nullptr);
-    const std::vector<std::uint64_t> ends = std::move(printouts[i].jobEnds);
-    // The printout in the pieces it waited in, cut into its print jobs.
+    run_.Deliver(o_.data[i], outcome, nullptr);
+    const std::vector<std::uint64_t> ends = std::move(printouts_[i].jobEnds);
     std::uint64_t at = 0, jobStart = 0;
     size_t job = 0;
     bool inJob = false;
+    PrinterPort& port = Port();
     auto print = [&](std::string_view bytes) {
       while (!bytes.empty() && job < ends.size()) {
         const size_t piece = static_cast<size_t>(std::min<std::uint64_t>(bytes.size(), ends[job] - at));
@@ -183,76 +208,86 @@ int RunPrint(const PrintOptions& o) {
           throw PrinterStopped{};
         }
         inJob = false;
-        if (static_cast<long>(job) < sessions) ++sessionsPrinted;
-        bytesSent += at - jobStart;
+        if (static_cast<long>(job) < sessions) ++sessionsPrinted_;
+        bytesSent_ += at - jobStart;
         jobStart = at;
         ++job;
       }
     };
-    ordered.DeliverTo(i, outcome, print);
+    ordered_.DeliverTo(i, outcome, print);
     if (outcome.failure) return;
-    const std::vector<SequenceCoverage>& sections = printouts[i].sections;
+    const std::vector<SequenceCoverage>& sections = printouts_[i].sections;
     for (size_t section = 0; section < sections.size(); ++section) {
-      std::string shortfall = SequenceShortfall(o.data[i], sections[section], sections.size() > 1 ? section + 1 : 0);
-      if (!shortfall.empty()) shortfalls.push_back(shortfall);
-    }
-  };
-
-  std::optional<int> status;
-  bool printerStopped = false;
-  try {
-    status = run.RunFiles(o.data.size(), work, deliver, *progress);
-  } catch (const PrinterStopped&) {
-    printerStopped = true;
-    status = kExitFailed;
-  }
-  bool interrupted = status == kExitInterrupted;
-  std::string pdfFailure;
-  try {
-    if (interrupted) {
-      streamPort.Abandon();  // and a PDF is never made
-    } else {
-      port.Release();
-    }
-  } catch (const BasicError& error) {
-    printerStopped = printerStopped || !pdfPort;
-    if (pdfPort) pdfFailure = error.message;
-  } catch (const Interrupted&) {
-    streamPort.Abandon();
-    interrupted = true;
-  }
-  if (interrupted) status = kExitInterrupted;
-
-  // Told after the end, as the menu tells it: the printer's failures in the
-  // system's words, a command's last failed run and its last error lines,
-  // the jobs printed and never printed; then a sequence printed in part.
-  const bool allPrinted = pdfPort ? pdfFailure.empty() && !interrupted : streamPort.AllPrinted() && !printerStopped;
-  for (const std::string& line : streamPort.Report()) {
-    if (allPrinted) {
-      if (run.Summarising()) run.Note(line);
-    } else {
-      run.Tell(line);
+      std::string shortfall = SequenceShortfall(o_.data[i], sections[section], sections.size() > 1 ? section + 1 : 0);
+      if (!shortfall.empty()) shortfalls_.push_back(shortfall);
     }
   }
-  if (pdfPort && !pdfPort->FontNote().empty()) run.Note(pdfPort->FontNote());
-  if (!pdfFailure.empty()) run.Tell("the printer: " + pdfFailure);
-  if (printerStopped && streamPort.Report().empty()) run.Tell("the printer did not print");
-  for (const std::string& line : shortfalls) run.Note(line);
-  if (interrupted) return kExitInterrupted;
 
-  run.NothingSelected();
-  // Only what reached the printer is counted.
-  const bool pdfMade = pdfPort && pdfPort->Delivered();
-  // A printer file is synced once, when the run releases it: when that
-  // failed, none of this run's jobs is known to be on the disk.
-  if (!pdfPort && streamPort.SyncFailed()) sessionsPrinted = 0;
-  run.summary().sessionsReported = pdfPort && !pdfMade ? 0 : sessionsPrinted;
-  run.summary().bytesWritten = pdfPort ? (pdfMade ? bytesSent : 0) : streamPort.BytesPrinted();
-  const std::string file = pdfPort ? (pdfMade ? target : "") : streamPort.OutputFile();
-  run.summary().where = "the printer" + (file.empty() ? "" : " " + file);
-  const int finished = run.Finish(nullptr);
-  return std::max(finished, status.value_or(0));
-}
+  // The printer released (a PDF made), or abandoned after an interrupt;
+  // then told after the end, as the menu tells it: the printer's failures
+  // in the system's words, a command's last failed run and its last error
+  // lines, the jobs printed and never printed; then a sequence printed in
+  // part; then the summary, which counts only what reached the printer.
+  int End(std::optional<int> status) {
+    bool interrupted = status == kExitInterrupted;
+    std::string pdfFailure;
+    try {
+      if (interrupted) {
+        streamPort_->Abandon();  // and a PDF is never made
+      } else {
+        Port().Release();
+      }
+    } catch (const BasicError& error) {
+      printerStopped_ = printerStopped_ || !pdfPort_;
+      if (pdfPort_) pdfFailure = error.message;
+    } catch (const Interrupted&) {
+      streamPort_->Abandon();
+      interrupted = true;
+    }
+    if (interrupted) status = kExitInterrupted;
+    const bool allPrinted =
+        pdfPort_ ? pdfFailure.empty() && !interrupted : streamPort_->AllPrinted() && !printerStopped_;
+    for (const std::string& line : streamPort_->Report()) {
+      if (allPrinted) {
+        if (run_.Summarising()) run_.Note(line);
+      } else {
+        run_.Tell(line);
+      }
+    }
+    if (pdfPort_ && !pdfPort_->FontNote().empty()) run_.Note(pdfPort_->FontNote());
+    if (!pdfFailure.empty()) run_.Tell("the printer: " + pdfFailure);
+    if (printerStopped_ && streamPort_->Report().empty()) run_.Tell("the printer did not print");
+    for (const std::string& line : shortfalls_) run_.Note(line);
+    if (interrupted) return kExitInterrupted;
+
+    run_.NothingSelected();
+    const bool pdfMade = pdfPort_ && pdfPort_->Delivered();
+    // A printer file is synced once, when the run releases it: when that
+    // failed, none of this run's jobs is known to be on the disk.
+    if (!pdfPort_ && streamPort_->SyncFailed()) sessionsPrinted_ = 0;
+    run_.summary().sessionsReported = pdfPort_ && !pdfMade ? 0 : sessionsPrinted_;
+    run_.summary().bytesWritten = pdfPort_ ? (pdfMade ? bytesSent_ : 0) : streamPort_->BytesPrinted();
+    const std::string file = pdfPort_ ? (pdfMade ? target_ : "") : streamPort_->OutputFile();
+    run_.summary().where = "the printer" + (file.empty() ? "" : " " + file);
+    const int finished = run_.Finish(nullptr);
+    return std::max(finished, status.value_or(0));
+  }
+
+  const PrintOptions& o_;
+  CommandRun run_;
+  std::string target_;
+  std::optional<PosixPrinterPort> streamPort_;
+  std::unique_ptr<render::PdfPrinterPort> pdfPort_;  // a target ending in .pdf
+  std::vector<Printout> printouts_;                  // each written by its own file's worker only
+  OrderedOutput ordered_;                            // each file's printout, waiting for its turn
+  std::unique_ptr<Progress> progress_;
+  long sessionsPrinted_ = 0;
+  std::uint64_t bytesSent_ = 0;  // of the jobs the port took whole
+  std::vector<std::string> shortfalls_;
+  bool printerStopped_ = false;
+};
+
+int RunPrint(const PrintOptions& o) { return PrintRun(o).Run(); }
 
 }  // namespace
 
