@@ -53,143 +53,174 @@ std::string Now() {
   return text;
 }
 
-int RunExport(const ExportOptions& o) {
-  CommandRun run("export", o.common);
-  const tables::ExportFormat format = FormatOf(o);
-  std::string path = o.output;
-  if (path.empty() && format == tables::ExportFormat::Xlsx) path = "export.xlsx";
-  std::unique_ptr<ExportTables> output;
-  try {
-    output = std::make_unique<ExportTables>(format, path, o.force, o.pooled);
-  } catch (const Failure& failure) {
-    run.Tell(failure);
-    return kExitFailed;
-  }
-  tables::AboutItems about = {{"program", "vigilon-support export"}, {"version", kVersion}, {"exported", Now()}};
+// One run of export: each file's rows made by its worker and kept apart
+// until it has been read whole, then added in the order the files were
+// named; the tables completed and put into place at the end.
+class ExportRun {
+ public:
+  explicit ExportRun(const ExportOptions& o)
+      : o_(o),
+        run_("export", o.common),
+        format_(FormatOf(o)),
+        pending_(o.data.size()),
+        notes_(o.data.size()),
+        wideOf_(o.data.size()),
+        pooledOf_(o.data.size()),
+        textsOf_(o.data.size()) {}
 
-  // Each file's rows are kept apart until it has been read whole, then
-  // added in the order the files were named.
-  std::vector<std::unique_ptr<tables::FileRows>> pending(o.data.size());
-  std::vector<std::vector<std::string>> notes(o.data.size());
-  // Each file's wide columns, from its study; the first file added fixes
-  // those of the wide table.
-  std::vector<std::optional<tables::WideColumns>> wideOf(o.data.size());
-  std::optional<tables::WideColumns> wide;
-  std::string wideFrom;
-  size_t exported = 0;
-  tables::AboutItems wideAbout;  // after the files
-  // Each file's transitions summed, and of the files added those summed,
-  // with the behaviour texts of the first.
-  std::vector<tables::PooledSteps> pooledOf(o.data.size());
-  std::vector<std::vector<std::string>> textsOf(o.data.size());
-  tables::PooledSteps pooled;
-  std::vector<std::string> pooledTexts;
-  auto progress = run.MakeProgress(o.data);
-  auto work = [&](size_t i) {
-    auto rows = std::make_unique<tables::FileRows>(format, output->Spills(i));
+  int Run() {
+    std::string path = o_.output;
+    if (path.empty() && format_ == tables::ExportFormat::Xlsx) path = "export.xlsx";
+    try {
+      output_ = std::make_unique<ExportTables>(format_, path, o_.force, o_.pooled);
+    } catch (const Failure& failure) {
+      run_.Tell(failure);
+      return kExitFailed;
+    }
+    progress_ = run_.MakeProgress(o_.data);
+    try {
+      RunInOrder(
+          o_.data.size(), o_.common.jobs, [&](size_t i) { return ReadFile(i); },
+          [&](size_t i, FileOutcome& outcome) { Deliver(i, outcome); }, *progress_);
+      progress_->Finish();
+      // Tables without a file in them would only hide that every file failed.
+      if (exported_ == 0 || run_.NothingSelected()) return run_.Finish(nullptr);
+      about_.insert(about_.end(), wideAbout_.begin(), wideAbout_.end());
+      if (o_.pooled) {
+        tables::FileRows rows(format_);
+        tables::WritePooledTransitions(pooled_, pooledTexts_, rows);
+        output_->Add(rows);
+      }
+      output_->Commit(about_);
+    } catch (const Interrupted&) {
+      return kExitInterrupted;
+    } catch (const Failure& failure) {
+      run_.Tell(failure);  // the output itself failed: nothing of it is left
+      return kExitFailed;
+    }
+    run_.summary().bytesWritten = output_->BytesWritten();
+    run_.summary().where = output_->Where();
+    output_->RemoveEarlier(run_);
+    return run_.Finish(nullptr);
+  }
+
+ private:
+  // A worker's file: its rows, and what the tables noted of it.
+  FileOutcome ReadFile(size_t i) {
+    auto rows = std::make_unique<tables::FileRows>(format_, output_->Spills(i));
     std::optional<tables::TableBuilder> builder;
     auto tablesOf = [&](FileEngine& engine) -> tables::TableBuilder& {
       if (!builder) {
         const StudyParameters& study = engine.program().study;
-        builder.emplace(study, o.tables, *rows);
-        builder->BeginFile(o.data[i]);
+        builder.emplace(study, o_.tables, *rows);
+        builder->BeginFile(o_.data[i]);
         std::vector<std::string> texts;
         for (int b = 1; b <= study.behaviourCount; ++b)
           texts.push_back(PcTextToUtf8(study.behaviourDescriptions[static_cast<size_t>(b)]));
-        wideOf[i] = tables::WideColumnsOf(texts);
+        wideOf_[i] = tables::WideColumnsOf(texts);
       }
       return *builder;
     };
-    // A record the tables cannot take fails its file, named like a read failure.
-    auto told = [](long record, const std::function<void()>& step) {
-      try {
-        step();
-      } catch (const tables::TableError& error) {
-        Failure failure;
-        failure.record = record;
-        failure.reason = error.what();
-        throw failure;
-      }
-    };
     SessionWalk walk;
     walk.onSession = [&](FileEngine& engine, DataFileReader& reader) {
-      told(reader.RecordPosition(), [&] {
+      Told(reader.RecordPosition(), [&] {
         tablesOf(engine).Session(static_cast<int>(reader.RecordPosition()), engine.program().record,
                                  engine.program().dataFile);
       });
     };
     walk.onSection = [&](FileEngine& engine, DataFileReader& reader) {
-      told(0, [&] { tablesOf(engine).SequenceSection(reader, engine.program().record); });
+      Told(0, [&] { tablesOf(engine).SequenceSection(reader, engine.program().record); });
     };
-    FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
+    FileOutcome outcome = WalkDataFile(o_.data[i], o_.study, o_.filter, *progress_, walk);
     if (!outcome.failure) {
-      pending[i] = std::move(rows);
+      pending_[i] = std::move(rows);
       if (builder) {
-        notes[i] = builder->TakeNotes();
-        pooledOf[i] = builder->Pooled();
-        textsOf[i] = builder->Descriptions();
+        notes_[i] = builder->TakeNotes();
+        pooledOf_[i] = builder->Pooled();
+        textsOf_[i] = builder->Descriptions();
       }
     }
     return outcome;
-  };
-  auto deliver = [&](size_t i, FileOutcome& outcome) {
-    // A study of other behaviours than the wide table's columns cannot add
-    // rows to it: the file fails, so that no table holds it.
-    if (!outcome.failure && wideOf[i] && wide && *wideOf[i] != *wide) {
+  }
+
+  // A record the tables cannot take fails its file, named like a read failure.
+  static void Told(long record, const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const tables::TableError& error) {
       Failure failure;
-      failure.file = o.data[i];
-      failure.reason = "its study's behaviours differ from those of the wide table's columns, from " + wideFrom +
+      failure.record = record;
+      failure.reason = error.what();
+      throw failure;
+    }
+  }
+
+  // A file's rows added in its turn. A study of other behaviours than the
+  // wide table's columns cannot add rows to it: the file fails, so that no
+  // table holds it.
+  void Deliver(size_t i, FileOutcome& outcome) {
+    if (!outcome.failure && wideOf_[i] && wide_ && *wideOf_[i] != *wide_) {
+      Failure failure;
+      failure.file = o_.data[i];
+      failure.reason = "its study's behaviours differ from those of the wide table's columns, from " + wideFrom_ +
                        "'s study: export the two studies apart";
       outcome.failure = std::move(failure);
       outcome.salvagedFailure.reset();
-      pending[i].reset();
+      pending_[i].reset();
     }
-    run.Deliver(o.data[i], outcome, nullptr);
-    if (outcome.failure) return output->Passed(i);
-    if (wideOf[i] && !wide) {
-      wide = wideOf[i];
-      wideFrom = o.data[i];
-      output->SetWideColumns(*wide);
-      for (const tables::WideColumn& column : *wide)
-        wideAbout.emplace_back("wide_column", column.name + ": " + std::string(measures::MeasureName(column.measure)) +
-                                                  " of behaviour " + std::to_string(column.behaviour) + " (" +
-                                                  column.behaviourText + ")");
-    }
-    output->Add(*pending[i]);
-    pending[i].reset();
-    for (const auto& [step, count] : pooledOf[i]) pooled[step] += count;
-    pooledOf[i].clear();
-    if (pooledTexts.empty()) pooledTexts = std::move(textsOf[i]);
-    for (const std::string& note : notes[i]) run.Note("warning: " + o.data[i] + ": " + note);
-    output->Passed(i);
-    ++exported;
-    about.emplace_back("data_file", o.data[i]);
-    about.emplace_back("spec_file", FindSpecFile(o.data[i], o.study.spec));
-    AddWarningsAbout(about, o.data[i], outcome);
-  };
-  try {
-    RunInOrder(o.data.size(), o.common.jobs, work, deliver, *progress);
-    progress->Finish();
-    // Tables without a file in them would only hide that every file failed.
-    if (exported == 0 || run.NothingSelected()) return run.Finish(nullptr);
-    about.insert(about.end(), wideAbout.begin(), wideAbout.end());
-    if (o.pooled) {
-      tables::FileRows rows(format);
-      tables::WritePooledTransitions(pooled, pooledTexts, rows);
-      output->Add(rows);
-    }
-    output->Commit(about);
-  } catch (const Interrupted&) {
-    return kExitInterrupted;
-  } catch (const Failure& failure) {
-    run.Tell(failure);  // the output itself failed: nothing of it is left
-    return kExitFailed;
+    run_.Deliver(o_.data[i], outcome, nullptr);
+    if (outcome.failure) return output_->Passed(i);
+    if (wideOf_[i] && !wide_) SetWideColumns(i);
+    output_->Add(*pending_[i]);
+    pending_[i].reset();
+    for (const auto& [step, count] : pooledOf_[i]) pooled_[step] += count;
+    pooledOf_[i].clear();
+    if (pooledTexts_.empty()) pooledTexts_ = std::move(textsOf_[i]);
+    for (const std::string& note : notes_[i]) run_.Note("warning: " + o_.data[i] + ": " + note);
+    output_->Passed(i);
+    ++exported_;
+    about_.emplace_back("data_file", o_.data[i]);
+    about_.emplace_back("spec_file", FindSpecFile(o_.data[i], o_.study.spec));
+    AddWarningsAbout(about_, o_.data[i], outcome);
   }
-  run.summary().bytesWritten = output->BytesWritten();
-  run.summary().where = output->Where();
-  output->RemoveEarlier(run);
-  return run.Finish(nullptr);
-}
+
+  // The first file added fixes the wide table's columns.
+  void SetWideColumns(size_t i) {
+    wide_ = wideOf_[i];
+    wideFrom_ = o_.data[i];
+    output_->SetWideColumns(*wide_);
+    for (const tables::WideColumn& column : *wide_)
+      wideAbout_.emplace_back("wide_column", column.name + ": " + std::string(measures::MeasureName(column.measure)) +
+                                                 " of behaviour " + std::to_string(column.behaviour) + " (" +
+                                                 column.behaviourText + ")");
+  }
+
+  const ExportOptions& o_;
+  CommandRun run_;
+  const tables::ExportFormat format_;
+  std::unique_ptr<ExportTables> output_;
+  std::unique_ptr<Progress> progress_;
+  tables::AboutItems about_ = {{"program", "vigilon-support export"}, {"version", kVersion}, {"exported", Now()}};
+  // Each file's rows, kept apart until it has been read whole, and what
+  // the tables noted of it.
+  std::vector<std::unique_ptr<tables::FileRows>> pending_;
+  std::vector<std::vector<std::string>> notes_;
+  // Each file's wide columns, from its study; the first file added fixes
+  // those of the wide table.
+  std::vector<std::optional<tables::WideColumns>> wideOf_;
+  std::optional<tables::WideColumns> wide_;
+  std::string wideFrom_;
+  tables::AboutItems wideAbout_;  // after the files
+  // Each file's transitions summed, and of the files added those summed,
+  // with the behaviour texts of the first.
+  std::vector<tables::PooledSteps> pooledOf_;
+  std::vector<std::vector<std::string>> textsOf_;
+  tables::PooledSteps pooled_;
+  std::vector<std::string> pooledTexts_;
+  size_t exported_ = 0;
+};
+
+int RunExport(const ExportOptions& o) { return ExportRun(o).Run(); }
 
 }  // namespace
 
