@@ -215,131 +215,174 @@ GroupPlot::MeasureValues GroupPlot::ValuesOf(size_t measure) const {
 
 Rgb GroupColour(size_t index) { return kOkabeIto[index % std::size(kOkabeIto)]; }
 
-GroupPlotLayout LayOutGroupPlot(const GroupPlot& plot, size_t measure, Paper paper) {
-  GroupPlotLayout layout;
-  LabelPlacer place{TextMeasure{}, layout.labels};
-  TextMeasure& text = place.measure;
-  const PaperSize page = Landscape(paper);
-  layout.width = page.width;
-  layout.height = page.height;
-  const double textWidth = page.width - 2 * kMargin;
-  const GroupMeasure& what = *plot.Measures().at(measure);
-  const auto groups = plot.Groups();
-  const size_t behaviours = plot.Behaviours().size();
+namespace {
 
-  // The heading: what is drawn, by what, of which sessions.
-  double y = kMargin;
-  std::string head = what.title + " BY " + std::string(GroupKeyName(plot.Key()));
-  std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::toupper(c); });
-  place.Place(text.Fit(head, kHeadSize, textWidth), kHeadSize, kMargin, y, LabelKind::Heading);
-  y += text.Height(kHeadSize) + 4;
-  std::string sub = "A BAR AT EACH GROUP'S MEAN, ITS STANDARD ERROR AS A WHISKER, A DOT A SESSION: " +
-                    std::to_string(plot.Sessions()) + (plot.Sessions() == 1 ? " SESSION OF " : " SESSIONS OF ") +
-                    plot.Source();
-  place.Place(text.Fit(sub, kSubSize, textWidth), kSubSize, kMargin, y, LabelKind::Heading);
-  y += text.Height(kSubSize) + 10;
-
-  // The legend: a swatch and the group's name with its n, in rows.
-  const double labelHeight = text.Height(kLabelSize);
-  double x = kMargin;
-  for (size_t g = 0; g < groups.size(); ++g) {
-    std::string entry =
-        text.Fit(groups[g]->name, kLabelSize, textWidth / 2) + " (n = " + std::to_string(groups[g]->sessions) + ")";
-    const double width = kSwatch + 4 + text.Width(entry, kLabelSize);
-    if (x > kMargin && x + width > page.width - kMargin) {
-      x = kMargin;
-      y += labelHeight + 4;
-    }
-    layout.swatches.push_back(Box{x, y + (labelHeight - kSwatch) / 2, kSwatch, kSwatch});
-    place.Place(entry, kLabelSize, x + kSwatch + 4, y, LabelKind::LegendEntry);
-    x += width + 16;
+// What the parts of a group plot's page share while it is laid out, from
+// the top down: `y` is where the next part begins.
+struct GroupPage {
+  GroupPage(const GroupPlot& drawn, size_t measure, Paper paper, GroupPlotLayout& laidOut)
+      : plot(drawn), what(*drawn.Measures().at(measure)), layout(laidOut), place{TextMeasure{}, laidOut.labels} {
+    const PaperSize page = Landscape(paper);
+    layout.width = page.width;
+    layout.height = page.height;
+    textWidth = page.width - 2 * kMargin;
+    groups = plot.Groups();
+    behaviours = plot.Behaviours().size();
+    labelHeight = place.measure.Height(kLabelSize);
+    layout.values = plot.ValuesOf(measure);
   }
-  y += labelHeight + 12;
+  TextMeasure& text() { return place.measure; }
 
-  // The value axis: from 0 (or below, for a value under it) to above the
-  // largest dot and whisker, in round steps.
-  double lo = 0, hi = 0;
-  layout.values = plot.ValuesOf(measure);
-  std::vector<std::vector<stats::Description>> described(groups.size());
-  for (size_t g = 0; g < groups.size(); ++g)
-    for (size_t b = 0; b < behaviours; ++b) {
-      const std::vector<double>& values = layout.values[g][b];
-      auto d = stats::Describe(values);
-      described[g].push_back(d ? *d : stats::Description{});
-      for (double v : values) lo = std::min(lo, v), hi = std::max(hi, v);
-      const stats::Description& s = described[g].back();
-      if (s.mean && s.sem) lo = std::min(lo, *s.mean - *s.sem), hi = std::max(hi, *s.mean + *s.sem);
-    }
-  const double step = NiceStep((hi - lo) / 5);
-  layout.low = std::floor(lo / step + 1e-9) * step;
-  layout.high = std::max(layout.low + step, std::ceil(hi / step - 1e-9) * step);
-
-  place.Place(text.Fit(what.axisTitle, kLabelSize, textWidth), kLabelSize, kMargin, y, LabelKind::AxisTitle);
-  y += labelHeight + 6;
+  const GroupPlot& plot;
+  const GroupMeasure& what;
+  GroupPlotLayout& layout;
+  LabelPlacer place;
+  double textWidth = 0;
+  std::vector<const GroupPlot::Group*> groups;
+  size_t behaviours = 0;
+  double labelHeight = 0;
+  double y = kMargin;
+  // The value axis: its step and tick texts, each bar's description.
+  double step = 1;
   std::vector<std::string> ticks;
   double tickWidth = 0;
-  const int tickCount = static_cast<int>(std::lround((layout.high - layout.low) / step));
-  for (int k = 0; k <= tickCount; ++k) {
-    ticks.push_back(TickText(layout.low + k * step, step));
-    tickWidth = std::max(tickWidth, text.Width(ticks.back(), kLabelSize));
-  }
-
-  // Under the plot: the behaviours' names, or their codes and a key when
-  // the names do not fit under their clusters.
-  const double plotLeft = kMargin + tickWidth + 8;
-  const double plotWidth = page.width - kMargin - plotLeft;
-  const double cluster = behaviours > 0 ? plotWidth / static_cast<double>(behaviours) : plotWidth;
+  std::vector<std::vector<stats::Description>> described;
+  // Under the plot: the behaviours' codes and a key, when their names do not fit.
   bool codesOnly = false;
-  for (const std::string& name : plot.Behaviours())
-    if (text.Width(name, kLabelSize) > cluster - 4) codesOnly = true;
   std::vector<std::string> keyLines;
-  if (codesOnly) {
+};
+
+// The heading: what is drawn, by what, of which sessions.
+void PlaceHeading(GroupPage& p) {
+  std::string head = p.what.title + " BY " + std::string(GroupKeyName(p.plot.Key()));
+  std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::toupper(c); });
+  p.place.Place(p.text().Fit(head, kHeadSize, p.textWidth), kHeadSize, kMargin, p.y, LabelKind::Heading);
+  p.y += p.text().Height(kHeadSize) + 4;
+  std::string sub = "A BAR AT EACH GROUP'S MEAN, ITS STANDARD ERROR AS A WHISKER, A DOT A SESSION: " +
+                    std::to_string(p.plot.Sessions()) + (p.plot.Sessions() == 1 ? " SESSION OF " : " SESSIONS OF ") +
+                    p.plot.Source();
+  p.place.Place(p.text().Fit(sub, kSubSize, p.textWidth), kSubSize, kMargin, p.y, LabelKind::Heading);
+  p.y += p.text().Height(kSubSize) + 10;
+}
+
+// The legend: a swatch and the group's name with its n, in rows.
+void PlaceLegend(GroupPage& p) {
+  double x = kMargin;
+  for (size_t g = 0; g < p.groups.size(); ++g) {
+    std::string entry = p.text().Fit(p.groups[g]->name, kLabelSize, p.textWidth / 2) +
+                        " (n = " + std::to_string(p.groups[g]->sessions) + ")";
+    const double width = kSwatch + 4 + p.text().Width(entry, kLabelSize);
+    if (x > kMargin && x + width > p.layout.width - kMargin) {
+      x = kMargin;
+      p.y += p.labelHeight + 4;
+    }
+    p.layout.swatches.push_back(Box{x, p.y + (p.labelHeight - kSwatch) / 2, kSwatch, kSwatch});
+    p.place.Place(entry, kLabelSize, x + kSwatch + 4, p.y, LabelKind::LegendEntry);
+    x += width + 16;
+  }
+  p.y += p.labelHeight + 12;
+}
+
+// The value axis: from 0 (or below, for a value under it) to above the
+// largest dot and whisker, in round steps; its title and tick texts.
+void ScaleValueAxis(GroupPage& p) {
+  double lo = 0, hi = 0;
+  p.described.assign(p.groups.size(), {});
+  for (size_t g = 0; g < p.groups.size(); ++g)
+    for (size_t b = 0; b < p.behaviours; ++b) {
+      const std::vector<double>& values = p.layout.values[g][b];
+      auto d = stats::Describe(values);
+      p.described[g].push_back(d ? *d : stats::Description{});
+      for (double v : values) lo = std::min(lo, v), hi = std::max(hi, v);
+      const stats::Description& s = p.described[g].back();
+      if (s.mean && s.sem) lo = std::min(lo, *s.mean - *s.sem), hi = std::max(hi, *s.mean + *s.sem);
+    }
+  p.step = NiceStep((hi - lo) / 5);
+  p.layout.low = std::floor(lo / p.step + 1e-9) * p.step;
+  p.layout.high = std::max(p.layout.low + p.step, std::ceil(hi / p.step - 1e-9) * p.step);
+
+  p.place.Place(p.text().Fit(p.what.axisTitle, kLabelSize, p.textWidth), kLabelSize, kMargin, p.y,
+                LabelKind::AxisTitle);
+  p.y += p.labelHeight + 6;
+  const int tickCount = static_cast<int>(std::lround((p.layout.high - p.layout.low) / p.step));
+  for (int k = 0; k <= tickCount; ++k) {
+    p.ticks.push_back(TickText(p.layout.low + k * p.step, p.step));
+    p.tickWidth = std::max(p.tickWidth, p.text().Width(p.ticks.back(), kLabelSize));
+  }
+}
+
+// The plot's room, under the axis's title down to what goes under it: the
+// behaviours' names, or their codes and a key when the names do not fit
+// under their clusters; then the ticks at their values.
+void PlaceRoom(GroupPage& p) {
+  const double plotLeft = kMargin + p.tickWidth + 8;
+  const double plotWidth = p.layout.width - kMargin - plotLeft;
+  const double cluster = p.behaviours > 0 ? plotWidth / static_cast<double>(p.behaviours) : plotWidth;
+  for (const std::string& name : p.plot.Behaviours())
+    if (p.text().Width(name, kLabelSize) > cluster - 4) p.codesOnly = true;
+  if (p.codesOnly) {
     std::string line;
-    for (const std::string& name : plot.Behaviours()) {
-      std::string shown = text.Fit(name, kLabelSize, textWidth);
-      if (!line.empty() && text.Width(line + "   " + shown, kLabelSize) > textWidth) {
-        keyLines.push_back(line);
+    for (const std::string& name : p.plot.Behaviours()) {
+      std::string shown = p.text().Fit(name, kLabelSize, p.textWidth);
+      if (!line.empty() && p.text().Width(line + "   " + shown, kLabelSize) > p.textWidth) {
+        p.keyLines.push_back(line);
         line.clear();
       }
       line += (line.empty() ? "" : "   ") + shown;
     }
-    if (!line.empty()) keyLines.push_back(line);
+    if (!line.empty()) p.keyLines.push_back(line);
   }
-  const double below = 4 + labelHeight + 4 + labelHeight + static_cast<double>(keyLines.size()) * (labelHeight + 2) +
-                       (keyLines.empty() ? 0 : 6);
-  layout.plot = Box{plotLeft, y, plotWidth, std::max(40.0, page.height - kMargin - below - y)};
+  const double below = 4 + p.labelHeight + 4 + p.labelHeight +
+                       static_cast<double>(p.keyLines.size()) * (p.labelHeight + 2) + (p.keyLines.empty() ? 0 : 6);
+  p.layout.plot = Box{plotLeft, p.y, plotWidth, std::max(40.0, p.layout.height - kMargin - below - p.y)};
+  for (size_t k = 0; k < p.ticks.size(); ++k)
+    p.place.Place(p.ticks[k], kLabelSize, plotLeft - 6,
+                  p.layout.ValueY(p.layout.low + static_cast<double>(k) * p.step) - p.labelHeight / 2,
+                  LabelKind::AxisTick, LabelPlacer::Right);
+}
 
-  for (int k = 0; k <= tickCount; ++k)
-    place.Place(ticks[static_cast<size_t>(k)], kLabelSize, plotLeft - 6,
-                layout.ValueY(layout.low + k * step) - labelHeight / 2, LabelKind::AxisTick, LabelPlacer::Right);
-
-  // The clusters: a bar a group, side by side in the middle 80% of the
-  // behaviour's room.
-  const double barRoom = groups.empty() ? 0 : cluster * 0.8 / static_cast<double>(groups.size());
-  const double zeroY = layout.ValueY(std::clamp(0.0, layout.low, layout.high));
-  double labelTop = layout.plot.Bottom() + 4;
-  for (size_t b = 0; b < behaviours; ++b) {
-    const double left = plotLeft + static_cast<double>(b) * cluster;
-    const std::string name = codesOnly ? plot.Behaviours()[b].substr(0, 1) : plot.Behaviours()[b];
-    place.Place(name, kLabelSize, left + cluster / 2, labelTop, LabelKind::ClusterLabel, LabelPlacer::Centre);
-    for (size_t g = 0; g < groups.size(); ++g) {
-      const stats::Description& d = described[g][b];
+// The clusters: a bar a group, side by side in the middle 80% of the
+// behaviour's room; under them the behaviours, the axis's title and the key.
+void PlaceClusters(GroupPage& p) {
+  const Box& plot = p.layout.plot;
+  const double cluster = p.behaviours > 0 ? plot.width / static_cast<double>(p.behaviours) : plot.width;
+  const double barRoom = p.groups.empty() ? 0 : cluster * 0.8 / static_cast<double>(p.groups.size());
+  const double zeroY = p.layout.ValueY(std::clamp(0.0, p.layout.low, p.layout.high));
+  double labelTop = plot.Bottom() + 4;
+  for (size_t b = 0; b < p.behaviours; ++b) {
+    const double left = plot.x + static_cast<double>(b) * cluster;
+    const std::string name = p.codesOnly ? p.plot.Behaviours()[b].substr(0, 1) : p.plot.Behaviours()[b];
+    p.place.Place(name, kLabelSize, left + cluster / 2, labelTop, LabelKind::ClusterLabel, LabelPlacer::Centre);
+    for (size_t g = 0; g < p.groups.size(); ++g) {
+      const stats::Description& d = p.described[g][b];
       if (!d.mean) continue;
       const double barX = left + cluster * 0.1 + static_cast<double>(g) * barRoom + barRoom * 0.075;
       const double barWidth = barRoom * 0.85;
-      const double meanY = layout.ValueY(*d.mean);
-      layout.bars.push_back({g, static_cast<int>(b + 1),
-                             Box{barX, std::min(meanY, zeroY), barWidth, std::fabs(zeroY - meanY)}, *d.mean, d.sem,
-                             d.n});
+      const double meanY = p.layout.ValueY(*d.mean);
+      p.layout.bars.push_back({g, static_cast<int>(b + 1),
+                               Box{barX, std::min(meanY, zeroY), barWidth, std::fabs(zeroY - meanY)}, *d.mean, d.sem,
+                               d.n});
     }
   }
-  labelTop += labelHeight + 4;
-  place.Place("BEHAVIOUR", kLabelSize, plotLeft + plotWidth / 2, labelTop, LabelKind::AxisTitle, LabelPlacer::Centre);
-  labelTop += labelHeight + 6;
-  for (const std::string& line : keyLines) {
-    place.Place(line, kLabelSize, kMargin, labelTop, LabelKind::Key);
-    labelTop += labelHeight + 2;
+  labelTop += p.labelHeight + 4;
+  p.place.Place("BEHAVIOUR", kLabelSize, plot.x + plot.width / 2, labelTop, LabelKind::AxisTitle, LabelPlacer::Centre);
+  labelTop += p.labelHeight + 6;
+  for (const std::string& line : p.keyLines) {
+    p.place.Place(line, kLabelSize, kMargin, labelTop, LabelKind::Key);
+    labelTop += p.labelHeight + 2;
   }
+}
+
+}  // namespace
+
+GroupPlotLayout LayOutGroupPlot(const GroupPlot& plot, size_t measure, Paper paper) {
+  GroupPlotLayout layout;
+  GroupPage page(plot, measure, paper, layout);
+  PlaceHeading(page);
+  PlaceLegend(page);
+  ScaleValueAxis(page);
+  PlaceRoom(page);
+  PlaceClusters(page);
   return layout;
 }
 
