@@ -110,114 +110,140 @@ void KeepingValues(Step&& step) {
 // measure. Each worker takes its file's values; the delivery adds them to
 // the plot in argument order, so the dots stand where they stand whatever
 // --jobs is; the plot is drawn once every file is in.
-int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, CommandFolder* folder) {
-  const bool pdf = o.format == "pdf";
-  const render::ImageFormat format = ImageFormatOf(o.format);
-  const render::GroupKey key = *render::GroupKeyNamed(o.by);
-  std::vector<const render::GroupMeasure*> measures;
-  for (const std::string& name : o.measures)
-    if (const render::GroupMeasure* measure = render::GroupMeasureNamed(name);
-        measure && std::find(measures.begin(), measures.end(), measure) == measures.end())
-      measures.push_back(measure);
-  std::unique_ptr<OutputFile> output;
-  if (pdf) {
-    try {
-      output = NewOutputFile(o.output, o.force);
-    } catch (const Failure& failure) {
-      run.Tell(failure);
-      return kExitFailed;
-    }
+class GroupPlotRun {
+ public:
+  GroupPlotRun(const PlotOptions& o, CommandRun& run, render::Paper paper)
+      : o_(o),
+        run_(run),
+        paper_(paper),
+        pdf_(o.format == "pdf"),
+        key_(*render::GroupKeyNamed(o.by)),
+        taken_(o.data.size()) {
+    for (const std::string& name : o.measures)
+      if (const render::GroupMeasure* measure = render::GroupMeasureNamed(name);
+          measure && std::find(measures_.begin(), measures_.end(), measure) == measures_.end())
+        measures_.push_back(measure);
   }
 
-  // What a worker takes of a file: its sessions in groups, their values
-  // waiting on the disk.
-  struct FileGroups {
-    std::optional<render::GroupPlot> plot;
-  };
-  std::vector<FileGroups> taken(o.data.size());
-  auto progress = run.MakeProgress(o.data);
-  auto work = [&](size_t i) {
-    FileGroups& kept = taken[i];
+  int Run(CommandFolder* folder) {
+    if (pdf_) {
+      try {
+        output_ = NewOutputFile(o_.output, o_.force);
+      } catch (const Failure& failure) {
+        run_.Tell(failure);
+        return kExitFailed;
+      }
+    }
+    auto progress = run_.MakeProgress(o_.data);
+    progress_ = progress.get();
+    if (auto ended = DrawInOrder(
+            run_, o_.data.size(), [&](size_t i) { return Take(i); },
+            [&](size_t i, FileOutcome& outcome) { Join(i, outcome); }, *progress,
+            [&] { KeepingValues([&] { Draw(); }); }, o_.output))
+      return *ended;
+    return FinishDrawing(
+        run_, output_.get(), pages_, files_,
+        [&](size_t count) {
+          return Counted(count, o_.format + " file", o_.format + " files") + " in " + o_.output + " (" +
+                 files_.State() + ")";
+        },
+        folder);
+  }
+
+ private:
+  // A worker's file: its sessions in groups, their values waiting on the
+  // disk; nothing of a file that failed.
+  FileOutcome Take(size_t i) {
+    std::optional<render::GroupPlot>& kept = taken_[i];
     SessionWalk walk;
     walk.onSession = [&](FileEngine& engine, DataFileReader&) {
       CheckInterrupt();
       EngineState& p = engine.program();
       KeepingValues([&] {
-        if (!kept.plot)
-          kept.plot.emplace(key, measures, render::BehaviourNames(p.study), "", std::make_unique<SpillFile>());
-        kept.plot->Add(render::GroupSession(key, measures, p.study, p.record, p.dataFile, o.study.hideCondition,
-                                            render::DrawnName(o.data[i]), i));
+        if (!kept) kept.emplace(key_, measures_, render::BehaviourNames(p.study), "", std::make_unique<SpillFile>());
+        kept->Add(render::GroupSession(key_, measures_, p.study, p.record, p.dataFile, o_.study.hideCondition,
+                                       render::DrawnName(o_.data[i]), i));
       });
     };
-    FileOutcome outcome = WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
-    if (outcome.failure) kept = FileGroups{};  // nothing of a file that failed
+    FileOutcome outcome = WalkDataFile(o_.data[i], o_.study, o_.filter, *progress_, walk);
+    if (outcome.failure) kept.reset();
     return outcome;
-  };
+  }
 
-  // The files drawn share their behaviours: the first file with a session
-  // sets them, and a file of other behaviours is refused.
-  std::optional<render::GroupPlot> plot;
-  std::string first;
-  std::vector<std::string> drawn;
-  auto deliver = [&](size_t i, FileOutcome& outcome) {
-    FileGroups kept = std::move(taken[i]);
-    const std::string& path = o.data[i];
-    if (!outcome.failure && kept.plot) {
-      if (!plot) {
+  // A file's sessions join the plot in its turn. The files drawn share
+  // their behaviours: the first file with a session sets them, and a file
+  // of other behaviours is refused; more groups than a plot shows apart
+  // end the run.
+  void Join(size_t i, FileOutcome& outcome) {
+    std::optional<render::GroupPlot> kept = std::move(taken_[i]);
+    const std::string& path = o_.data[i];
+    if (!outcome.failure && kept) {
+      if (!plot_) {
         // The first file's sessions are the plot's as they stand.
-        plot = std::move(kept.plot);
-        first = path;
-        drawn.push_back(path);
-      } else if (kept.plot->Behaviours() != plot->Behaviours()) {
-        outcome.failure = DrawingFailure(path, "its behaviours are not those of " + first + ": not drawn");
+        plot_ = std::move(kept);
+        first_ = path;
+        drawn_.push_back(path);
+      } else if (kept->Behaviours() != plot_->Behaviours()) {
+        outcome.failure = DrawingFailure(path, "its behaviours are not those of " + first_ + ": not drawn");
       } else {
-        KeepingValues([&] { plot->AddAll(*kept.plot); });  // a failure ends the run
-        drawn.push_back(path);
+        KeepingValues([&] { plot_->AddAll(*kept); });  // a failure ends the run
+        drawn_.push_back(path);
       }
-      if (plot->Groups().size() > render::kMostGroups) {
+      if (plot_->Groups().size() > render::kMostGroups) {
         Failure failure;
-        failure.file = o.output;
-        failure.reason = "the sessions fall in " + std::to_string(plot->Groups().size()) + " groups by " + o.by +
+        failure.file = o_.output;
+        failure.reason = "the sessions fall in " + std::to_string(plot_->Groups().size()) + " groups by " + o_.by +
                          ", more than a plot shows apart (at most " + std::to_string(render::kMostGroups) +
                          "): draw fewer sessions (--subject, --condition, --date, --records) or by another key";
         throw failure;
       }
     }
-    run.Deliver(path, outcome, nullptr);
-  };
+    run_.Deliver(path, outcome, nullptr);
+  }
 
-  OutputSet files;
-  int pages = 0;
-  auto drawDocument = [&] {
-    if (!plot || plot->Sessions() == 0) return;
-    plot->SetSource(DocumentTitle(drawn));
-    if (pdf) {
-      render::PlotPdf document(DocumentTitle(drawn), SinkTo(*output));
-      render::AddGroupPlotPages(document, *plot, paper);
+  // Once every file is in: a page (or an image) a measure.
+  void Draw() {
+    if (!plot_ || plot_->Sessions() == 0) return;
+    plot_->SetSource(DocumentTitle(drawn_));
+    if (pdf_) {
+      render::PlotPdf document(DocumentTitle(drawn_), SinkTo(*output_));
+      render::AddGroupPlotPages(document, *plot_, paper_);
       document.Finish();
-      output->Seal();
-      pages = document.Pages();
+      output_->Seal();
+      pages_ = document.Pages();
       return;
     }
     std::vector<FinishedOutput> images;
-    for (size_t m = 0; m < measures.size(); ++m) {
+    for (size_t m = 0; m < measures_.size(); ++m) {
       CheckInterrupt();
       auto file =
-          NewOutputFile(NamedInFolder(o.output, GroupImageName(o.by, measures[m]->name, o.format), ""), o.force);
-      render::GroupPlotImage(*plot, m, paper, format, SinkTo(*file), render::PixelsPerPoint(o.dpi));
+          NewOutputFile(NamedInFolder(o_.output, GroupImageName(o_.by, measures_[m]->name, o_.format), ""), o_.force);
+      render::GroupPlotImage(*plot_, m, paper_, ImageFormatOf(o_.format), SinkTo(*file),
+                             render::PixelsPerPoint(o_.dpi));
       file->Seal();
       images.push_back(FinishedOutput{std::move(file), 1});
     }
-    files.Adopt(std::move(images));
-  };
-  auto endDocument = [&] { KeepingValues(drawDocument); };
-  if (auto ended = DrawInOrder(run, o.data.size(), work, deliver, *progress, endDocument, o.output)) return *ended;
-  return FinishDrawing(
-      run, output.get(), pages, files,
-      [&](size_t count) {
-        return Counted(count, o.format + " file", o.format + " files") + " in " + o.output + " (" + files.State() + ")";
-      },
-      folder);
+    files_.Adopt(std::move(images));
+  }
+
+  const PlotOptions& o_;
+  CommandRun& run_;
+  const render::Paper paper_;
+  const bool pdf_;
+  const render::GroupKey key_;
+  std::vector<const render::GroupMeasure*> measures_;
+  std::unique_ptr<OutputFile> output_;  // the PDF
+  Progress* progress_ = nullptr;
+  std::vector<std::optional<render::GroupPlot>> taken_;  // each written by its own file's worker only
+  std::optional<render::GroupPlot> plot_;
+  std::string first_;
+  std::vector<std::string> drawn_;
+  OutputSet files_;  // the images
+  int pages_ = 0;
+};
+
+int RunGroupPlot(const PlotOptions& o, CommandRun& run, render::Paper paper, CommandFolder* folder) {
+  return GroupPlotRun(o, run, paper).Run(folder);
 }
 
 // What a worker leaves of a data file drawn on its own (a PDF beside it,

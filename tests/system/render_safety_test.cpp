@@ -220,7 +220,7 @@ TEST(DrawingInterrupts, ASignalWhileDrawingEndsTheRunInOrderWithNothingLeft) {
 TEST(SummaryInterrupts, ASignalAtAnyPointOfALongSummaryEndsItWithTheOldOutputKept) {
   TempDir dir;
   dir.Write("SPEC.DOC", Spec(9));
-  dir.Write("D.DAT", Sessions(2000, 9, 60));
+  dir.Write("D.DAT", Sessions(6000, 9, 60));
   dir.Write("S.xlsx", "the workbook of an earlier run");
   const std::set<std::string> before = Names(dir.path);
   for (const double after : {0.1, 0.8, 1.6}) {
