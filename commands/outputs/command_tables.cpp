@@ -57,19 +57,15 @@ bool IsTableFileOf(const std::string& name, const std::vector<std::string>& name
 
 CommandTables::CommandTables(std::string path, tables::ExportFormat format, const std::vector<std::string>& names,
                              bool replace)
-    : path_(std::move(path)), workbook_(format == tables::ExportFormat::Xlsx) {
+    : path_(std::move(path)), workbook_(format == tables::ExportFormat::Xlsx), files_(path_, workbook_) {
   const auto mode = replace ? OutputFile::Mode::Replace : OutputFile::Mode::New;
-  const std::string refusal = "give --force to replace it";
   if (workbook_) {
-    files_.push_back(std::make_unique<OutputFile>(path_, mode, refusal));
+    files_.Add(path_, mode);
     return;
   }
-  folder_.emplace(path_, OutputFolder::Existing::AsItIs, replace,
-                  [&names](const std::string& name) { return IsTableFileOf(name, names); });
+  files_.OpenFolder(replace, [&names](const std::string& name) { return IsTableFileOf(name, names); });
   const auto text = format == tables::ExportFormat::Tsv ? tables::TextFormat::Tsv : tables::TextFormat::Csv;
-  // A file that cannot be begun: those begun are abandoned before the folder goes.
-  for (const std::string& table : names)
-    files_.push_back(std::make_unique<OutputFile>(path_ + "/" + TableFileName(table, text), mode, refusal));
+  for (const std::string& table : names) files_.Add(path_ + "/" + TableFileName(table, text), mode);
 }
 
 CommandTables::~CommandTables() = default;
@@ -77,7 +73,7 @@ CommandTables::~CommandTables() = default;
 void CommandTables::WriteWorkbook(const std::function<void(const std::string& name)>& write) {
   const WorkbookScratch scratch;
   write(scratch.Name());
-  scratch.CopyInto([&](std::string_view bytes) { files_.front()->Write(bytes); });
+  scratch.CopyInto([&](std::string_view bytes) { files_.File(0).Write(bytes); });
 }
 
 void CommandTables::WriteTables(std::span<const tables::KeptTable* const> kept, tables::TextFormat format,
@@ -115,25 +111,12 @@ void CommandTables::WriteTables(std::span<const tables::TableHead> heads, tables
   Commit();
 }
 
-void CommandTables::Commit() {
-  for (auto& file : files_) file->Seal();
-  for (auto& file : files_) file->Commit();
-  if (folder_) folder_->Keep();
-}
+void CommandTables::Commit() { files_.Publish(); }
 
-void CommandTables::RemoveEarlier(CommandRun& run) {
-  if (!folder_) return;
-  std::vector<std::string> written;
-  for (const auto& file : files_) written.push_back(file->Path());
-  folder_->RemoveEarlier(run, written);
-}
+void CommandTables::RemoveEarlier(CommandRun& run) { files_.RemoveEarlier(run); }
 
-std::uint64_t CommandTables::BytesWritten() const {
-  std::uint64_t bytes = 0;
-  for (const auto& file : files_) bytes += file->BytesWritten();
-  return bytes;
-}
+std::uint64_t CommandTables::BytesWritten() const { return files_.BytesWritten(); }
 
-std::string CommandTables::Where() const { return WhereOfSet(path_, workbook_, files_); }
+std::string CommandTables::Where() const { return files_.Where(); }
 
 }  // namespace vigilon::cli

@@ -17,6 +17,7 @@
 
 #include "commands/outputs/output_file.h"
 #include "commands/outputs/output_folder.h"
+#include "commands/outputs/table_file_set.h"
 #include "host/scratch_file.h"
 #include "analysis/tables/file_rows.h"
 #include "analysis/tables/kept_table.h"
@@ -58,7 +59,7 @@ class CommandTables {
   CommandTables& operator=(const CommandTables&) = delete;
 
   // The file of the table of place `index` in `fileNames`.
-  OutputFile& File(size_t index) { return *files_.at(index); }
+  OutputFile& File(size_t index) { return files_.File(index); }
   // The workbook: `write` makes it in the file whose name it is given, and
   // its bytes then go into the output.
   void WriteWorkbook(const std::function<void(const std::string& name)>& write);
@@ -72,23 +73,16 @@ class CommandTables {
   void WriteTables(std::span<const tables::TableHead> heads, tables::TextFormat format,
                    const std::vector<std::pair<std::string, std::string>>& about,
                    const std::function<void(tables::TableRows&)>& make);
-  // Every file on the disk, then every one into place.
+  // Those of its files (TableFileSet): Commit is their Publish.
   void Commit();
-  // Once committed: the folder's earlier tables that this run did not write
-  // again removed (CommandFolder::RemoveEarlier).
   void RemoveEarlier(CommandRun& run);
-
   std::uint64_t BytesWritten() const;
-  // For the summary: "DIR (2 files, new)" or "FILE.xlsx (new)".
   std::string Where() const;
 
  private:
   std::string path_;
   bool workbook_;
-  // Removed again, when this made it, unless committed: after the files,
-  // which go first (abandoned unless committed).
-  std::optional<CommandFolder> folder_;
-  std::vector<std::unique_ptr<OutputFile>> files_;
+  TableFileSet files_;
 };
 
 }  // namespace vigilon::cli

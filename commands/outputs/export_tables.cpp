@@ -112,11 +112,10 @@ std::vector<std::string> ExportTableNames() {
 }
 
 ExportTables::ExportTables(tables::ExportFormat format, const std::string& path, bool replace, bool pooled)
-    : format_(format), path_(path.empty() ? "." : path) {
+    : format_(format), path_(path.empty() ? "." : path), files_(path_, format == tables::ExportFormat::Xlsx) {
   const auto mode = replace ? OutputFile::Mode::Replace : OutputFile::Mode::New;
-  const std::string refusal = "give --force to replace it";
   if (format == tables::ExportFormat::Xlsx) {
-    files_.push_back(std::make_unique<OutputFile>(path, mode, refusal));
+    files_.Add(path, mode);
     workbook_ = std::make_unique<Workbook>();
     try {
       workbook_->output = tables::XlsxOutput(workbook_->scratch.Name(), pooled, RunInChild);
@@ -128,18 +127,15 @@ ExportTables::ExportTables(tables::ExportFormat format, const std::string& path,
   // The current folder holds the data files too: --force replaces the
   // tables there and removes nothing.
   const std::vector<std::string> names = ExportTableNames();
-  folder_.emplace(path_, OutputFolder::Existing::AsItIs, replace && !path.empty(),
-                  [&names](const std::string& name) { return IsTableFileOf(name, names); });
+  files_.OpenFolder(replace && !path.empty(), [&names](const std::string& name) { return IsTableFileOf(name, names); });
   const auto text = format == tables::ExportFormat::Csv ? tables::TextFormat::Csv : tables::TextFormat::Tsv;
   // A file that cannot be begun: those begun are abandoned before the folder goes.
   std::array<tables::ByteWriter, tables::kTableCount> writers;
   for (tables::TableId table : tables::kAllTables) {
     if (table == tables::TableId::PooledTransitions && !pooled) continue;
     const std::string name = path_ + "/" + TableFileName(tables::TableName(table), text);
-    files_.push_back(std::make_unique<OutputFile>(name, mode, refusal));
-    writers[static_cast<size_t>(tables::TableIndex(table))] = [file = files_.back().get()](std::string_view bytes) {
-      file->Write(bytes);
-    };
+    OutputFile& file = files_.Add(name, mode);
+    writers[static_cast<size_t>(tables::TableIndex(table))] = [&file](std::string_view bytes) { file.Write(bytes); };
   }
   text_ = tables::TextOutput(text, std::move(writers));
 }
@@ -181,33 +177,22 @@ void ExportTables::Commit(const tables::AboutItems& about) {
     } catch (const tables::TableError& error) {
       Fail(path_, error);
     }
-    workbook_->scratch.CopyInto([&](std::string_view bytes) { files_.front()->Write(bytes); });
+    workbook_->scratch.CopyInto([&](std::string_view bytes) { files_.File(0).Write(bytes); });
   }
   // Every table on the disk before any is put into place: a disk that fails
   // them leaves none.
-  for (auto& file : files_) file->Seal();
-  for (auto& file : files_) file->Commit();
-  if (folder_) folder_->Keep();
+  files_.Publish();
 }
 
-void ExportTables::RemoveEarlier(CommandRun& run) {
-  if (!folder_) return;
-  std::vector<std::string> written;
-  for (const auto& file : files_) written.push_back(file->Path());
-  folder_->RemoveEarlier(run, written);
-}
+void ExportTables::RemoveEarlier(CommandRun& run) { files_.RemoveEarlier(run); }
 
-std::uint64_t ExportTables::BytesWritten() const {
-  std::uint64_t bytes = 0;
-  for (const auto& file : files_) bytes += file->BytesWritten();
-  return bytes;
-}
+std::uint64_t ExportTables::BytesWritten() const { return files_.BytesWritten(); }
 
 tables::SpillMaker ExportTables::Spills(size_t index) {
   if (workbook_) return {};
   return [this, index](tables::TableId table) -> std::unique_ptr<tables::Spill> {
     if (NextToAdd(index))
-      return std::make_unique<DirectSpill>(*this, *files_[static_cast<size_t>(tables::TableIndex(table))]);
+      return std::make_unique<DirectSpill>(*this, files_.File(static_cast<size_t>(tables::TableIndex(table))));
     return std::make_unique<TableSpill>(path_);
   };
 }
@@ -227,6 +212,6 @@ void ExportTables::ThrowIfBroken() {
   if (broken_) throw *broken_;
 }
 
-std::string ExportTables::Where() const { return WhereOfSet(path_, workbook_ != nullptr, files_); }
+std::string ExportTables::Where() const { return files_.Where(); }
 
 }  // namespace vigilon::cli

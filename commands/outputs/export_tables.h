@@ -13,6 +13,7 @@
 
 #include "commands/outputs/output_file.h"
 #include "commands/outputs/command_tables.h"
+#include "commands/outputs/table_file_set.h"
 #include "engine/trap/failure_policy.h"
 #include "analysis/tables/table_output.h"
 
@@ -76,10 +77,9 @@ class ExportTables {
   size_t next_ = 0;
   std::optional<Failure> broken_;
   std::string path_;
-  // Removed again, when this made it, unless committed: after the files,
-  // which go first (abandoned unless committed).
-  std::optional<CommandFolder> folder_;
-  std::vector<std::unique_ptr<OutputFile>> files_;
+  // The workbook or the folder's files (abandoned unless published), which
+  // the writers below use and so outlive them.
+  TableFileSet files_;
   std::unique_ptr<tables::TableOutput> text_;
   std::unique_ptr<Workbook> workbook_;
 };
