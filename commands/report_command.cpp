@@ -35,72 +35,99 @@ struct ReportOptions {
   std::vector<std::string> data;
 };
 
-int RunReport(const ReportOptions& o) {
-  CommandRun run("report", o.common);
-  // --output-dir: DIR/<data file name>.PRN for each; two data files of one
+// One run of report: each file's reports made by its worker and written in
+// argument order, into one output or, with --output-dir, into a file of
+// each data file's own, all put into place at the end.
+class ReportRun {
+ public:
+  explicit ReportRun(const ReportOptions& o) : o_(o), run_("report", o.common) {}
+
+  int Run() {
+    if (const std::optional<int> refused = OpenOutputs()) return *refused;
+    ordered_ = std::make_unique<OrderedOutput>(o_.data.size(), output_.get());
+    progress_ = run_.MakeProgress(o_.data);
+    if (auto status = run_.RunFiles(
+            o_.data.size(), [&](size_t i) { return ReportFile(i); },
+            [&](size_t i, FileOutcome& outcome) { OwnFiles() ? DeliverOwn(i, outcome) : Deliver(i, outcome); },
+            *progress_, [&](size_t i) { ordered_->WhileWaiting(i); }))
+      return *status;
+    if (OwnFiles()) PublishOwn();
+    return run_.Finish(output_.get());
+  }
+
+ private:
+  bool OwnFiles() const { return !o_.outputDir.empty(); }
+  // --output-dir: DIR/<data file name>.PRN for each.
+  std::string OwnReport(const std::string& path) const { return NamedInFolder(o_.outputDir, path, kReportEnding); }
+
+  // The one output, or the folder of the files' own: two data files of one
   // name are refused before anything is written, and the folder is made
-  // (with those above it) when missing.
-  auto ownReport = [&](const std::string& path) { return NamedInFolder(o.outputDir, path, kReportEnding); };
-  std::unique_ptr<CommandFolder> folder;
-  if (!o.outputDir.empty()) {
+  // (with those above it) when missing. The exit status when neither can be.
+  std::optional<int> OpenOutputs() {
+    if (!OwnFiles()) {
+      if (!(output_ = run_.OpenOutput(o_.output, o_.append, o_.force))) return kExitFailed;
+      return std::nullopt;
+    }
     if (std::optional<std::string> clash = OutputNameClash(
-            o.data, ownReport, "give data files of different names, or -o FILE for one report of them")) {
-      run.Tell(*clash);
+            o_.data, [&](const std::string& path) { return OwnReport(path); },
+            "give data files of different names, or -o FILE for one report of them")) {
+      run_.Tell(*clash);
       return kExitBadUse;
     }
-    if (!(folder = MakeOutputFolder(run, o.outputDir, o.force, IsReportName))) return kExitFailed;
+    if (!(folder_ = MakeOutputFolder(run_, o_.outputDir, o_.force, IsReportName))) return kExitFailed;
+    return std::nullopt;
   }
-  std::unique_ptr<Output> output;
-  if (o.outputDir.empty() && !(output = run.OpenOutput(o.output, o.append, o.force))) return kExitFailed;
-  OrderedOutput ordered(o.data.size(), output.get());
-  auto progress = run.MakeProgress(o.data);
-  auto work = [&](size_t i) {
-    // Each session's report goes on at once: memory holds one at a time.
+
+  // A worker's file: each session's report goes on at once, so that memory
+  // holds one at a time.
+  FileOutcome ReportFile(size_t i) {
     TextBuffer buffer;
-    FileBytes& bytes = ordered.Of(i);
+    FileBytes& bytes = ordered_->Of(i);
     SessionWalk walk;
     walk.onSession = [&](FileEngine& engine, DataFileReader&) {
       ReportSession(engine.program(), FileSinkTo(buffer));
       bytes.Append(buffer.Bytes());
       buffer.Bytes().clear();
     };
-    return WalkDataFile(o.data[i], o.study, o.filter, *progress, walk);
-  };
-  // --output-dir: one file per data file, each sealed when complete and all
-  // put into place at the end.
-  std::vector<std::unique_ptr<OutputFile>> perFile;
-  auto deliverOwn = [&](size_t i, FileOutcome& outcome) {
+    return WalkDataFile(o_.data[i], o_.study, o_.filter, *progress_, walk);
+  }
+
+  void Deliver(size_t i, FileOutcome& outcome) {
+    ordered_->Deliver(i, outcome);
+    run_.Deliver(o_.data[i], outcome, nullptr);
+  }
+
+  // --output-dir: the file's own report, sealed when complete (its
+  // descriptor is not kept until the end).
+  void DeliverOwn(size_t i, FileOutcome& outcome) {
     std::unique_ptr<OutputFile> file;
     if (!outcome.failure) {
       try {
-        file =
-            std::make_unique<OutputFile>(ownReport(o.data[i]), OutputModeOf(o.append, o.force), kExistingOutputAdvice);
-        ordered.DeliverTo(i, outcome, [&](std::string_view bytes) { file->Write(bytes); });
-        file->Seal();  // complete: its descriptor is not kept until the end
+        file = std::make_unique<OutputFile>(OwnReport(o_.data[i]), OutputModeOf(o_.append, o_.force),
+                                            kExistingOutputAdvice);
+        ordered_->DeliverTo(i, outcome, [&](std::string_view bytes) { file->Write(bytes); });
+        file->Seal();
       } catch (Failure& failure) {
         outcome.failure = std::move(failure);
         file.reset();
       }
     } else {
-      ordered.DeliverTo(i, outcome, nullptr);
+      ordered_->DeliverTo(i, outcome, nullptr);
     }
-    run.Deliver(o.data[i], outcome, nullptr);
-    if (file) perFile.push_back(std::move(file));
-  };
-  auto deliver = [&](size_t i, FileOutcome& outcome) {
-    if (!o.outputDir.empty()) return deliverOwn(i, outcome);
-    ordered.Deliver(i, outcome);
-    run.Deliver(o.data[i], outcome, nullptr);
-  };
-  auto whileWaiting = [&](size_t i) { ordered.WhileWaiting(i); };
-  if (auto status = run.RunFiles(o.data.size(), work, deliver, *progress, whileWaiting)) return *status;
-  if (!o.outputDir.empty() && run.NothingSelected()) perFile.clear();
-  if (!o.outputDir.empty()) {
+    run_.Deliver(o_.data[i], outcome, nullptr);
+    if (file) perFile_.push_back(std::move(file));
+  }
+
+  // --output-dir: every file into place, then the folder's earlier reports
+  // that this run did not write again removed. Nothing kept, nothing to
+  // name: the folder is gone again.
+  void PublishOwn() {
+    if (run_.NothingSelected()) perFile_.clear();
     std::uint64_t bytes = 0;
     size_t committed = 0;
     std::map<std::string, size_t> states;  // new, replaced, appended: how many of each
     std::vector<std::string> written;
-    for (auto& file : perFile) {
+    for (auto& file : perFile_) {
       try {
         file->Commit();
         bytes += file->BytesWritten();
@@ -108,22 +135,30 @@ int RunReport(const ReportOptions& o) {
         ++states[file->State()];
         written.push_back(file->Path());
       } catch (const Failure& failure) {
-        run.Tell(failure);
+        run_.Tell(failure);
       }
     }
-    if (committed > 0) folder->Keep();
-    run.summary().bytesWritten = bytes;
-    // Nothing kept, nothing to name: the folder is gone again.
+    if (committed > 0) folder_->Keep();
+    run_.summary().bytesWritten = bytes;
     if (committed > 0) {
-      std::string where = o.outputDir + " (" + Counted(static_cast<long long>(committed), "file", "files");
+      std::string where = o_.outputDir + " (" + Counted(static_cast<long long>(committed), "file", "files");
       for (const auto& [state, count] : states)
         where += ", " + (count == committed ? state : std::to_string(count) + " " + state);
-      run.summary().where = where + ")";
+      run_.summary().where = where + ")";
     }
-    folder->RemoveEarlier(run, written);
+    folder_->RemoveEarlier(run_, written);
   }
-  return run.Finish(output.get());
-}
+
+  const ReportOptions& o_;
+  CommandRun run_;
+  std::unique_ptr<CommandFolder> folder_;
+  std::unique_ptr<Output> output_;
+  std::unique_ptr<OrderedOutput> ordered_;
+  std::unique_ptr<Progress> progress_;
+  std::vector<std::unique_ptr<OutputFile>> perFile_;
+};
+
+int RunReport(const ReportOptions& o) { return ReportRun(o).Run(); }
 
 }  // namespace
 
