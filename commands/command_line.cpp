@@ -186,19 +186,16 @@ void MoveOptionsAfterCommand(const CLI::App& app, std::vector<std::string>& word
 
 }  // namespace
 
-int RunCommandLine(int argc, char** argv, char** environment, const InteractiveProgram& interactive) {
+namespace {
+
+// The program's options and commands, each command with its own help.
+std::vector<CLI::Option*> DescribeProgram(CLI::App& app, Options& options, CommandAction& chosen) {
   const std::string version = std::string("vigilon-support ") + kVersion;
-  CLI::App app(
-      "Prints, converts, merges and checks the specification and data files of the\n"
-      "VIGILON behaviour-observation programs.",
-      "vigilon-support");
   const char* versionHelp = "show the version and exit";
   app.set_version_flag("--version", version, versionHelp);
   app.set_help_flag("-h,--help", "show this text and exit");
   app.require_subcommand(0, 1);
-  Options options;
   std::vector<CLI::Option*> interactiveOptions = AddInteractiveOptions(app, options);
-  CommandAction chosen;
   AddCommands(app, chosen);
   for (CLI::App* command : app.get_subcommands({})) {
     command->set_version_flag("--version", version, versionHelp);
@@ -206,13 +203,26 @@ int RunCommandLine(int argc, char** argv, char** environment, const InteractiveP
   }
   app.formatter(std::make_shared<TopLevelFormatter>());
   app.footer(InteractiveHelpFooter() + "\n" + CommandsHelp());
-  // `help` and `help COMMAND` are --help and COMMAND --help.
+  return interactiveOptions;
+}
+
+// The arguments as CLI11 is to read them: `help` and `help COMMAND` are
+// --help and COMMAND --help, and the options given before the command go
+// after it.
+std::vector<std::string> WordsOf(CLI::App& app, int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   if (!words.empty() && words[0] == "help") {
     words.erase(words.begin());
     words.insert(words.begin() + (words.empty() ? 0 : 1), "--help");
   }
   MoveOptionsAfterCommand(app, words);
+  return words;
+}
+
+// The arguments parsed; the exit status when that is all the run does
+// (help, the version, a bad use).
+std::optional<int> Parse(CLI::App& app, std::vector<std::string> words, const CommandAction& chosen,
+                         const std::vector<CLI::Option*>& interactiveOptions) {
   if (!words.empty())
     if (std::optional<std::string> unknown = UnknownCommand(app, words[0])) {
       TellBadUse(app, CLI::ValidationError(*unknown));
@@ -235,26 +245,43 @@ int RunCommandLine(int argc, char** argv, char** environment, const InteractiveP
     TellBadUse(app, error);
     return kExitBadUse;
   }
-  if (chosen) {
-    if (std::optional<int> status = NoteRunInputs(*app.get_subcommands().front())) return *status;
-    try {
-      return chosen();
-    } catch (const Interrupted&) {
-      // Every output of the command has been abandoned on the way out.
-      return kExitInterrupted;
-    } catch (const OutputClosed&) {
-      // The reader of standard output has gone: nothing to say, and the
-      // status a closed pipe gives, once every output has been abandoned.
-      EndByClosedPipe();
-      return kExitFailed;
-    } catch (const std::bad_alloc&) {
-      TellFailure(app, "out of memory");
-      return kExitFailed;
-    } catch (const std::exception& unexpected) {
-      TellFailure(app, std::string("unexpected failure: ") + unexpected.what());
-      return kExitFailed;
-    }
+  return std::nullopt;
+}
+
+// The command chosen, run; what escapes it is told here.
+int RunChosen(CLI::App& app, const CommandAction& chosen) {
+  if (std::optional<int> status = NoteRunInputs(*app.get_subcommands().front())) return *status;
+  try {
+    return chosen();
+  } catch (const Interrupted&) {
+    // Every output of the command has been abandoned on the way out.
+    return kExitInterrupted;
+  } catch (const OutputClosed&) {
+    // The reader of standard output has gone: nothing to say, and the
+    // status a closed pipe gives, once every output has been abandoned.
+    EndByClosedPipe();
+    return kExitFailed;
+  } catch (const std::bad_alloc&) {
+    TellFailure(app, "out of memory");
+    return kExitFailed;
+  } catch (const std::exception& unexpected) {
+    TellFailure(app, std::string("unexpected failure: ") + unexpected.what());
+    return kExitFailed;
   }
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv, char** environment, const InteractiveProgram& interactive) {
+  CLI::App app(
+      "Prints, converts, merges and checks the specification and data files of the\n"
+      "VIGILON behaviour-observation programs.",
+      "vigilon-support");
+  Options options;
+  CommandAction chosen;
+  const std::vector<CLI::Option*> interactiveOptions = DescribeProgram(app, options, chosen);
+  if (std::optional<int> ended = Parse(app, WordsOf(app, argc, argv), chosen, interactiveOptions)) return *ended;
+  if (chosen) return RunChosen(app, chosen);
   const std::string problem = ApplyEnvironment(options, environment);
   if (!problem.empty()) {
     TellBadUse(app, CLI::ValidationError(problem));
