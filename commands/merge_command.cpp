@@ -17,6 +17,17 @@ struct MergeOptions {
   std::vector<std::string> sources;
 };
 
+// The copy is field by field, as job 2's always was: what that changed is
+// told, with the first line it changed (shown escaped).
+void TellChanges(CommandRun& run, const std::string& source, const MergeChanges& first, long changedLines) {
+  auto cut = [](const std::string& text) { return text.size() < MergeChanges::kShown ? text : text + "..."; };
+  run.Note("warning: the merge changed " + std::to_string(changedLines) + (changedLines == 1 ? " line" : " lines") +
+           " of its sources, as it copies field by field (a line of several fields gives a line each; blanks "
+           "around a field, quotes and NUL bytes are dropped; lines end in CR LF); the first: " +
+           source + " line " + std::to_string(first.firstLine) + ", \"" + cut(first.before) + "\" → \"" +
+           cut(first.after) + "\"");
+}
+
 int RunMerge(const MergeOptions& o) {
   // One source at a time, as job 2 merges: a source is held whole while it
   // is copied, so the memory is the largest source, whatever --jobs says.
@@ -70,17 +81,7 @@ int RunMerge(const MergeOptions& o) {
   };
   auto whileWaiting = [&](size_t i) { ordered.WhileWaiting(i); };
   if (auto status = run.RunFiles(o.sources.size(), work, deliver, *progress, whileWaiting)) return *status;
-  // The copy is field by field, as job 2's always was: what that changed is
-  // told, with the first line it changed (shown escaped).
-  if (firstChanged) {
-    const MergeChanges& first = changes[*firstChanged];
-    auto cut = [](const std::string& text) { return text.size() < MergeChanges::kShown ? text : text + "..."; };
-    run.Note("warning: the merge changed " + std::to_string(changedLines) + (changedLines == 1 ? " line" : " lines") +
-             " of its sources, as it copies field by field (a line of several fields gives a line each; blanks "
-             "around a field, quotes and NUL bytes are dropped; lines end in CR LF); the first: " +
-             o.sources[*firstChanged] + " line " + std::to_string(first.firstLine) + ", \"" + cut(first.before) +
-             "\" → \"" + cut(first.after) + "\"");
-  }
+  if (firstChanged) TellChanges(run, o.sources[*firstChanged], changes[*firstChanged], changedLines);
   return run.Finish(output.get());
 }
 

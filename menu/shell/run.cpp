@@ -299,6 +299,10 @@ void FollowRun(render::PdfPrinterPort& pdfPort, const MenuRun& run) {
   });
 }
 
+// One function on purpose: the key file, the terminal, the screen log, the
+// files, the printer and the console each live exactly as long as the run,
+// set up in this order (each step uses those before it) and given back in
+// the reverse order, whatever way the run ended.
 int RunMain(const Options& options) {
   // The keys: a key file, or standard input.
   std::optional<Descriptor> opened = OpenKeyFile(options);
