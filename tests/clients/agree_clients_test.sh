@@ -9,13 +9,7 @@
 # when the interpreter or a package is missing.
 # Usage: agree_clients_test.sh python|r BINARY
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-kind=$1
-binary=$(realpath "$2")
-export LC_ALL=C.UTF-8
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+source "$(dirname "$0")/client_run.sh"
 
 # Three behaviours, a 10-minute test in 60-second intervals.
 printf '3\r\nGROOMING\r\nREARING UP\r\nRESTING\r\n10\r\n60\r\n2\r\n2\r\nSALINE\r\nDRUG A\r\nGRAMS\r\nSEX\r\nMALE\r\nFEMALE\r\n' >SPEC.DOC
@@ -62,14 +56,4 @@ grep -q "B.DAT: record 25 (S99" agree.err || { echo "agree did not name the unpa
 "$binary" export -q -o first A.DAT || { echo "export of A.DAT failed"; exit 1; }
 "$binary" export -q -o second B.DAT || { echo "export of B.DAT failed"; exit 1; }
 
-case "$kind" in
-  python)
-    python=/usr/bin/python3
-    [ -x "$python" ] || python=$(command -v python3 || true)
-    if [ -z "$python" ]; then echo "skipped: python3 is missing (Debian: python3-pandas python3-sklearn)"; exit 77; fi
-    "$python" "$here/agree_python_test.py" "$work" ;;
-  r)
-    if ! command -v Rscript >/dev/null; then echo "skipped: R is missing (Debian: r-base-core r-cran-psych)"; exit 77; fi
-    Rscript "$here/agree_r_test.R" "$work" ;;
-  *) echo "unknown client $kind" >&2; exit 2 ;;
-esac
+run_client agree "python3-pandas python3-sklearn" "r-base-core r-cran-psych"

@@ -11,13 +11,7 @@
 # why, only when the interpreter or a package is missing.
 # Usage: summary_clients_test.sh python|r BINARY
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-kind=$1
-binary=$(realpath "$2")
-export LC_ALL=C.UTF-8
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+source "$(dirname "$0")/client_run.sh"
 
 # Five behaviours, three conditions, a subject menu of the two sexes.
 printf '5\r\nGROOMING\r\nREARING UP\r\nRESTING\r\nFREEZING\r\nSLEEPING\r\n10\r\n60\r\n3\r\n2\r\nSALINE\r\nDRUG A\r\nDRUG B\r\nGRAMS\r\nSEX\r\nMALE\r\nFEMALE\r\n' >SPEC.DOC
@@ -62,14 +56,4 @@ files=(A.DAT B.DAT C.DAT)
 "$binary" summary -q --by selection -o by_selection "${files[@]}" || { echo "summary --by selection failed"; exit 1; }
 "$binary" export -q -o tables "${files[@]}" || { echo "export failed"; exit 1; }
 
-case "$kind" in
-  python)
-    python=/usr/bin/python3
-    [ -x "$python" ] || python=$(command -v python3 || true)
-    if [ -z "$python" ]; then echo "skipped: python3 is missing (Debian: python3-pandas python3-scipy)"; exit 77; fi
-    "$python" "$here/summary_python_test.py" "$work" ;;
-  r)
-    if ! command -v Rscript >/dev/null; then echo "skipped: R is missing (Debian: r-base-core)"; exit 77; fi
-    Rscript "$here/summary_r_test.R" "$work" ;;
-  *) echo "unknown client $kind" >&2; exit 2 ;;
-esac
+run_client summary "python3-pandas python3-scipy" "r-base-core"

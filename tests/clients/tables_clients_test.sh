@@ -10,13 +10,7 @@
 # saying why, only when the interpreter or a package is missing.
 # Usage: tables_clients_test.sh python|r BINARY
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-kind=$1
-binary=$(realpath "$2")
-export LC_ALL=C.UTF-8
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
+source "$(dirname "$0")/client_run.sh"
 
 # One behaviour, 2-minute tests in 60-second intervals.
 printf '1\r\nGROOMING\r\n2\r\n60\r\n2\r\n2\r\nSALINE\r\nDRUG A\r\nGRAMS\r\nSEX\r\nMALE\r\nFEMALE\r\n' >SPEC.DOC
@@ -39,17 +33,4 @@ run summary --by subject -o summary.xlsx "$first"
 run export -o export.xlsx "$first" "$second"
 run agree "$first" "$second" >agree.txt
 
-case "$kind" in
-  python)
-    python=/usr/bin/python3
-    [ -x "$python" ] || python=$(command -v python3 || true)
-    if [ -z "$python" ]; then echo "skipped: python3 is missing (Debian: python3-pandas python3-openpyxl)"; exit 77; fi
-    "$python" "$here/tables_python_test.py" "$work" ;;
-  r)
-    if ! command -v Rscript >/dev/null; then
-      echo "skipped: R is missing (Debian: r-base-core r-cran-readxl)"
-      exit 77
-    fi
-    Rscript "$here/tables_r_test.R" "$work" ;;
-  *) echo "unknown client $kind" >&2; exit 2 ;;
-esac
+run_client tables "python3-pandas python3-openpyxl" "r-base-core r-cran-readxl"
