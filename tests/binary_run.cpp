@@ -234,49 +234,30 @@ BinaryRun LiveRun::Finish(int timeoutMs) {
   return Collected(s, status_);
 }
 
-LyingDisk::LyingDisk() {
-  char name[] = "/tmp/vigilon-lying-XXXXXX";
-  if (geteuid() != 0 || !mkdtemp(name)) return;
-  dir_ = name;
-  backing_ = dir_ + "/backing";
-  mount_ = dir_ + "/disk";
-  const std::string image = backing_ + "/image";
-  if (std::system(("mkdir -p '" + backing_ + "' '" + mount_ + "' && mount -t tmpfs -o size=3m tmpfs '" + backing_ +
-                   "' && truncate -s 64M '" + image + "' && mkfs.ext2 -q -F '" + image + "' >/dev/null 2>&1")
-                      .c_str()) != 0)
-    return;
-  const std::string devicePath = dir_ + "/device";
-  if (std::system(("losetup -f --show '" + image + "' > '" + devicePath + "' 2>/dev/null").c_str()) != 0) return;
-  std::ifstream in(devicePath);
-  std::getline(in, device_);
-  mounted_ = !device_.empty() && std::system(("mount '" + device_ + "' '" + mount_ + "' 2>/dev/null").c_str()) == 0;
-}
-
-LyingDisk::~LyingDisk() {
-  if (mounted_) umount2(mount_.c_str(), MNT_DETACH);
-  if (!device_.empty()) std::system(("losetup -d '" + device_ + "'").c_str());
-  if (!backing_.empty()) umount2(backing_.c_str(), MNT_DETACH);
-  if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
-}
-
-FailingReadDisk::FailingReadDisk() {
-  char name[] = "/tmp/vigilon-failing-XXXXXX";
+LoopDisk::LoopDisk(const std::string& tmpfsSize, const std::string& makeFs) {
+  char name[] = "/tmp/vigilon-loop-XXXXXX";
   if (geteuid() != 0 || !mkdtemp(name)) return;
   dir_ = name;
   backing_ = dir_ + "/backing";
   mount_ = dir_ + "/disk";
   const std::string image = backing_ + "/image", devicePath = dir_ + "/device";
-  if (std::system(("mkdir -p '" + backing_ + "' '" + mount_ + "' && mount -t tmpfs -o size=80m tmpfs '" + backing_ +
-                   "' && truncate -s 64M '" + image + "' && losetup -f --show '" + image + "' > '" + devicePath +
-                   "' 2>/dev/null")
+  // The file system is made on the image itself: made through the device,
+  // it would be written out through a tmpfs too small for it to hold.
+  if (std::system(("mkdir -p '" + backing_ + "' '" + mount_ + "' && mount -t tmpfs -o size=" + tmpfsSize + " tmpfs '" +
+                   backing_ + "' && truncate -s 64M '" + image + "' && " + makeFs + " '" + image +
+                   "' >/dev/null 2>&1 && losetup -f --show '" + image + "' > '" + devicePath + "' 2>/dev/null")
                       .c_str()) != 0)
     return;
   std::ifstream in(devicePath);
   std::getline(in, device_);
-  mounted_ =
-      !device_.empty() && std::system(("mkfs.ext4 -q -F -O ^has_journal -b 4096 '" + device_ +
-                                       "' >/dev/null 2>&1 && mount '" + device_ + "' '" + mount_ + "' 2>/dev/null")
-                                          .c_str()) == 0;
+  mounted_ = !device_.empty() && std::system(("mount '" + device_ + "' '" + mount_ + "' 2>/dev/null").c_str()) == 0;
+}
+
+LoopDisk::~LoopDisk() {
+  if (mounted_) umount2(mount_.c_str(), MNT_DETACH);
+  if (!device_.empty()) std::system(("losetup -d '" + device_ + "'").c_str());
+  if (!backing_.empty()) umount2(backing_.c_str(), MNT_DETACH);
+  if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
 }
 
 bool FailingReadDisk::Place(const std::string& name, const std::string& bytes, size_t readable) {
@@ -299,13 +280,6 @@ bool FailingReadDisk::Place(const std::string& name, const std::string& bytes, s
                           device_ + "' '" + mount_ + "' 2>/dev/null")
                              .c_str()) == 0;
   return mounted_;
-}
-
-FailingReadDisk::~FailingReadDisk() {
-  if (mounted_) umount2(mount_.c_str(), MNT_DETACH);
-  if (!device_.empty()) std::system(("losetup -d '" + device_ + "'").c_str());
-  if (!backing_.empty()) umount2(backing_.c_str(), MNT_DETACH);
-  if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
 }
 
 SmallDisk::SmallDisk(size_t bytes) {

@@ -84,46 +84,44 @@ class LiveRun {
   int status_ = -1;  // once reaped
 };
 
-// A disk that takes the bytes and then loses them: an ext2 image on a loop
-// device whose backing file sits in a 3 MB tmpfs. The file system believes
-// it has 64 MB, takes every write into memory and fails only when the bytes
-// go to the disk (a sync). Needs root and a loop device; Mounted() says
-// whether it worked.
-class LyingDisk {
+// A file system on a loop device whose 64 MB backing image sits in a tmpfs
+// of `tmpfsSize` of its own, all in a fresh folder under /tmp, unmounted,
+// detached and removed at the end. `makeFs` is the command that makes the
+// file system, given the image after it. Needs root and a loop device;
+// Mounted() says whether it worked.
+class LoopDisk {
  public:
-  LyingDisk();
-  ~LyingDisk();
-  LyingDisk(const LyingDisk&) = delete;
-  LyingDisk& operator=(const LyingDisk&) = delete;
+  LoopDisk(const std::string& tmpfsSize, const std::string& makeFs);
+  ~LoopDisk();
+  LoopDisk(const LoopDisk&) = delete;
+  LoopDisk& operator=(const LoopDisk&) = delete;
   bool Mounted() const { return mounted_; }
   const std::string& Path() const { return mount_; }
 
- private:
+ protected:
   std::string dir_, backing_, mount_, device_;
   bool mounted_ = false;
 };
 
-// A disk on which a file's reads fail part way, as on a failing drive: an
-// ext4 image without a journal (a file one extent) on a loop device, its
-// backing file in a tmpfs. Place writes a file and then cuts the backing
-// file after the file's first `readable` bytes, so that reading beyond them
-// fails with EIO. Needs root and a loop device; Mounted() says whether it
-// worked.
-class FailingReadDisk {
+// A disk that takes the bytes and then loses them: an ext2 image whose
+// backing file sits in a 3 MB tmpfs. The file system believes it has
+// 64 MB, takes every write into memory and fails only when the bytes go to
+// the disk (a sync).
+class LyingDisk : public LoopDisk {
  public:
-  FailingReadDisk();
-  ~FailingReadDisk();
-  FailingReadDisk(const FailingReadDisk&) = delete;
-  FailingReadDisk& operator=(const FailingReadDisk&) = delete;
-  bool Mounted() const { return mounted_; }
-  const std::string& Path() const { return mount_; }
+  LyingDisk() : LoopDisk("3m", "mkfs.ext2 -q -F") {}
+};
+
+// A disk on which a file's reads fail part way, as on a failing drive: an
+// ext4 image without a journal (a file one extent). Place writes a file and
+// then cuts the backing file after the file's first `readable` bytes, so
+// that reading beyond them fails with EIO.
+class FailingReadDisk : public LoopDisk {
+ public:
+  FailingReadDisk() : LoopDisk("80m", "mkfs.ext4 -q -F -O ^has_journal -b 4096") {}
   // `readable` a multiple of 4096, below the file's size. Once only: the
   // disk is read-only afterwards. False when it could not be done.
   bool Place(const std::string& name, const std::string& bytes, size_t readable);
-
- private:
-  std::string dir_, backing_, mount_, device_;
-  bool mounted_ = false;
 };
 
 // A tmpfs of the given size mounted on a fresh directory, unmounted and
