@@ -177,6 +177,11 @@ void XlsxWorkbook::Close(const CloseRunner& runner) {
   lxw_error error;
   if (inChild) {
     lxw_workbook_free(workbook);
+    // A child that ended otherwise than with one of the library's errors
+    // (killed, say) wrote no workbook that can be trusted.
+    if (*inChild < 0 || *inChild >= LXW_MAX_ERRNO)
+      throw TableError("cannot write the workbook: the process packing it ended with status " +
+                       std::to_string(*inChild));
     error = static_cast<lxw_error>(*inChild);
   } else {
     error = workbook_close(workbook);

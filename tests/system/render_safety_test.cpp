@@ -262,6 +262,31 @@ TEST(SummaryInterrupts, ASignalWhileTheWorkbookIsPackedEndsTheRunAtOnce) {
   EXPECT_EQ(Names(dir.path), (std::set<std::string>{"D.DAT", "ERR", "MS", "S.xlsx", "SPEC.DOC", "run.sh"}));
 }
 
+// The process packing the workbook killed from outside (as the kernel
+// kills one out of memory): the run fails, saying so, and writes nothing
+// of a workbook that may be cut short.
+TEST(SummaryInterrupts, APackingProcessKilledFailsTheRunAndKeepsTheOldWorkbook) {
+  TempDir dir;
+  dir.Write("SPEC.DOC", Spec(9));
+  dir.Write("D.DAT", Sessions(3000, 9, 60));
+  dir.Write("S.xlsx", "the workbook of an earlier run");
+  dir.Write("run.sh", "cd '" + dir.path +
+                          "' || exit 9\n'" VIGILON_BINARY
+                          "' summary --by subject --force -o S.xlsx D.DAT 2>ERR & run=$!\n"
+                          "until child=$(pgrep -P $run); do\n"
+                          "  kill -0 $run 2>/dev/null || { echo 'ended before packing'; exit 8; }\n"
+                          "  sleep 0.01\n"
+                          "done\n"
+                          "kill -KILL $child; wait $run\n");
+  const int status = WEXITSTATUS(std::system(("bash '" + dir.path + "/run.sh'").c_str()));
+  ASSERT_EQ(status, 1) << dir.Read("ERR");
+  EXPECT_NE(dir.Read("ERR").find("S.xlsx: cannot write the workbook: the process packing it ended with status 137"),
+            std::string::npos)
+      << dir.Read("ERR");
+  EXPECT_EQ(dir.Read("S.xlsx"), "the workbook of an earlier run");
+  EXPECT_EQ(Names(dir.path), (std::set<std::string>{"D.DAT", "ERR", "S.xlsx", "SPEC.DOC", "run.sh"}));
+}
+
 // A file put under the PDF printer's name while the run draws is never
 // replaced: the run fails, the file stays (with --force it is replaced, as
 // asked).
