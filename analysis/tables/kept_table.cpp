@@ -83,18 +83,12 @@ class SheetRows final : public TableRows {
 
 }  // namespace
 
-void WriteTableText(const KeptTable& table, TextFormat format, const std::function<void(std::string_view)>& write,
-                    const std::function<void()>& between) {
-  const TableHead heads[] = {HeadOf(table)};
-  TextTableRows rows(heads, format, {write}, between);
-  for (const KeptRow& row : table.rows) rows.Add(0, row);
-  rows.Finish();
-}
-
 std::string TableText(const KeptTable& table, TextFormat format) {
   std::string text;
-  WriteTableText(
-      table, format, [&](std::string_view piece) { text += piece; }, nullptr);
+  const TableHead heads[] = {HeadOf(table)};
+  TextTableRows rows(heads, format, {[&](std::string_view piece) { text += piece; }}, nullptr);
+  for (const KeptRow& row : table.rows) rows.Add(0, row);
+  rows.Finish();
   return text;
 }
 

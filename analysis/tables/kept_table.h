@@ -83,10 +83,6 @@ class TextTableRows final : public TableRows {
 
 // The header line and the rows.
 std::string TableText(const KeptTable& table, TextFormat format);
-// The same, handed to `write` a megabyte or so at a time, `between` called
-// before each piece but the last (a caller's check for an interrupt).
-void WriteTableText(const KeptTable& table, TextFormat format, const std::function<void(std::string_view)>& write,
-                    const std::function<void()>& between);
 
 // The tables as a workbook written to `path`: a sheet each, then the sheet
 // "about". TableError when it cannot be written. `between`, when given, is
